@@ -1,0 +1,73 @@
+// Stateless helpers shared by the FAT half: date and number text, a wildcard matcher,
+// byte tests, a line reader, a path shortener, and thin wrappers over the platform's
+// type-name and free-space queries. Texts are UTF-8.
+#pragma once
+
+#include "util/Hex.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// Results longer than this many characters are cut.
+inline constexpr std::size_t kMaxHelperText = 255;
+
+// "DD.MM.YYYY HH:MM" from the time and date words of a FAT directory entry; no range check.
+std::string FatDateTimeToText(std::uint16_t time, std::uint16_t date);
+
+// UTF-16 units to UTF-8, stopping before the first 0 unit or after maxChars units. Unlike a
+// byte-wise copy it keeps every character: "Łódź" stays "Łódź".
+std::string WideToText(std::span<const std::uint16_t> source, std::uint8_t maxChars);
+
+// Wildcard match: anyChar matches one character, anyString any run; the whole text must match.
+bool MatchesMask(std::string_view text, std::string_view mask, char anyChar = '?', char anyString = '*',
+                 bool caseSensitive = false);
+
+std::string UIntToText(std::uint32_t value);
+
+// True when data begins with the bytes of pattern (an empty pattern always matches).
+bool BytesEqual(std::span<const std::uint8_t> data, std::string_view pattern);
+
+// The number of positions below count at which a and b differ; 0 for count <= 0.
+std::int32_t CountDifferentBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
+                                 std::int32_t count);
+
+// Reads one line ending in CR LF from [cursor, limit) and moves the cursor past it.
+std::string ReadTextLine(const char*& cursor, const char* limit);
+
+// Shortens a path for a caption by replacing the folders after the first separator with
+// "...": "C:\...\Data\file.txt". Both "\" and "/" separate.
+std::string ShortenPath(std::string_view path, std::int32_t maxLen);
+
+// True on the NT family's disk paths (always on Linux, unless the emulated 9x layer is selected).
+bool IsWindowsNT();
+
+// The file attribute that marks a folder.
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+
+struct ShellFileType {
+    std::string typeName;
+    int iconIndex = 0;
+};
+// Icon indexes of the engine's type table.
+enum ShellIcon : int { siFile = 0, siFolder, siText, siImage, siAudio, siVideo, siArchive, siProgram, siDocument };
+
+// The type name and icon of a file name as the desktop would show it ("Text Document").
+ShellFileType GetShellFileType(std::string_view name, std::uint32_t attributes);
+// The type name alone; false when none is known.
+bool GetShellTypeName(std::string_view name, std::uint32_t attributes, std::string& typeName);
+// The desktop program puts its MIME database in front of the engine's small table.
+using ShellTypeNameProvider = std::function<std::string(std::string_view name, bool folder)>;
+void SetShellTypeNameProvider(ShellTypeNameProvider provider);
+
+// Free bytes on the file system holding rootPath; 0 when it cannot be asked.
+std::uint64_t GetFreeBytes(const std::string& rootPath);
+
+// The root to ask for free space: "D:\" for a drive path, else the nearest existing folder.
+std::string DriveRootOf(const std::string& path);
+
+}  // namespace tarvik

@@ -1,0 +1,41 @@
+#include "ntfs/BootSector.h"
+
+#include "util/Hex.h"
+
+namespace tarvik::ntfs {
+
+namespace {
+constexpr std::size_t kOemId = 0x03, kBytesPerSector = 0x0B, kSectorsPerCluster = 0x0D,
+                      kTotalSectors = 0x28, kMftCluster = 0x30, kClustersPerRecord = 0x40, kSerial = 0x48;
+}
+
+std::string OemIdOf(const ByteView& bootSector) {
+    std::string id;
+    for (std::size_t i = 0; i < 4; ++i) id += static_cast<char>(bootSector.u8or0(kOemId + i));
+    return id;
+}
+
+std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
+    if (!b.hasAscii(kOemId, "NTFS")) return std::nullopt;
+    NtfsBootInfo info;
+    TNtfsGeometry& g = info.geometry;
+    g.BytesPerSector = b.u16or0(kBytesPerSector);
+    g.SectorsPerCluster = b.u8or0(kSectorsPerCluster);
+    g.BytesPerCluster = std::uint32_t{g.BytesPerSector} * g.SectorsPerCluster;
+    const std::uint32_t v = b.u32or0(kClustersPerRecord);
+    if (v < 0x80) {
+        g.RecordSize = (v & 0xFFFF) * g.BytesPerCluster;
+    } else {
+        const std::uint32_t shift = 256 - (v & 0xFF);
+        g.RecordSize = shift < 32 ? (1u << shift) : 0;
+    }
+    if (g.BytesPerSector == 0 || g.BytesPerCluster == 0 || g.RecordSize == 0) return std::nullopt;
+    info.mftOffset = b.u64or0(kMftCluster) * g.BytesPerCluster;
+    info.volumeBytes = b.u64or0(kTotalSectors) * g.BytesPerSector;
+    info.serialNumber = b.u64or0(kSerial);
+    return info;
+}
+
+std::string SerialText(std::uint64_t serial) { return HexText(serial, 8); }
+
+}  // namespace tarvik::ntfs

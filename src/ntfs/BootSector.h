@@ -1,0 +1,49 @@
+// The NTFS volume boot sector and the geometry derived from it.
+//
+//   Offset | Size | Meaning
+//   0x03   | 4    | OEM identifier, "NTFS" (the next four bytes are not looked at)
+//   0x0B   | u16  | bytes per sector
+//   0x0D   | u8   | sectors per cluster
+//   0x28   | u64  | total sectors of the volume
+//   0x30   | u64  | first cluster (LCN) of the MFT
+//   0x40   | u32  | clusters per MFT record; 0x80 and up: 2^(256 - value) bytes
+//   0x48   | u64  | volume serial number
+#pragma once
+
+#include "util/ByteView.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarvik::ntfs {
+
+// Bytes per cluster and record size are 32 bits wide so that volumes with 64 KiB clusters
+// (common on large data volumes) are handled; the sector fields keep their on-disk widths.
+struct TNtfsGeometry {
+    std::uint32_t RecordSize = 0;
+    std::uint32_t BytesPerCluster = 0;
+    std::uint16_t BytesPerSector = 0;
+    std::uint16_t SectorsPerCluster = 0;
+};
+
+struct NtfsBootInfo {
+    TNtfsGeometry geometry;
+    std::uint64_t mftOffset = 0;   // byte position of the MFT on the volume
+    std::uint64_t volumeBytes = 0;
+    std::uint64_t serialNumber = 0;
+};
+
+inline constexpr std::size_t kBootSectorSize = 512;
+
+// The four OEM identifier bytes at offset 3 as text ("NTFS" on an NTFS volume).
+std::string OemIdOf(const ByteView& bootSector);
+
+// The geometry after the "NTFS" check; nullopt when the sector is not an NTFS boot sector
+// or its geometry cannot be used (no sector size, no cluster size, no record size).
+std::optional<NtfsBootInfo> ParseGeometry(const ByteView& bootSector);
+
+// "SN: " text of the serial number: upper-case hexadecimal with at least 8 digits.
+std::string SerialText(std::uint64_t serial);
+
+}  // namespace tarvik::ntfs

@@ -1,0 +1,23 @@
+// The update sequence check of an MFT record ("multi-sector fixups").
+//
+//   Offset | Size | Meaning
+//   0x00   | 4    | signature "FILE"
+//   0x04   | u16  | offset u of the update sequence array
+//   0x06   | u16  | entries n in the array, the update sequence number included
+//
+// The last two bytes of every sector of the record hold the update sequence number; the
+// array keeps the bytes they replaced, which are put back.
+#pragma once
+
+#include "ntfs/BootSector.h"
+
+#include <cstdint>
+#include <span>
+
+namespace tarvik::ntfs {
+
+// Checks and patches the record in place; false when it is not a valid record (on failure
+// the buffer may be partly patched and is to be discarded).
+bool ApplyFixups(std::span<std::uint8_t> record, const TNtfsGeometry& geometry);
+
+}  // namespace tarvik::ntfs

@@ -1,0 +1,59 @@
+#include "ntfs/Volume.h"
+
+#include "ntfs/Attributes.h"
+#include "ntfs/Fixups.h"
+#include "util/Utf.h"
+
+namespace tarvik::ntfs {
+
+namespace {
+constexpr std::uint64_t kVolumeRecord = 3;  // $Volume
+}
+
+std::unique_ptr<platform::ByteSource> OpenVolume(const std::string& driveText, std::string* error,
+                                                 const platform::DriveMap& map) {
+    return map.openVolume(driveText, error);
+}
+
+std::vector<std::uint8_t> ReadAt(platform::ByteSource& volume, std::uint64_t offset, std::size_t count,
+                                 platform::ReadStatus* status) {
+    return volume.read(offset, count, status);
+}
+
+std::vector<std::uint8_t> ReadBootSector(platform::ByteSource& volume) {
+    std::vector<std::uint8_t> sector(kBootSectorSize, 0);
+    if (!volume.readAt(0, sector)) std::fill(sector.begin(), sector.end(), 0);
+    return sector;
+}
+
+std::string ReadVolumeLabel(platform::ByteSource& volume) {
+    const auto boot = ReadBootSector(volume);
+    const auto info = ParseGeometry(ByteView(boot));
+    if (!info) return {};
+    const auto& g = info->geometry;
+    auto record = ReadAt(volume, info->mftOffset + kVolumeRecord * g.RecordSize, g.RecordSize);
+    if (record.empty() || !ApplyFixups(record, g)) return {};
+    const auto attribute = FindAttribute(record, atVolumeName, false);
+    const ByteView a(attribute);
+    if (a.size() == 0 || a.u8or0(0x08) != 0) return {};
+    return utf16leBytesToUtf8(a.sub(a.u16or0(0x14), a.u32or0(0x10)).bytes());
+}
+
+std::string ReadVolumeLabel(char driveLetter, const platform::DriveMap& map) {
+    auto volume = OpenVolume(std::string(1, driveLetter) + ":", nullptr, map);
+    return volume ? ReadVolumeLabel(*volume) : std::string();
+}
+
+VolumeProbe ProbeVolume(const std::string& driveText, const platform::DriveMap& map) {
+    VolumeProbe probe;
+    auto volume = OpenVolume(driveText, nullptr, map);
+    if (!volume) return probe;
+    probe.opened = true;
+    const auto boot = ReadBootSector(*volume);
+    probe.oemId = OemIdOf(ByteView(boot));
+    probe.serialNumber = ByteView(boot).u64or0(0x48);
+    probe.label = ReadVolumeLabel(*volume);
+    return probe;
+}
+
+}  // namespace tarvik::ntfs

@@ -1,0 +1,137 @@
+#include "TestSupport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarvik::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = fs::path(TARVIK_BINARY_DIR) / "tmp" /
+            ("t" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+namespace {
+
+// Runs a program without a shell; output goes to the given files.
+int spawnAndWait(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+fs::path fixtureImage(const std::string& name, std::string* why) {
+    const fs::path script = fs::path(TARVIK_SOURCE_DIR) / "tests" / "fixtures" / (name + ".sh");
+    const fs::path folder = fs::path(TARVIK_BINARY_DIR) / "fixtures";
+    fs::create_directories(folder);
+    const fs::path image = folder / (name + ".img");
+    const fs::path skipNote = folder / (name + ".skipped");
+
+    // One builder at a time per image: ctest runs tests in parallel.
+    const std::string lockFile = (folder / (name + ".lock")).string();
+    const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ::flock(lock, LOCK_EX);
+    std::error_code ec;
+    const bool fresh = fs::exists(image, ec) && fs::last_write_time(image, ec) >= fs::last_write_time(script, ec);
+    fs::path result;
+    if (fresh) {
+        result = image;
+    } else {
+        const fs::path log = folder / (name + ".log");
+        const fs::path partial = folder / (name + ".img.part");
+        fs::remove(partial, ec);
+        const int code = spawnAndWait({"bash", script.string(), partial.string()}, log.string(), log.string());
+        if (code == 0 && fs::exists(partial, ec)) {
+            fs::rename(partial, image, ec);
+            result = image;
+        } else if (why) {
+            const std::string text = slurp(log);
+            *why = code == 77 ? "fixture " + name + " cannot be made here: " + text
+                              : "fixture " + name + " failed (exit " + std::to_string(code) + "): " + text;
+        }
+        if (code == 77) fs::remove(partial, ec);
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return result;
+}
+
+std::uint64_t fileHash(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::uint64_t h = 1469598103934665603ull;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            h ^= static_cast<unsigned char>(buffer[i]);
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& file) {
+    const std::string text = slurp(file);
+    return {text.begin(), text.end()};
+}
+
+void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+CommandResult runCli(const std::vector<std::string>& arguments) {
+    static std::atomic<int> counter{0};
+    const fs::path folder = fs::path(TARVIK_BINARY_DIR) / "tmp";
+    fs::create_directories(folder);
+    const std::string stem = (folder / ("cli" + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
+    std::vector<std::string> argv{TARVIK_CLI_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    CommandResult r;
+    r.exitCode = spawnAndWait(argv, stem + ".out", stem + ".err");
+    r.out = slurp(stem + ".out");
+    r.err = slurp(stem + ".err");
+    fs::remove(stem + ".out");
+    fs::remove(stem + ".err");
+    return r;
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+}  // namespace tarvik::test

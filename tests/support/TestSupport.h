@@ -1,0 +1,48 @@
+// Shared by the tests: temporary folders, fixture images made once per build folder by the
+// scripts in tests/fixtures, file hashes to prove an image was not changed, and running
+// tarvik-cli.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+// A fresh folder below the build folder's tmp, removed at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The image made by tests/fixtures/<name>.sh, built when it is missing or older than its
+// script. Empty when the script cannot make it here (it exits 77, for example without root
+// or without FUSE); *why then says why, for GTEST_SKIP.
+std::filesystem::path fixtureImage(const std::string& name, std::string* why);
+
+// A stable fingerprint of a file's bytes (FNV-1a 64), to prove an image is unchanged.
+std::uint64_t fileHash(const std::filesystem::path& file);
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs tarvik-cli with the arguments (no shell), capturing both streams.
+CommandResult runCli(const std::vector<std::string>& arguments);
+
+bool runningAsRoot();
+
+}  // namespace tarvik::test

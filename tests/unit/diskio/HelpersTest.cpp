@@ -1,0 +1,103 @@
+#include "diskio/Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tarvik;
+
+TEST(Helpers, FatDateTimeToText) {
+    EXPECT_EQ(FatDateTimeToText(0x70A0, 0x2E65), "05.03.2003 14:05");
+    EXPECT_EQ(FatDateTimeToText(0, 0), "00.00.1980 00:00");
+}
+
+TEST(Helpers, WideToTextKeepsEveryCharacter) {
+    const std::vector<std::uint16_t> aL{0x0041, 0x0142, 0x0000};
+    EXPECT_EQ(WideToText(aL, 13), "A\u0142");  // the second unit is Ł's lower case, not "B"
+    EXPECT_EQ(WideToText(aL, 1), "A");
+    const std::vector<std::uint16_t> lodz{0x0141, 0x00F3, 0x0064, 0x017A};
+    EXPECT_EQ(WideToText(lodz, 255), "Łódź");
+    const std::vector<std::uint16_t> emoji{0xD83D, 0xDE00, 0xD800, 0x0041};  // pair, lone, A
+    EXPECT_EQ(WideToText(emoji, 255), "\U0001F600\uFFFDA");
+}
+
+TEST(Helpers, MatchesMaskTable) {
+    struct Case {
+        const char* mask;
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"*", "", true},          {"a*", "", false},        {"*.TXT", "read.me.txt", true},
+        {"?", "", false},         {"abc*", "abc", true},    {"abc**", "abc", false},
+        {"", "", true},           {"", "a", false},         {"*.doc", "report.DOC", true},
+        {"r?port.*", "report.txt", true}, {"*x*", "abc", false}, {"??", "łó", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.text, c.mask), c.expected) << c.mask << " / " << c.text;
+    EXPECT_FALSE(MatchesMask("ABC", "abc", '?', '*', true));
+    EXPECT_TRUE(MatchesMask("abc", "abc", '?', '*', true));
+}
+
+TEST(Helpers, NumbersAndHex) {
+    EXPECT_EQ(UIntToText(4294967295u), "4294967295");
+    EXPECT_EQ(UIntToText(0), "0");
+    EXPECT_EQ(WordToHex(0x0AF3), "0AF3");
+    EXPECT_EQ(ByteToHex(0x0F), "0F");
+    EXPECT_EQ(HexText(0x400, 2), "400");
+    EXPECT_EQ(HexText(0x5, 2), "05");
+}
+
+TEST(Helpers, ByteTests) {
+    std::vector<std::uint8_t> a(512, 0x11), b(512, 0x11);
+    b[3] = 0;
+    b[400] = 0;
+    EXPECT_EQ(CountDifferentBytes(a, b, 512), 2);
+    EXPECT_EQ(CountDifferentBytes(a, b, 0), 0);
+    EXPECT_EQ(CountDifferentBytes(a, b, -4), 0);
+    const std::vector<std::uint8_t> pk{'P', 'K', 3, 4};
+    EXPECT_TRUE(BytesEqual(pk, "PK"));
+    EXPECT_TRUE(BytesEqual(pk, ""));
+    EXPECT_FALSE(BytesEqual(pk, "PK\x03\x04x"));
+}
+
+TEST(Helpers, ReadTextLine) {
+    const std::string text = "ab\r\ncd";
+    const char* cursor = text.data();
+    EXPECT_EQ(ReadTextLine(cursor, text.data() + text.size()), "ab");
+    EXPECT_EQ(*cursor, 'c');
+    EXPECT_EQ(ReadTextLine(cursor, text.data() + text.size()), "cd");
+    EXPECT_EQ(cursor, text.data() + text.size());
+    // A lone LF ends a line without losing the character before it.
+    const std::string unix = "ab\ncd";
+    cursor = unix.data();
+    EXPECT_EQ(ReadTextLine(cursor, unix.data() + unix.size()), "ab");
+    EXPECT_EQ(*cursor, 'c');
+}
+
+TEST(Helpers, ShortenPath) {
+    EXPECT_EQ(ShortenPath("C:\\Programs\\Tools\\Data\\file.txt", 20), "C:\\...\\Data\\file.txt");
+    EXPECT_EQ(ShortenPath("C:\\Programs\\Tools\\Data\\file.txt", 30), "C:\\...\\Tools\\Data\\file.txt");
+    EXPECT_EQ(ShortenPath("C:\\a\\b", 3), "C:\\...\\b");
+    EXPECT_EQ(ShortenPath("C:\\file.txt", 3), "C:\\file.txt");
+    EXPECT_EQ(ShortenPath("/home/user/recovered/photos/x.jpg", 20), "/.../photos/x.jpg");
+}
+
+TEST(Helpers, ShellTypes) {
+    EXPECT_EQ(GetShellFileType("notes.TXT", 0).typeName, "Text Document");
+    EXPECT_EQ(GetShellFileType("archive.xyz", 0).typeName, "XYZ File");
+    EXPECT_EQ(GetShellFileType("README", 0).typeName, "File");
+    EXPECT_EQ(GetShellFileType("Docs", kAttrDirectory).iconIndex, siFolder);
+    SetShellTypeNameProvider([](std::string_view, bool) { return std::string("From desktop"); });
+    std::string name;
+    EXPECT_TRUE(GetShellTypeName("a.txt", 0, name));
+    EXPECT_EQ(name, "From desktop");
+    SetShellTypeNameProvider(nullptr);
+}
+
+TEST(Helpers, FreeSpaceAndRoots) {
+    EXPECT_EQ(DriveRootOf("D:\\save\\x.txt"), "D:\\");
+    EXPECT_EQ(DriveRootOf("/tmp/does/not/exist/file"), "/tmp");
+    EXPECT_GT(GetFreeBytes("/tmp"), 0u);
+    EXPECT_EQ(GetFreeBytes("/no/such/folder"), 0u);
+    EXPECT_TRUE(IsWindowsNT());
+}

@@ -1,0 +1,158 @@
+#include "ntfs/Attributes.h"
+#include "ntfs/BootSector.h"
+#include "ntfs/Fixups.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tarvik;
+using namespace tarvik::ntfs;
+
+namespace {
+
+std::vector<std::uint8_t> bootSector(std::uint16_t bytesPerSector, std::uint8_t sectorsPerCluster,
+                                     std::uint32_t clustersPerRecord, const char* oem = "NTFS    ") {
+    std::vector<std::uint8_t> b(512, 0);
+    for (int i = 0; i < 8; ++i) b[3 + i] = static_cast<std::uint8_t>(oem[i]);
+    putLE(b, 0x0B, bytesPerSector, 2);
+    b[0x0D] = sectorsPerCluster;
+    putLE(b, 0x28, 20000, 8);
+    putLE(b, 0x30, 4, 8);
+    putLE(b, 0x40, clustersPerRecord, 4);
+    putLE(b, 0x48, 0x1234ABCDull, 8);
+    return b;
+}
+
+// A 1024-byte record of two 512-byte sectors with the update sequence 0x0001 in place.
+std::vector<std::uint8_t> record(std::uint16_t usn = 0x0001, std::uint16_t entries = 3) {
+    std::vector<std::uint8_t> r(1024, 0);
+    std::copy_n("FILE", 4, r.begin());
+    putLE(r, 0x04, 0x30, 2);
+    putLE(r, 0x06, entries, 2);
+    putLE(r, 0x30, usn, 2);
+    putLE(r, 0x32, 0xAABB, 2);  // saved last bytes of sector 1
+    putLE(r, 0x34, 0xCCDD, 2);  // of sector 2
+    putLE(r, 510, usn, 2);
+    putLE(r, 1022, usn, 2);
+    putLE(r, 0x14, 0x38, 2);
+    return r;
+}
+
+// Appends an attribute of the given type and length at `at`; returns the offset after it.
+std::size_t attribute(std::vector<std::uint8_t>& r, std::size_t at, std::uint32_t type, std::uint32_t length,
+                      std::uint8_t nameSpace = nsWin32) {
+    putLE(r, at, type, 4);
+    putLE(r, at + 4, length, 4);
+    if (type == atFileName && at + 0x59 < r.size()) r[at + 0x59] = nameSpace;
+    return at + length;
+}
+
+}  // namespace
+
+TEST(NtfsBootSector, RecordSizeRuleAndOemCheck) {
+    auto a = ParseGeometry(ByteView(bootSector(512, 8, 0xF6)));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->geometry.BytesPerCluster, 4096u);
+    EXPECT_EQ(a->geometry.RecordSize, 1024u);
+    EXPECT_EQ(a->mftOffset, 4u * 4096);
+    EXPECT_EQ(a->volumeBytes, 20000u * 512);
+    EXPECT_EQ(SerialText(a->serialNumber), "1234ABCD");
+    EXPECT_EQ(SerialText(0xAB), "000000AB");
+
+    auto b = ParseGeometry(ByteView(bootSector(512, 1, 0x02)));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->geometry.RecordSize, 1024u);
+    EXPECT_EQ(ParseGeometry(ByteView(bootSector(512, 8, 0xF4)))->geometry.RecordSize, 4096u);
+
+    // 64 KiB clusters: 4096 bytes × 16 sectors must not wrap to 0.
+    auto big = ParseGeometry(ByteView(bootSector(4096, 16, 0xF6)));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->geometry.BytesPerCluster, 65536u);
+    EXPECT_EQ(big->mftOffset, 4u * 65536);
+
+    EXPECT_TRUE(ParseGeometry(ByteView(bootSector(512, 8, 0xF6, "NTFSxyzw"))));
+    for (const char* other : {"XTFS    ", "NXFS    ", "NTXS    ", "NTFX    "})
+        EXPECT_FALSE(ParseGeometry(ByteView(bootSector(512, 8, 0xF6, other)))) << other;
+    EXPECT_FALSE(ParseGeometry(ByteView(bootSector(0, 8, 0xF6))));  // no sector size
+    EXPECT_FALSE(ParseGeometry(ByteView(std::vector<std::uint8_t>(10, 0))));
+}
+
+TEST(NtfsFixups, ChecksAndRestoresSectorEnds) {
+    TNtfsGeometry g;
+    g.BytesPerSector = 512;
+    auto r = record();
+    ASSERT_TRUE(ApplyFixups(r, g));
+    EXPECT_EQ(ByteView(r).u16or0(510), 0xAABB);
+    EXPECT_EQ(ByteView(r).u16or0(1022), 0xCCDD);
+
+    auto one = record(0x0001, 1);
+    const auto before = one;
+    EXPECT_TRUE(ApplyFixups(one, g));
+    EXPECT_EQ(one, before);
+
+    auto halfWrong = record();
+    halfWrong[1023] ^= 0xFF;  // only the second byte of sector 2's end differs
+    EXPECT_FALSE(ApplyFixups(halfWrong, g));
+
+    auto noSignature = record();
+    noSignature[0] = 'B';
+    EXPECT_FALSE(ApplyFixups(noSignature, g));
+
+    auto pastEnd = record(0x0001, 4);  // a third sector that the buffer does not hold
+    EXPECT_FALSE(ApplyFixups(pastEnd, g));
+    auto arrayPastEnd = record();
+    putLE(arrayPastEnd, 0x04, 1022, 2);
+    EXPECT_FALSE(ApplyFixups(arrayPastEnd, g));
+    auto zeroSector = record();
+    EXPECT_FALSE(ApplyFixups(zeroSector, TNtfsGeometry{}));
+}
+
+TEST(NtfsAttributes, FindsTypesAndSkipsDosNames) {
+    auto r = record();
+    std::size_t at = attribute(r, 0x38, atStandardInformation, 0x60);
+    const std::size_t dosAt = at;
+    at = attribute(r, at, atFileName, 0x68, nsDos);
+    const std::size_t win32At = at;
+    at = attribute(r, at, atFileName, 0x70, nsWin32);
+    at = attribute(r, at, atData, 0x18);
+    putLE(r, at, atEnd, 4);
+
+    auto withSkip = FindAttribute(r, atFileName, true);
+    ASSERT_EQ(withSkip.size(), 0x70u);
+    EXPECT_EQ(withSkip[0x59], nsWin32);
+    auto withoutSkip = FindAttribute(r, atFileName, false);
+    ASSERT_EQ(withoutSkip.size(), 0x68u);
+    EXPECT_EQ(withoutSkip[0x59], nsDos);
+    EXPECT_EQ(FindAttribute(r, atData, false).size(), 0x18u);
+    EXPECT_TRUE(FindAttribute(r, atVolumeName, false).empty());
+
+    r[dosAt + 0x59] = nsWin32AndDos;  // returned at once with the skip
+    EXPECT_EQ(FindAttribute(r, atFileName, true).size(), 0x68u);
+    r[dosAt + 0x59] = 7;  // an unknown name space is skipped like DOS
+    EXPECT_EQ(FindAttribute(r, atFileName, true).size(), 0x70u);
+    (void)win32At;
+}
+
+TEST(NtfsAttributes, CorruptLengthsEndTheWalk) {
+    auto zero = record();
+    attribute(zero, 0x38, atStandardInformation, 0);
+    EXPECT_TRUE(FindAttribute(zero, atData, false).empty());
+
+    auto huge = record();
+    std::size_t at = attribute(huge, 0x38, atStandardInformation, 0x60);
+    attribute(huge, at, atData, 0x7FFFFFFF);  // longer than the record: cut to what is there
+    EXPECT_EQ(FindAttribute(huge, atData, false).size(), 1024 - at);
+    attribute(huge, 0x38, atStandardInformation, 0xFFFFFFF0);
+    EXPECT_TRUE(FindAttribute(huge, atData, false).empty());
+
+    auto firstPastEnd = record();
+    putLE(firstPastEnd, 0x14, 0xFFFE, 2);
+    EXPECT_TRUE(FindAttribute(firstPastEnd, atData, false).empty());
+
+    // Not a record: a run of attributes from offset 0.
+    std::vector<std::uint8_t> run(0x40, 0);
+    attribute(run, 0, atData, 0x20);
+    putLE(run, 0x20, atEnd, 4);
+    EXPECT_EQ(FindAttribute(run, atData, false).size(), 0x20u);
+}
