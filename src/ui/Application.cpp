@@ -1,12 +1,80 @@
 #include "ui/Application.h"
 
+#include "app/core/Settings.h"
+#include "diskio/Helpers.h"
+#include "platform/DriveMap.h"
+#include "ports/Log.h"
+#include "ui/TAboutDialog.h"
+#include "ui/TDebugBox.h"
+#include "ui/TStatusDialog.h"
+#include "ui/ntfs/TMainForm.h"
+
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include <iostream>
 
 namespace tarvik::ui {
 
+namespace {
+
+void connectDesktopServices() {
+    SetShellOpenHandler([](const std::string& target) {
+        QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+    });
+    SetShellTypeNameProvider([](std::string_view name, bool folder) {
+        static const QMimeDatabase mime;
+        const QMimeType type = folder ? mime.mimeTypeForName("inode/directory")
+                                      : mime.mimeTypeForFile(QString::fromUtf8(name.data(), qsizetype(name.size())),
+                                                             QMimeDatabase::MatchExtension);
+        // The database's generic answer says less than the engine's "XYZ File".
+        if (!type.isValid() || type.isDefault()) return std::string();
+        return type.comment().toStdString();
+    });
+    SetMessagePump([] { QApplication::processEvents(); });
+}
+
+}  // namespace
+
 int RunApplication(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(kProductName);
+    QApplication::setApplicationDisplayName(kProductName);
+    QApplication::setWindowIcon(QIcon(":/icons/tarvik.svg"));
+
+    LoadSettings(platform::systemRegistry());
+    connectDesktopServices();
+
+    QStringList arguments = QApplication::arguments().mid(1);
+    const bool debug = !arguments.isEmpty() && arguments.first() == "DEBUG";
+    if (debug) arguments.removeFirst();
+    QStringList problems;
+    for (const QString& image : arguments) {
+        std::string error;
+        if (!platform::systemDriveMap().attachImage(image.toStdString(), &error)) {
+            std::cerr << "tarvik: " << error << "\n";
+            problems << QString::fromStdString(error);
+        }
+    }
+
+    // One instance of each window, kept for the whole run; the NTFS window is the main one.
+    TMainForm mainForm;
+    TAboutDialog about(&mainForm);
+    TStatusDialog status(&mainForm);
+    TDebugBox debugBox;
+    mainForm.setAboutDialog(&about);
+    SetLogSink(&debugBox);
+    if (debug) debugBox.setVisible(true);
+
+    mainForm.show();
+    if (!problems.isEmpty())
+        QMessageBox::warning(&mainForm, kProductName, "Some images could not be opened:\n" + problems.join("\n"));
+    const int code = app.exec();
+    SetLogSink(nullptr);
+    return code;
 }
 
 }  // namespace tarvik::ui
