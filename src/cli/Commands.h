@@ -16,4 +16,18 @@ struct ProbeOptions {
 };
 int runProbe(const ProbeOptions& options);
 
+struct NtfsScanOptions {
+    std::string source;
+    bool json = false;
+};
+int runNtfsScan(const NtfsScanOptions& options);
+
+struct NtfsRecoverOptions {
+    std::string source;
+    std::string out;
+    bool asIndex = false;             // "File_" and the list index instead of the own names
+    std::vector<std::string> only;    // record positions as ntfs-scan prints them
+};
+int runNtfsRecover(const NtfsRecoverOptions& options);
+
 }  // namespace tarvik::cli

@@ -3,10 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <clocale>
 #include <iostream>
 
 int main(int argc, char** argv) {
     using namespace tarvik::cli;
+    // Dates in the lists follow the user's locale, as in the window.
+    std::setlocale(LC_TIME, "");
     CLI::App app{"Tarvik data recovery, command line. Sources are only ever read.", "tarvik-cli"};
     app.set_version_flag("--version", std::string("tarvik-cli ") + TARVIK_VERSION);
     app.require_subcommand(1);
@@ -16,6 +19,19 @@ int main(int argc, char** argv) {
     probeCommand->add_option("SOURCE", probe.sources, "Volume image or block device")->required();
     probeCommand->add_flag("--json", probe.json, "One JSON object per line");
 
+    NtfsScanOptions scan;
+    auto* scanCommand = app.add_subcommand("ntfs-scan", "List the deleted files of an NTFS volume");
+    scanCommand->add_option("SOURCE", scan.source, "NTFS volume image or block device")->required();
+    scanCommand->add_flag("--json", scan.json, "One JSON object per line");
+
+    NtfsRecoverOptions recover;
+    auto* recoverCommand =
+        app.add_subcommand("ntfs-recover", "Write the deleted files of an NTFS volume into a folder");
+    recoverCommand->add_option("SOURCE", recover.source, "NTFS volume image or block device")->required();
+    recoverCommand->add_option("--out", recover.out, "Folder to write into (made when missing)")->required();
+    recoverCommand->add_flag("--as-index", recover.asIndex, "Name the files File_N (N: the file's place in the scan)");
+    recoverCommand->add_option("--only", recover.only, "Only the files at these record positions (0x...)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -23,5 +39,7 @@ int main(int argc, char** argv) {
         return code == 0 ? exitOk : exitBadSource;
     }
     if (*probeCommand) return runProbe(probe);
+    if (*scanCommand) return runNtfsScan(scan);
+    if (*recoverCommand) return runNtfsRecover(recover);
     return exitBadSource;
 }

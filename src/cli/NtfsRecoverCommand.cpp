@@ -1,0 +1,104 @@
+// tarvik-cli ntfs-recover: the deleted files of an NTFS volume (all, or those at the given
+// record positions) written into a folder as the NTFS window's recovery writes them.
+#include "cli/Commands.h"
+#include "cli/Interrupt.h"
+#include "cli/NtfsScanRunner.h"
+#include "cli/TerminalProgress.h"
+
+#include "ntfs/RecoveryLoop.h"
+
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+namespace tarvik::cli {
+
+namespace {
+
+class CommandHost : public ntfs::RecoveryHost {
+public:
+    CommandHost(std::vector<ntfs::RecoveryItem> items, const NtfsRecoverOptions& options, std::uint32_t checked)
+        : items_(std::move(items)), options_(options) {
+        progress_.Maximum = checked;
+        progress_.Interval = 100;
+        progress_.Setup("Recovering", "Recovering deleted files", "", "", "", true, true);
+        progress_.Show();
+    }
+    std::size_t ItemCount() override { return items_.size(); }
+    std::optional<ntfs::RecoveryItem> Item(std::size_t index) override {
+        if (index >= items_.size()) return std::nullopt;
+        return items_[index];
+    }
+    bool UseOwnNames() override { return !options_.asIndex; }
+    std::string SaveFolder() override { return options_.out; }
+    void Step() override { progress_.StepIt(); }
+    void Summary(const ntfs::RecoverySummary&) override {
+        progress_.Hide();
+        progress_.finish();
+    }
+
+private:
+    std::vector<ntfs::RecoveryItem> items_;
+    const NtfsRecoverOptions& options_;
+    TerminalProgress progress_;
+};
+
+}  // namespace
+
+int runNtfsRecover(const NtfsRecoverOptions& options) {
+    const std::string command = "ntfs-recover";
+    std::set<std::uint64_t> wanted;
+    for (const auto& text : options.only) {
+        const auto position = ntfs::ParsePositionCaption(text);
+        if (!position) {
+            std::cerr << "tarvik-cli " << command << ": --only " << text
+                      << ": not a record position (\"0x\" and hexadecimal digits, as ntfs-scan prints it)\n";
+            return exitBadSource;
+        }
+        wanted.insert(*position);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options.out, ec);
+    if (!std::filesystem::is_directory(options.out)) {
+        std::cerr << "tarvik-cli " << command << ": cannot use " << options.out << " as the output folder"
+                  << (ec ? ": " + ec.message() : std::string()) << "\n";
+        return exitBadSource;
+    }
+    auto source = openNtfsSource(command, options.source);
+    if (!source) return exitBadSource;
+    const auto run = scanForDeletedFiles(*source, interruptFlag());
+    if (const int code = reportScanEnd(command, options.source, run); code != exitOk) return code;
+
+    // Every found file is an item, as in the window's list, so "File_" numbers match the
+    // order of ntfs-scan; --only checks the items at those positions.
+    std::vector<ntfs::RecoveryItem> items;
+    std::uint32_t checked = 0;
+    for (const auto& file : run.files) {
+        const bool take = wanted.empty() || wanted.erase(file.position) > 0;
+        checked += take;
+        items.push_back({take, ntfs::PositionCaption(file.position), file.name});
+    }
+    int code = exitOk;
+    for (const auto position : wanted) {
+        std::cerr << "tarvik-cli " << command << ": " << ntfs::PositionCaption(position)
+                  << ": no deleted file was found at this position\n";
+        code = exitSomeFailed;
+    }
+
+    CommandHost host(std::move(items), options, checked);
+    const auto summary = ntfs::RunRecovery(*source, run.geometry, host, interruptFlag());
+    for (const auto& failure : summary.failures)
+        std::cerr << "tarvik-cli " << command << ": cannot recover " << failure.name << " (" << failure.caption
+                  << "): " << failure.reason << "\n";
+    std::cerr << options.source << ": " << summary.written << " of " << checked << " files written to "
+              << options.out;
+    if (!summary.failures.empty()) std::cerr << ", " << summary.failures.size() << " failed";
+    std::cerr << "\n";
+    if (summary.stopped) {
+        std::cerr << "tarvik-cli " << command << ": interrupted\n";
+        return exitInterrupted;
+    }
+    return summary.failures.empty() ? code : exitSomeFailed;
+}
+
+}  // namespace tarvik::cli

@@ -1,0 +1,31 @@
+// The scan as the NTFS commands run it: the deleted files collected into a list, the
+// volume's facts kept, progress drawn on a terminal.
+#pragma once
+
+#include "ntfs/Scan.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvik::cli {
+
+struct NtfsScanRun {
+    ntfs::ScanResult result;
+    ntfs::TNtfsGeometry geometry;
+    std::map<ntfs::ScanFact, std::string> facts;
+    std::vector<ntfs::FoundFile> files;
+};
+
+NtfsScanRun scanForDeletedFiles(platform::ByteSource& volume, const std::atomic<bool>& stop);
+
+// Opens SOURCE read-only; null after a message on standard error.
+std::unique_ptr<platform::ByteSource> openNtfsSource(const std::string& command, const std::string& path);
+
+// The exit code of a scan that ended early (2, with its reason on standard error) or was
+// interrupted (130); 0 when it ran to its end.
+int reportScanEnd(const std::string& command, const std::string& path, const NtfsScanRun& run);
+
+}  // namespace tarvik::cli

@@ -1,0 +1,64 @@
+#include "ntfs/DeletedFile.h"
+
+#include "ntfs/Attributes.h"
+#include "util/ByteView.h"
+#include "util/Hex.h"
+#include "util/Utf.h"
+
+namespace tarvik::ntfs {
+
+namespace {
+constexpr std::size_t kCreated = 0x18, kModified = 0x20;
+constexpr std::size_t kNameLength = 0x58, kName = 0x5A;
+constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kDataSize = 0x30;
+}  // namespace
+
+std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
+                                           std::uint64_t position) {
+    const ByteView view(record);
+    if (view.u16or0(kRecordFlags) != 0) return std::nullopt;
+    const auto info = FindAttribute(record, atStandardInformation, false);
+    if (info.empty()) return std::nullopt;
+    const auto fileName = FindAttribute(record, atFileName, true);
+    if (fileName.empty()) return std::nullopt;
+    const auto data = FindAttribute(record, atData, false);
+    if (data.empty()) return std::nullopt;
+
+    FoundFile found;
+    found.position = position;
+    found.record = recordNumber;
+    const ByteView si(info), fn(fileName), d(data);
+    found.created = si.u64or0(kCreated);
+    found.modified = si.u64or0(kModified);
+    found.name = utf16leBytesToUtf8(fn.sub(kName, 2 * std::size_t{fn.u8or0(kNameLength)}).bytes());
+    found.type = ExtensionOf(found.name);
+    found.size = d.u8or0(kNonResident) == 1 ? d.u64or0(kDataSize) : d.u32or0(kValueLength);
+    return found;
+}
+
+std::string ExtensionOf(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    const auto separator = name.find_last_of("\\:");
+    if (separator != std::string_view::npos && separator > dot) return {};
+    return std::string(name.substr(dot));
+}
+
+std::string PositionCaption(std::uint64_t position) { return "0x" + HexText(position, 2); }
+
+std::optional<std::uint64_t> ParsePositionCaption(std::string_view caption) {
+    if (caption.size() < 3 || caption.size() > 18 || caption[0] != '0' || (caption[1] != 'x' && caption[1] != 'X'))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : caption.substr(2)) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return std::nullopt;
+        value = (value << 4) | static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+}  // namespace tarvik::ntfs

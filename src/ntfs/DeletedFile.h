@@ -1,0 +1,51 @@
+// What makes an MFT record the record of a deleted file, and what the list shows of it.
+//
+//   Record           Offset | Size | Meaning
+//                    0x16   | u16  | flags: 0 = neither in use nor a directory
+//   $STANDARD_INFO   0x18   | u64  | creation time (FILETIME), read at this offset of the attribute
+//                    0x20   | u64  | modification time
+//   $FILE_NAME       0x58   | u8   | name length in UTF-16 code units
+//                    0x59   | u8   | name space (the DOS-only one is passed over)
+//                    0x5A   | 2n   | the name, UTF-16LE
+//   $DATA            0x08   | u8   | 1: non-resident
+//                    0x10   | u32  | resident: value length = file size
+//                    0x30   | u64  | non-resident: data size = file size
+//
+// A deleted file: a valid record whose flags word is 0 and which holds a standard
+// information attribute, a file name outside the DOS-only name space and a data attribute,
+// all in the record itself (a file whose data lives in another record is not one).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvik::ntfs {
+
+struct FoundFile {
+    std::uint64_t position = 0;  // byte position of the record on the volume
+    std::uint64_t record = 0;    // record number
+    std::uint64_t size = 0;
+    std::string name;            // UTF-8
+    std::string type;            // extension, dot included, or ""
+    std::uint64_t created = 0;   // raw FILETIMEs
+    std::uint64_t modified = 0;
+};
+
+// The deleted file that a record (fixups already applied) describes, or nullopt.
+std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
+                                           std::uint64_t position);
+
+// The text from the name's last "." to its end, or "" when there is no dot after the last
+// "\" or ":".
+std::string ExtensionOf(std::string_view name);
+
+// The list's first column: "0x" and the position in upper-case hexadecimal, at least 2 digits.
+std::string PositionCaption(std::uint64_t position);
+
+// The position in a caption of that form ("0x" and 1 to 16 hexadecimal digits, either case).
+std::optional<std::uint64_t> ParsePositionCaption(std::string_view caption);
+
+}  // namespace tarvik::ntfs

@@ -1,0 +1,67 @@
+#include "ntfs/RecoveryLoop.h"
+
+#include "ntfs/DeletedFile.h"
+#include "ntfs/MftLayout.h"
+#include "ntfs/Recover.h"
+#include "ntfs/Volume.h"
+#include "util/SafeFileName.h"
+
+namespace tarvik::ntfs {
+
+namespace {
+
+// The MFT's extents, to read a record that continues in the next extent; none when the
+// volume no longer matches the scanned geometry (the records are then read where they lie).
+std::optional<MftLayout> layoutOf(platform::ByteSource& volume, const TNtfsGeometry& geometry) {
+    const auto boot = ReadBootSector(volume);
+    const auto info = ParseGeometry(ByteView(boot));
+    if (!info || info->geometry.RecordSize != geometry.RecordSize ||
+        info->geometry.BytesPerCluster != geometry.BytesPerCluster)
+        return std::nullopt;
+    return ReadMftLayout(volume, *info).layout;
+}
+
+}  // namespace
+
+std::string RecoveryOutputPath(const std::string& folder, const std::string& name, std::size_t index,
+                               bool useOwnName) {
+    const std::string file = useOwnName ? SafeFileName(name) : "File_" + std::to_string(index);
+    if (!folder.empty() && folder.back() == '/') return folder + file;
+    return folder + "/" + file;
+}
+
+RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& geometry, RecoveryHost& host,
+                            const std::atomic<bool>& stop) {
+    RecoverySummary summary;
+    const auto layout = layoutOf(volume, geometry);
+    const std::size_t count = host.ItemCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (stop.load()) {
+            summary.stopped = true;
+            break;
+        }
+        const auto item = host.Item(i);
+        if (!item) break;
+        if (!item->checked) continue;
+        const auto fail = [&](std::string reason) {
+            summary.failures.push_back({i, item->name, item->caption, std::move(reason)});
+        };
+        const std::string folder = host.SaveFolder();
+        const auto position = ParsePositionCaption(item->caption);
+        if (folder.empty()) {
+            fail("no save folder chosen");
+        } else if (!position) {
+            fail("\"" + item->caption + "\" is not a record position");
+        } else {
+            const auto path = RecoveryOutputPath(folder, item->name, i, host.UseOwnNames());
+            const auto outcome = RecoverRecord(volume, *position, geometry, path, layout ? &*layout : nullptr);
+            if (outcome.ok()) ++summary.written;
+            else fail(outcome.reason);
+        }
+        host.Step();
+    }
+    host.Summary(summary);
+    return summary;
+}
+
+}  // namespace tarvik::ntfs

@@ -1,0 +1,62 @@
+// The recovery of the checked items of the list: for each one, in list order, the record at
+// the position in its caption is rebuilt into the save folder, under the file's own name
+// (made safe) or as "File_" and the item's index. Failures do not end the loop; the summary
+// at the end says how many files were written and which failed, and why.
+#pragma once
+
+#include "ntfs/BootSector.h"
+#include "platform/ByteSource.h"
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::ntfs {
+
+struct RecoveryItem {
+    bool checked = false;
+    std::string caption;  // "0x" and the record's position
+    std::string name;     // the file name column
+};
+
+struct RecoveryFailure {
+    std::size_t index = 0;
+    std::string name;
+    std::string caption;
+    std::string reason;
+};
+
+struct RecoverySummary {
+    std::size_t written = 0;
+    std::vector<RecoveryFailure> failures;
+    bool stopped = false;
+};
+
+// Implemented by the window (each call handed to its thread, the recovery waiting) and by
+// the command line. Items are read when the loop reaches them, so changes made meanwhile
+// count for the items not yet reached.
+class RecoveryHost {
+public:
+    virtual ~RecoveryHost() = default;
+    virtual std::size_t ItemCount() = 0;
+    // nullopt when the item no longer exists (a new scan cleared the list): the loop ends.
+    virtual std::optional<RecoveryItem> Item(std::size_t index) = 0;
+    // True: save under the file's own name ("Overwrite"); false: as "File_" and the index.
+    virtual bool UseOwnNames() = 0;
+    virtual std::string SaveFolder() = 0;
+    // One checked item done, written or not.
+    virtual void Step() = 0;
+    virtual void Summary(const RecoverySummary& summary) = 0;
+};
+
+// Runs the loop over the items present at its start; the stop flag is polled before each.
+RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& geometry, RecoveryHost& host,
+                            const std::atomic<bool>& stop);
+
+// The output path of item `index` in `folder`.
+std::string RecoveryOutputPath(const std::string& folder, const std::string& name, std::size_t index,
+                               bool useOwnName);
+
+}  // namespace tarvik::ntfs

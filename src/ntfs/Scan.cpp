@@ -1,0 +1,109 @@
+#include "ntfs/Scan.h"
+
+#include "ntfs/Fixups.h"
+#include "ntfs/MftLayout.h"
+#include "ntfs/MftWalk.h"
+#include "ntfs/Volume.h"
+#include "util/Hex.h"
+
+#include <utility>
+
+namespace tarvik::ntfs {
+
+namespace {
+
+constexpr std::size_t kSerial = 0x48;
+
+// Collects found files and hands them over every kBatchFiles files or kBatchMs, whichever
+// comes first: one hand-over per file would make the window lay out its list once per file.
+class Batcher {
+public:
+    Batcher(ScanSink& sink, const platform::Clock& clock) : sink_(sink), clock_(clock), last_(clock.tickMs()) {}
+
+    void add(FoundFile file) {
+        batch_.push_back(std::move(file));
+        ++found_;
+        if (batch_.size() >= kBatchFiles) flush();
+    }
+    void visited(std::uint64_t done) {
+        done_ = done;
+        // The clock is asked every 64 records only: it is cheap, but not free.
+        if ((done & 63) == 0 && clock_.tickMs() - last_ >= kBatchMs) flush();
+    }
+    void flush() {
+        sink_.Visited(done_);
+        if (!batch_.empty()) sink_.Found(std::exchange(batch_, {}));
+        last_ = clock_.tickMs();
+    }
+    std::uint64_t found() const { return found_; }
+
+private:
+    ScanSink& sink_;
+    const platform::Clock& clock_;
+    std::uint32_t last_;
+    std::vector<FoundFile> batch_;
+    std::uint64_t done_ = 0;
+    std::uint64_t found_ = 0;
+};
+
+ScanResult endEarly(ScanSink& sink, std::string error) {
+    sink.Finished(false);
+    ScanResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+}  // namespace
+
+std::string DriveSizeText(std::uint64_t volumeBytes) { return "Size : " + std::to_string(volumeBytes) + " Byte"; }
+std::string MftPlaceText(std::uint64_t mftOffset) { return "MFT place : 0x" + HexText(mftOffset, 2); }
+std::string MftSizeText(std::uint64_t mftBytes) { return "MFT size : " + std::to_string(mftBytes) + " 字节"; }
+std::string MftRecordsText(std::uint64_t recordCount) { return "Files : " + std::to_string(recordCount); }
+
+ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atomic<bool>& stop,
+                   TNtfsGeometry* geometryOut, const platform::Clock& clock) {
+    std::vector<std::uint8_t> boot(kBootSectorSize, 0);
+    const auto bootRead = volume.readAt(0, boot);
+    if (!bootRead) std::fill(boot.begin(), boot.end(), 0);
+    const ByteView bootView(boot);
+    const auto info = ParseGeometry(bootView);
+    sink.SetFact(ScanFact::DriveName, "File name: " + (info ? ReadVolumeLabel(volume) : std::string()));
+    sink.SetFact(ScanFact::DriveSerial, "SN: " + SerialText(bootView.u64or0(kSerial)));
+    if (!bootRead) return endEarly(sink, "cannot read the boot sector: " + bootRead.describe());
+    if (!info) {
+        const std::string oem = OemIdOf(bootView);
+        return endEarly(sink, oem == "NTFS" ? "the NTFS boot sector holds an unusable geometry"
+                                            : "not an NTFS volume (no \"NTFS\" in the boot sector)");
+    }
+    if (geometryOut) *geometryOut = info->geometry;
+    sink.SetFact(ScanFact::DriveSize, DriveSizeText(info->volumeBytes));
+    sink.SetFact(ScanFact::DriveMFTLocation, MftPlaceText(info->mftOffset));
+
+    auto layout = ReadMftLayout(volume, *info);
+    if (!layout.layout) return endEarly(sink, layout.error);
+    const MftLayout& mft = *layout.layout;
+    sink.SetFact(ScanFact::DriveMFTSize, MftSizeText(mft.DataSize()));
+    sink.SetFact(ScanFact::DriveMFTRecordsCount, MftRecordsText(mft.RecordCount()));
+
+    sink.LoopStarting(mft.RecordCount());
+    ScanResult result;
+    result.loopRan = true;
+    Batcher batcher(sink, clock);
+    std::uint64_t done = 0;
+    WalkMftRecords(volume, mft, kFirstUserRecord, [&](const MftRecordVisit& r) {
+        if (stop.load(std::memory_order_relaxed)) {
+            result.stopped = true;
+            return false;
+        }
+        if (r.readable && ApplyFixups(r.bytes, info->geometry))
+            if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position)) batcher.add(std::move(*found));
+        batcher.visited(++done);
+        return true;
+    });
+    batcher.flush();
+    result.foundCount = batcher.found();
+    sink.Finished(true);
+    return result;
+}
+
+}  // namespace tarvik::ntfs

@@ -1,0 +1,61 @@
+// The scan for deleted files: reads the boot sector and the MFT's first record, reports the
+// volume's facts, then walks every record of the MFT from record 16 on and hands the
+// deleted files it finds to a sink in batches. The same scan feeds the NTFS window's worker
+// thread and tarvik-cli.
+#pragma once
+
+#include "ntfs/BootSector.h"
+#include "ntfs/DeletedFile.h"
+#include "platform/ByteSource.h"
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvik::ntfs {
+
+enum class ScanFact { DriveName, DriveSerial, DriveSize, DriveMFTLocation, DriveMFTSize, DriveMFTRecordsCount };
+
+// Implemented by the window (each call handed to its thread, the scan waiting), the command
+// line and the tests. Calls come in this order: SetFact..., LoopStarting, then Visited and
+// Found as batches fill, and Finished last, on every path.
+class ScanSink {
+public:
+    virtual ~ScanSink() = default;
+    // The facts box: the complete label text, such as "Files : 1024".
+    virtual void SetFact(ScanFact which, const std::string& text) = 0;
+    // The record loop starts: clear the list; the walk visits records 16 .. recordCount - 1.
+    virtual void LoopStarting(std::uint64_t recordCount) = 0;
+    // Records visited so far in the loop (called per batch, not per record).
+    virtual void Visited(std::uint64_t recordsDone) = 0;
+    // Found files in MFT order, to be appended to the list.
+    virtual void Found(std::vector<FoundFile> batch) = 0;
+    // The scan has ended; loopRan is false when it ended before the record loop.
+    virtual void Finished(bool loopRan) = 0;
+};
+
+struct ScanResult {
+    bool loopRan = false;
+    bool stopped = false;
+    std::string error;            // why the scan ended before its loop ("" otherwise)
+    std::uint64_t foundCount = 0;
+};
+
+inline constexpr std::uint64_t kFirstUserRecord = 16;  // records 0-15 are the volume's own
+inline constexpr std::size_t kBatchFiles = 500;
+inline constexpr std::uint32_t kBatchMs = 50;
+
+// Scans a volume opened read-only. The stop flag is polled before each record; the
+// geometry is stored as soon as the boot sector is read, for the recovery.
+ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atomic<bool>& stop,
+                   TNtfsGeometry* geometryOut, const platform::Clock& clock = platform::systemClock());
+
+// The fact texts, one place for the window, the command line and the tests.
+std::string DriveSizeText(std::uint64_t volumeBytes);
+std::string MftPlaceText(std::uint64_t mftOffset);
+std::string MftSizeText(std::uint64_t mftBytes);
+std::string MftRecordsText(std::uint64_t recordCount);
+
+}  // namespace tarvik::ntfs
