@@ -3,7 +3,9 @@
 #include "app/core/Settings.h"
 #include "ntfs/Volume.h"
 #include "ui/TAboutDialog.h"
+#include "ntfs/RecoveryLoop.h"
 #include "ui/ntfs/NtfsRunFlags.h"
+#include "ui/ntfs/NtfsWorkers.h"
 #include "ui/ports/QtUserDialogs.h"
 
 #include <QCheckBox>
@@ -28,6 +30,9 @@
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QThread>
+
+#include <climits>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -90,7 +95,70 @@ TMainForm::TMainForm(platform::DriveMap& map, UserDialogs* dialogs, QWidget* par
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The workers finish their current record or file; calls they hand over meanwhile are dropped.
+    closing_ = true;
+    StopScan = true;
+    StopRecovery = true;
+    for (auto& worker : workers_) {
+        while (!worker.done->load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.thread.join();
+    }
+}
+
+void TMainForm::onWindowThread(const std::function<void()>& f) {
+    if (QThread::currentThread() == thread()) {
+        f();
+        return;
+    }
+    if (closing_) return;
+    QMetaObject::invokeMethod(
+        this, [this, &f] { if (!closing_) f(); }, Qt::BlockingQueuedConnection);
+}
+
+void TMainForm::startWorker(std::function<void()> work) {
+    // Join the workers that have ended, so at most the running ones are kept.
+    std::erase_if(workers_, [](Worker& w) {
+        if (!w.done->load()) return false;
+        w.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([work = std::move(work), done] {
+                            work();
+                            done->store(true);
+                        }),
+                        done});
+}
+
+void TMainForm::setProgressRange(std::uint64_t maximum) {
+    progressShift_ = 0;
+    while ((maximum >> progressShift_) > static_cast<std::uint64_t>(INT_MAX)) ++progressShift_;
+    PB->setRange(0, static_cast<int>(maximum >> progressShift_));
+    PB->setValue(0);
+}
+
+void TMainForm::setProgressValue(std::uint64_t value) {
+    PB->setValue(static_cast<int>(std::min<std::uint64_t>(value >> progressShift_, PB->maximum())));
+}
+
+void TMainForm::reportRecovery(const ntfs::RecoverySummary& summary) {
+    if (summary.failures.empty()) return;
+    std::string text = std::to_string(summary.failures.size()) + " of " +
+                       std::to_string(summary.failures.size() + summary.written) + " files could not be recovered:";
+    constexpr std::size_t kShown = 15;
+    for (std::size_t i = 0; i < summary.failures.size() && i < kShown; ++i) {
+        const auto& f = summary.failures[i];
+        text += "\n" + f.name + " (" + f.caption + "): " + f.reason;
+    }
+    if (summary.failures.size() > kShown)
+        text += "\n... and " + std::to_string(summary.failures.size() - kShown) + " more.";
+    dialogs_->ShowMessage(MessageKind::Warning, kProductName, text);
+}
+
+void TMainForm::reportVolumeError(const QString& error) {
+    dialogs_->ShowMessage(MessageKind::Error, kProductName, "Nothing was recovered: " + error.toStdString());
+}
 
 QWidget* TMainForm::buildTopBar() {
     auto* bar = new QWidget(this);
@@ -192,6 +260,11 @@ QWidget* TMainForm::buildBottomPanel() {
     folders_ = new QFileSystemModel(this);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setRootPath("/");
+    // (Connected before the view's selection model, so the flag is up when it moves.)
+    // A folder that disappears moves the tree's current row to a neighbour: that is no
+    // choice of the user's, and the save folder must not silently follow it.
+    connect(folders_, &QFileSystemModel::rowsAboutToBeRemoved, this, [this] { foldersRemoving_ = true; });
+    connect(folders_, &QFileSystemModel::rowsRemoved, this, [this] { foldersRemoving_ = false; });
     DLB = new QTreeView(panel);
     DLB->setObjectName("DLB");
     DLB->setModel(folders_);
@@ -327,6 +400,11 @@ void TMainForm::btnScanClick() {
         message("Select a logical drive!");
         return;
     }
+    StopScan = false;
+    Scanning = true;
+    DeleteFileCount->setText("Deleted files: 0");
+    StartScanThread(*this, selectedDrive());
+    btnScan->repaint();
 }
 
 void TMainForm::btnRecoverClick() {
@@ -334,10 +412,14 @@ void TMainForm::btnRecoverClick() {
         StopRecovery = true;
         return;
     }
-    if (model_.checkedCount() == 0) {
+    const int checked = model_.checkedCount();
+    if (checked == 0) {
         message("Select a file to rescovery!");
         return;
     }
+    StopRecovery = false;
+    Recovering = true;
+    StartRecoverThread(*this, selectedDrive(), checked);
 }
 
 void TMainForm::btnFATClick() {
@@ -368,6 +450,7 @@ void TMainForm::btnOpenImageClick() {
 void TMainForm::CheckBox1Click() { model_.setAllChecked(CheckBox1->isChecked()); }
 
 void TMainForm::DLBChange() {
+    if (foldersRemoving_) return;
     const QModelIndex current = DLB->currentIndex();
     if (current.isValid()) edPath->setText(folders_->filePath(current));
 }

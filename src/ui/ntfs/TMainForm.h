@@ -10,8 +10,11 @@
 #include <QDeadlineTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +27,10 @@ class QPushButton;
 class QRadioButton;
 class QTreeView;
 class QGroupBox;
+
+namespace tarvik::ntfs {
+struct RecoverySummary;
+}
 
 namespace tarvik::ui {
 
@@ -52,6 +59,18 @@ public:
     void setSavePath(const QString& folder);
 
     FoundFilesModel& foundFiles() { return model_; }
+    platform::DriveMap& driveMap() { return map_; }
+
+    // Runs f on the window's thread; from a worker, the worker waits until it is done.
+    // Once the window is closing, workers' calls are dropped.
+    void onWindowThread(const std::function<void()>& f);
+    // Runs work on a new worker thread that the window waits for when it is destroyed.
+    void startWorker(std::function<void()> work);
+    void setProgressRange(std::uint64_t maximum);
+    void setProgressValue(std::uint64_t value);
+    // One message at the end of a recovery when files could not be written, none otherwise.
+    void reportRecovery(const ntfs::RecoverySummary& summary);
+    void reportVolumeError(const QString& error);
     ntfs::TNtfsGeometry Geometry{};
 
     // Controls by their names, for the workers' hand-over and the tests.
@@ -100,6 +119,14 @@ private:
     TAboutDialog* about_ = nullptr;
     std::function<void()> showFatBrowser_;
     QDeadlineTimer revealUntil_;
+    bool foldersRemoving_ = false;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_;
+    std::atomic<bool> closing_{false};
+    int progressShift_ = 0;  // the bar counts in units of 2^shift when the total is large
 };
 
 }  // namespace tarvik::ui
