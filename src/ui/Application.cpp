@@ -7,6 +7,7 @@
 #include "ui/TAboutDialog.h"
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
+#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace tarvik::ui {
@@ -74,6 +77,12 @@ int RunApplication(int argc, char** argv) {
         QMessageBox::warning(&mainForm, kProductName, "Some images could not be opened:\n" + problems.join("\n"));
     const int code = app.exec();
     SetLogSink(nullptr);
+    // Closing the main window ends the program at once, without waiting for a scan or a
+    // recovery to reach its next record or file.
+    if (Scanning || Recovering) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

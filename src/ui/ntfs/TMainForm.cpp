@@ -260,9 +260,9 @@ QWidget* TMainForm::buildBottomPanel() {
     folders_ = new QFileSystemModel(this);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setRootPath("/");
-    // (Connected before the view's selection model, so the flag is up when it moves.)
     // A folder that disappears moves the tree's current row to a neighbour: that is no
-    // choice of the user's, and the save folder must not silently follow it.
+    // choice of the user's, and the save folder must not silently follow it. Connected
+    // before the view's selection model, so the flag is up when the row moves.
     connect(folders_, &QFileSystemModel::rowsAboutToBeRemoved, this, [this] { foldersRemoving_ = true; });
     connect(folders_, &QFileSystemModel::rowsRemoved, this, [this] { foldersRemoving_ = false; });
     DLB = new QTreeView(panel);
