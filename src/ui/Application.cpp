@@ -46,7 +46,7 @@ int RunApplication(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProductName);
     QApplication::setApplicationDisplayName(kProductName);
-    QApplication::setWindowIcon(QIcon(":/icons/tarvik.svg"));
+    QApplication::setWindowIcon(QIcon(":/icons/tarvik.png"));
 
     LoadSettings(platform::systemRegistry());
     connectDesktopServices();

@@ -29,7 +29,7 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About...");
     auto* layout = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(":/icons/tarvik.svg").pixmap(64, 64));
+    icon->setPixmap(QIcon(":/icons/tarvik.png").pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     Label1 = new QLabel(this);

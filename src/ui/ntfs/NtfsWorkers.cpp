@@ -26,7 +26,12 @@ QString ListDateText(std::uint64_t fileTime) {
     const QTime time(t.tm_hour, t.tm_min, t.tm_sec);
     const QLocale locale;
     QString text = locale.toString(date, QLocale::ShortFormat);
-    if (time != QTime(0, 0) || local->fraction != 0) text += " " + locale.toString(time, QLocale::LongFormat);
+    // The long time without its zone name, which says nothing here and would not fit the column.
+    if (time != QTime(0, 0) || local->fraction != 0) {
+        QString format = locale.timeFormat(QLocale::LongFormat);
+        format.remove('t');
+        text += " " + locale.toString(time, format.trimmed());
+    }
     return text;
 }
 

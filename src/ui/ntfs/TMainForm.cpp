@@ -57,7 +57,7 @@ TMainForm::TMainForm(platform::DriveMap& map, UserDialogs* dialogs, QWidget* par
         dialogs_ = ownDialogs_.get();
     }
     setObjectName("MainForm");
-    setWindowIcon(QIcon(":/icons/tarvik.svg"));
+    setWindowIcon(QIcon(":/icons/tarvik.png"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
