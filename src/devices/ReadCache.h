@@ -20,6 +20,17 @@ struct TCacheLine {
 
 inline constexpr int kCacheLineCount = 4;
 
+// The cache's work, for TDevice.
+class TReadCache {
+public:
+    // Reads through the cache (the caller has checked that the device may use it): serves
+    // what the lines hold, fills a victim line with ReadAhead sectors, reads the rest direct.
+    static bool Read(TDevice& device, std::uint32_t sector, std::uint16_t count, bool showErrors,
+                     std::span<std::uint8_t> buffer);
+    // Empties the lines the device owns.
+    static void Forget(const TDevice* device);
+};
+
 // The option EnableCache (ApplyOptions); false when the program starts.
 void SetCacheEnabled(bool value);
 bool CacheEnabled();
