@@ -62,16 +62,20 @@ bool Lookup(const TDevice& device, std::uint32_t& sector, std::uint16_t& count, 
     return completed;
 }
 
-// The first line of the lowest Priority below 15; line 0 when all are at 15.
 std::size_t ChooseVictim() {
-    auto& pool = lines();
-    std::size_t victim = 0;
-    for (std::size_t i = 1; i < pool.size(); ++i)
-        if (pool[i].header.Priority < pool[victim].header.Priority) victim = i;
-    return pool[victim].header.Priority < kTopPriority ? victim : 0;
+    std::array<std::uint8_t, kCacheLineCount> priorities{};
+    for (std::size_t i = 0; i < priorities.size(); ++i) priorities[i] = lines()[i].header.Priority;
+    return static_cast<std::size_t>(VictimLine(priorities));
 }
 
 }  // namespace
+
+int VictimLine(const std::array<std::uint8_t, kCacheLineCount>& priorities) {
+    std::size_t victim = 0;
+    for (std::size_t i = 1; i < priorities.size(); ++i)
+        if (priorities[i] < priorities[victim]) victim = i;
+    return priorities[victim] < kTopPriority ? static_cast<int>(victim) : 0;
+}
 
 bool TReadCache::Read(TDevice& device, std::uint32_t sector, std::uint16_t count, bool showErrors,
                       std::span<std::uint8_t> buffer) {

@@ -4,6 +4,7 @@
 // fill is the first line of the lowest Priority below 15, or line 0 when all are at 15.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -11,14 +12,14 @@ namespace tarvik {
 
 class TDevice;
 
+inline constexpr int kCacheLineCount = 4;
+
 struct TCacheLine {
     const TDevice* Owner = nullptr;
     std::uint8_t Priority = 0;
     std::uint32_t FirstSector = 0;
     std::uint32_t LastSector = 0;
 };
-
-inline constexpr int kCacheLineCount = 4;
 
 // The cache's work, for TDevice.
 class TReadCache {
@@ -30,6 +31,9 @@ public:
     // Empties the lines the device owns.
     static void Forget(const TDevice* device);
 };
+
+// The victim rule on its own: the first line of the lowest priority below 15, else line 0.
+int VictimLine(const std::array<std::uint8_t, kCacheLineCount>& priorities);
 
 // The option EnableCache (ApplyOptions); false when the program starts.
 void SetCacheEnabled(bool value);
