@@ -23,7 +23,7 @@ std::atomic<bool> cacheEnabled{false};
 std::array<Line, kCacheLineCount>& lines() {
     static std::array<Line, kCacheLineCount> pool = [] {
         std::array<Line, kCacheLineCount> p;
-        for (auto& line : p) line.data = std::make_unique<std::uint8_t[]>(kCacheLineBytes);
+        for (auto& line : p) line.data = std::make_unique_for_overwrite<std::uint8_t[]>(kCacheLineBytes);
         return p;
     }();
     return pool;
