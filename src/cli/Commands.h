@@ -16,4 +16,10 @@ struct ProbeOptions {
 };
 int runProbe(const ProbeOptions& options);
 
+struct DevicesOptions {
+    std::vector<std::string> images;  // attached to the drive map before the scan
+    bool json = false;
+};
+int runDevices(const DevicesOptions& options);
+
 }  // namespace tarvik::cli
