@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? exitOk : exitBadSource;
     }
-    ReadErrorPolicy policy;
+    tarvik::ReadErrorPolicy policy;
     std::string policyError;
-    if (!readErrors.empty() && !parseReadErrorPolicy(readErrors, policy, &policyError)) {
+    if (!readErrors.empty() && !tarvik::ParseReadErrorPolicy(readErrors, policy, &policyError)) {
         std::cerr << "tarvik-cli: " << policyError << "\n";
         return exitBadSource;
     }
