@@ -53,6 +53,11 @@ TEST_F(Win9xPhysical, FloppyParametersFromInt13Function08) {
     EXPECT_EQ(in.ebx | in.ecx | in.edi | in.esi, 0u);
     EXPECT_EQ(in.flags, 1u);
     EXPECT_EQ(scope.machine.openHandleCount(), handlesBefore);  // VWIN32 was opened for the call alone
+
+    // Drives 0x02..0x7F answer the same call as removable drives.
+    scope.machine.biosDrives[0x02] = BiosDrive{std::make_shared<PatternSource>(1 << 20), 64, 2, 16, true};
+    ASSERT_TRUE(GetPhysicalGeometry(0x02, g));
+    EXPECT_EQ(g, (TDriveGeometry{gkRemovable, 1, 2, 64, 16, 512, 2048}));
 }
 
 TEST_F(Win9xPhysical, DecodesTheInt13Registers) {
