@@ -30,4 +30,10 @@ struct NtfsRecoverOptions {
 };
 int runNtfsRecover(const NtfsRecoverOptions& options);
 
+struct DevicesOptions {
+    std::vector<std::string> images;  // attached to the drive map before the scan
+    bool json = false;
+};
+int runDevices(const DevicesOptions& options);
+
 }  // namespace tarvik::cli
