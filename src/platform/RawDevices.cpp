@@ -56,7 +56,15 @@ struct Resolved {
     std::string path;
     std::uint32_t mediaType = kMediaFixed;
     DriveType type = DriveType::Unknown;
+    std::uint64_t offset = 0;  // a partition inside a disk image: its bytes there
+    std::uint64_t length = 0;
 };
+
+std::unique_ptr<ByteSource> openResolved(const Resolved& r, std::string* error) {
+    auto source = openFileSource(r.path, error);
+    if (!source || r.length == 0) return source;
+    return std::make_unique<SliceSource>(std::shared_ptr<ByteSource>(std::move(source)), r.offset, r.length);
+}
 
 std::optional<Resolved> resolve(const DriveMap& map, const std::string& deviceName) {
     if (const auto bios = biosNumberOfDeviceName(deviceName); bios && *bios >= 0x80) {
@@ -72,7 +80,7 @@ std::optional<Resolved> resolve(const DriveMap& map, const std::string& deviceNa
         return Resolved{volume->path,
                         floppy ? kMediaFloppy144
                                : volume->type == DriveType::Removable ? kMediaRemovable : kMediaFixed,
-                        volume->type};
+                        volume->type, volume->offset, volume->length};
     }
     if (letter <= 'B') {
         if (const auto disk = map.disk(static_cast<std::uint8_t>(letter - 'A')))
@@ -116,14 +124,14 @@ std::unique_ptr<ByteSource> DriveMapDevices::open(const std::string& deviceName,
         if (error) *error = deviceName + ": no such device";
         return nullptr;
     }
-    return openFileSource(r->path, error);
+    return openResolved(*r, error);
 }
 
 std::optional<DiskGeometry> DriveMapDevices::geometry(const std::string& deviceName) {
     const auto r = resolve(map(), deviceName);
     if (!r) return std::nullopt;
     std::string error;
-    auto source = openFileSource(r->path, &error);
+    auto source = openResolved(*r, &error);
     if (!source) return std::nullopt;
     const HeadsAndSectors hs = headsAndSectorsOf(r->path);
     DiskGeometry g;
@@ -144,18 +152,18 @@ DriveType DriveMapDevices::driveType(const std::string& root) {
 }
 
 std::optional<VolumeInformation> DriveMapDevices::volumeInformation(const std::string& root) {
-    const char letter = letterOfDeviceName(root);
-    const auto volume = letter ? map().volume(letter) : std::nullopt;
-    if (!volume) return std::nullopt;
+    const auto r = resolve(map(), root);
+    if (!r || !letterOfDeviceName(root)) return std::nullopt;
     std::string error;
-    auto source = openFileSource(volume->path, &error);
+    auto source = openResolved(*r, &error);
     if (!source) return std::nullopt;
     return probeVolume(*source);
 }
 
 std::string DriveMapDevices::linuxSource(const std::string& deviceName) {
     const auto r = resolve(map(), deviceName);
-    return r ? r->path : std::string();
+    if (!r) return {};
+    return r->length == 0 ? r->path : r->path + " (bytes from " + std::to_string(r->offset) + ")";
 }
 
 RawDevices& rawDevices() {

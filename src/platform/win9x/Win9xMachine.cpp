@@ -283,7 +283,7 @@ std::unique_ptr<Win9xMachine> Win9xMachine::fromDriveMap(const DriveMap& map) {
     }
     for (const auto& volume : map.volumes()) {
         std::string error;
-        std::shared_ptr<ByteSource> source = openFileSource(volume.path, &error);
+        std::shared_ptr<ByteSource> source = map.openVolume(std::string(1, volume.letter) + ":", &error);
         if (!source) continue;
         const auto info = probeVolume(*source);
         DosDrive d;

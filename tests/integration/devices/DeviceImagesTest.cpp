@@ -67,8 +67,9 @@ struct Images : ::testing::Test {
     platform::DriveMap attached() const {
         platform::DriveMap map;
         std::string error;
-        EXPECT_TRUE(map.attachImage(disk.string(), &error)) << error;
+        // The volume image takes C:; the disk's FAT partition then gets D:.
         EXPECT_TRUE(map.attachImage(volume.string(), &error)) << error;
+        EXPECT_TRUE(map.attachImage(disk.string(), &error)) << error;
         return map;
     }
 };
@@ -99,7 +100,7 @@ TEST_F(Images, AreADiskAndAFatVolumeOfTheDeviceList) {
     MapScope scope(map);
     TDeviceList list;
     list.Detect(nullptr);
-    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.Count(), 3);
     TDevice& d = *list.Items(0);
     EXPECT_EQ(d.Name, "fixed disk #1   (24.00 MB)");
     EXPECT_EQ(d.DriveNumber, 0x80);
@@ -112,6 +113,11 @@ TEST_F(Images, AreADiskAndAFatVolumeOfTheDeviceList) {
     EXPECT_EQ(v.LinuxSource(), volume.string());
     expectDeviceIsFile(d, disk);
     expectDeviceIsFile(v, volume);
+    TDevice& partition = *list.Items(2);
+    EXPECT_EQ(partition.Name, "Windows drive D:   (16.00 MB)");
+    std::vector<std::uint8_t> first(512);
+    ASSERT_TRUE(partition.ReadSectors(0, 1, false, first));
+    EXPECT_EQ(std::string(first.begin() + 0x2B, first.begin() + 0x2B + 8), "DISKPART");
 
     // The partition's boot sector sits at sector 2048 of the disk.
     std::vector<std::uint8_t> boot(512);
@@ -124,7 +130,7 @@ TEST_F(Images, ReadTheSameOnTheEmulated9xServices) {
     MapScope scope(map, platform::PlatformFamily::Windows9x);
     TDeviceList list;
     list.Detect(nullptr);
-    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Items(0)->DriveNumber, 0x80);
     EXPECT_EQ(list.Items(1)->Name.rfind("Windows drive C:", 0), 0u);
     // The 9x geometry counts whole cylinders; read what it counts.

@@ -32,8 +32,10 @@ TEST_F(DevicesCommand, ListsTheAttachedImagesWithTheirSources) {
     const auto r = test::runCli({"devices", disk, volume});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind("INDEX", 0), 0u);
+    // The disk, and the drive letter of its FAT partition, whose source names the disk too.
     const auto diskLines = linesWith(r.out, disk);
-    ASSERT_EQ(diskLines.size(), 1u) << r.out;
+    ASSERT_EQ(diskLines.size(), 2u) << r.out;
+    EXPECT_NE(diskLines[1].find(disk + " (bytes from 1048576)"), std::string::npos) << diskLines[1];
     EXPECT_NE(diskLines[0].find("fixed disk #"), std::string::npos);
     EXPECT_NE(diskLines[0].find("(24.00 MB)"), std::string::npos);
     EXPECT_NE(diskLines[0].find(" physical "), std::string::npos);

@@ -215,6 +215,7 @@ struct MeasureCase {
     std::int64_t failingSector;
     std::uint32_t readAhead;
 };
+void PrintTo(const MeasureCase& c, std::ostream* out) { *out << c.name; }
 
 class MeasureReadAhead : public ::testing::TestWithParam<MeasureCase> {};
 

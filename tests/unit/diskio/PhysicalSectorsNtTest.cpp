@@ -110,6 +110,8 @@ struct AnswerCase {
     std::size_t questions;
     bool secondChunkRead;
 };
+// Test logs name a case by its name, not by its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class NtPhysicalAnswers : public NtPhysical, public ::testing::WithParamInterface<AnswerCase> {};
 
