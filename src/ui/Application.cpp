@@ -7,6 +7,7 @@
 #include "ui/TAboutDialog.h"
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
+#include "ui/ports/QtReadErrorPrompt.h"
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -70,6 +71,8 @@ int RunApplication(int argc, char** argv) {
     TDebugBox debugBox;
     mainForm.setAboutDialog(&about);
     SetLogSink(&debugBox);
+    QtReadErrorPrompt readErrors;  // a failed sector read asks: Abort, Retry or Ignore
+    SetReadErrorPrompt(&readErrors);
     if (debug) debugBox.setVisible(true);
 
     mainForm.show();
@@ -77,6 +80,7 @@ int RunApplication(int argc, char** argv) {
         QMessageBox::warning(&mainForm, kProductName, "Some images could not be opened:\n" + problems.join("\n"));
     const int code = app.exec();
     SetLogSink(nullptr);
+    SetReadErrorPrompt(nullptr);
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
     if (Scanning || Recovering) {
