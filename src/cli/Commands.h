@@ -16,4 +16,11 @@ struct ProbeOptions {
 };
 int runProbe(const ProbeOptions& options);
 
+struct DrivesOptions {
+    std::vector<std::string> sources;
+    bool json = false;
+};
+// The logical drives of each source in the drive list's order.
+int runDrives(const DrivesOptions& options);
+
 }  // namespace tarvik::cli

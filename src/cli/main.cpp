@@ -16,6 +16,11 @@ int main(int argc, char** argv) {
     probeCommand->add_option("SOURCE", probe.sources, "Volume image or block device")->required();
     probeCommand->add_flag("--json", probe.json, "One JSON object per line");
 
+    DrivesOptions drives;
+    auto* drivesCommand = app.add_subcommand("drives", "List the FAT drives of disks and volume images, in drive-list order");
+    drivesCommand->add_option("SOURCE", drives.sources, "Disk or volume image, or block device")->required();
+    drivesCommand->add_flag("--json", drives.json, "One JSON object per line");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -23,5 +28,6 @@ int main(int argc, char** argv) {
         return code == 0 ? exitOk : exitBadSource;
     }
     if (*probeCommand) return runProbe(probe);
+    if (*drivesCommand) return runDrives(drives);
     return exitBadSource;
 }
