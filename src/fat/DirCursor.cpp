@@ -24,7 +24,8 @@ StepKind moveOn(TDirCursor& c, const FatLayout& layout, const NextClusterFn& nex
 }
 
 CursorStep pastVolumeOr(const FatLayout& layout, std::uint32_t sector, std::uint32_t offset) {
-    if (layout.TotalSectors != 0 && sector >= layout.TotalSectors) return {StepKind::PastVolume, sector, offset, 0};
+    // Sector mode does not know where its area ends: the volume's end is the bound.
+    if (sector >= layout.TotalSectors) return {StepKind::PastVolume, sector, offset, 0};
     return {StepKind::Read, sector, offset, 0};
 }
 

@@ -38,7 +38,9 @@ bool TFATdrive::Open(bool Quiet) {
     const std::size_t deviceSector = Device ? std::max<std::size_t>(Device->BytesPerSector, kFatSectorBytes)
                                             : kFatSectorBytes;
     std::vector<std::uint8_t> sector(deviceSector);
-    if (!ReadSectors(BootSector - StartSector, 1, true, sector)) return false;
+    // The boot sector by its device sector: volume-relative BootSector - StartSector, without
+    // the detour through 32-bit wrapping when a rebuilt drive's boot sector lies before its start.
+    if (!Device || !Device->ReadSectors(BootSector, 1, true, sector)) return false;
     LogHexDump(sector, kFatSectorBytes);
     std::copy_n(sector.begin(), BootRecord.size(), BootRecord.begin());
     const bool result = DecodeBootSector(BootRecord, Quiet);

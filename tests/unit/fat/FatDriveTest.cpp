@@ -58,6 +58,13 @@ TEST_F(FatDrive, OpensAVolumeBehindItsStartSector) {
     EXPECT_EQ(drive->FatMode, 1);
 }
 
+TEST_F(FatDrive, BootSectorBeforeTheStartIsReadAtItsDeviceSector) {
+    Make(Floppy(), 63);
+    drive->StartSector = 70;  // a rebuilt drive may start behind its boot sector
+    ASSERT_TRUE(drive->Open(true));
+    EXPECT_EQ(drive->Name, "FLOPPY     ");
+}
+
 TEST_F(FatDrive, EmptyFatTest) {
     struct Case {
         const char* what;
