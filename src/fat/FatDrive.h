@@ -86,6 +86,7 @@ public:
 private:
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
+    bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
     bool logCursorStep(const fat::CursorStep& step, const char* operation);
 
     bool readable_ = false;

@@ -24,11 +24,21 @@ std::string rangeText(const char* what, const char* name, std::uint64_t value, s
 bool TFATdrive::readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached,
                            std::span<std::uint8_t> buffer) {
     if (cached == sector) return true;
-    // The result is not looked at: the device layer has asked the user, and a buffer left as
-    // it was is what a walk of damaged data goes on with.
-    ReadSectors(sector, 1, true, buffer);
+    // The device layer has asked the user already. A sector that could not be read counts as
+    // zeros (a free FAT entry, the end of a folder) rather than as the bytes of the sector read
+    // before it, and is not cached, so that a later walk tries it again.
+    if (!readZeroedOnFailure(sector, buffer)) {
+        cached.reset();
+        return false;
+    }
     cached = sector;
     return true;
+}
+
+bool TFATdrive::readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer) {
+    if (ReadSectors(sector, 1, true, buffer)) return true;
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t(0));
+    return false;
 }
 
 std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
@@ -49,8 +59,8 @@ std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
     readCached(at.sector, fatCached_, first);
     if (at.straddles) {
         // Read every time: the cache names only the first sector of the pair.
-        ReadSectors(at.sector + 1, 1, true, std::span<std::uint8_t>(fatBuffer_.data() + kFatSectorBytes,
-                                                                    kFatSectorBytes));
+        readZeroedOnFailure(at.sector + 1,
+                            std::span<std::uint8_t>(fatBuffer_.data() + kFatSectorBytes, kFatSectorBytes));
     }
     return DecodeFatEntry(Layout.FatType, N, fatBuffer_, at.within);
 }

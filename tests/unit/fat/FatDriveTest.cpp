@@ -203,6 +203,29 @@ TEST_F(FatDrive, FatSectorIsReadOnceWhileCached) {
     EXPECT_FALSE(drive->CachedDirectorySector());
 }
 
+TEST_F(FatDrive, UnreadableSectorsReadAsZerosAndAreTriedAgain) {
+    Make(Floppy());
+    SetEntry(2, 3);
+    SetEntry(400, 401);  // in FAT sector 2
+    ASSERT_TRUE(drive->Open(true));
+    drive->GetFatEntry(3, 0);  // FAT sector 1 in the cache
+    faulty->failSectors(2, 1, 512, 1);
+    EXPECT_EQ(drive->GetFatEntry(400, 0), 0u);  // not the bytes of sector 1
+    EXPECT_FALSE(drive->CachedFatSector());
+    EXPECT_EQ(drive->GetFatEntry(400, 0), 401u);  // read again, now readable
+    // A directory sector that cannot be read ends the folder with a zero entry.
+    Number(19);
+    Number(20);
+    fat::TDirCursor c;
+    c.Sector = 19;
+    std::array<std::uint8_t, 32> entry{};
+    ASSERT_TRUE(drive->ReadNextEntry(c, entry));
+    faulty->failSectors(20, 1, 512, 1);
+    c.Index = 16;
+    ASSERT_TRUE(drive->ReadNextEntry(c, entry));
+    EXPECT_EQ(entry, (std::array<std::uint8_t, 32>{}));
+}
+
 TEST_F(FatDrive, CursorInFatModeZeroFollowsClusterNumbers) {
     Make(Floppy());
     SetEntry(7, 0xFFF);  // the FAT says the chain ends at 7
