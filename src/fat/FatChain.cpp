@@ -70,6 +70,12 @@ bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mod
     bool chainLeft = false;
     std::uint32_t n = Pos / Layout.BytesPerCluster;
     while (n > 0 && Analyser.ClassifyFatEntry(Layout.FatType, c) != feEnd) {
+        // Off the volume, a FAT gives only the error value 0 from here on, which never ends
+        // the walk: the seek succeeds, without millions of lookups of a huge file.
+        if (Mode > 0 && chainLeft) {
+            n = 0;
+            break;
+        }
         c = NextCluster(c, Mode);
         if (!chainLeft && Layout.ValidCluster(c))
             standOn = c;
