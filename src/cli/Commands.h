@@ -36,4 +36,11 @@ struct DevicesOptions {
 };
 int runDevices(const DevicesOptions& options);
 
+struct DrivesOptions {
+    std::vector<std::string> sources;
+    bool json = false;
+};
+// The logical drives of each source in the drive list's order.
+int runDrives(const DrivesOptions& options);
+
 }  // namespace tarvik::cli

@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
                                "Images to attach first: one with a partition table becomes a disk, any other a volume");
     devicesCommand->add_flag("--json", devices.json, "One JSON object per line");
 
+    DrivesOptions drives;
+    auto* drivesCommand = app.add_subcommand("drives", "List the FAT drives of disks and volume images, in drive-list order");
+    drivesCommand->add_option("SOURCE", drives.sources, "Disk or volume image, or block device")->required();
+    drivesCommand->add_flag("--json", drives.json, "One JSON object per line");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -64,5 +69,6 @@ int main(int argc, char** argv) {
     if (*scanCommand) return runNtfsScan(scan);
     if (*recoverCommand) return runNtfsRecover(recover);
     if (*devicesCommand) return runDevices(devices);
+    if (*drivesCommand) return runDrives(drives);
     return exitBadSource;
 }
