@@ -3,11 +3,13 @@
 #include "app/core/Settings.h"
 #include "diskio/Helpers.h"
 #include "platform/DriveMap.h"
+#include "ports/CurrentDialogs.h"
 #include "ports/Log.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
 #include "ui/ports/QtReadErrorPrompt.h"
+#include "ui/ports/QtUserDialogs.h"
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -73,6 +75,8 @@ int RunApplication(int argc, char** argv) {
     SetLogSink(&debugBox);
     QtReadErrorPrompt readErrors;  // a failed sector read asks: Abort, Retry or Ignore
     SetReadErrorPrompt(&readErrors);
+    QtUserDialogs dialogs(&mainForm);  // the engine's own message boxes
+    SetUserDialogs(&dialogs);
     if (debug) debugBox.setVisible(true);
 
     mainForm.show();
@@ -81,6 +85,7 @@ int RunApplication(int argc, char** argv) {
     const int code = app.exec();
     SetLogSink(nullptr);
     SetReadErrorPrompt(nullptr);
+    SetUserDialogs(nullptr);
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
     if (Scanning || Recovering) {
