@@ -1,0 +1,13 @@
+// The current save dialog.
+#include "ports/SaveTarget.h"
+
+namespace tarvik {
+
+namespace {
+SaveTargetDialog* current = nullptr;
+}  // namespace
+
+void SetSaveTargetDialog(SaveTargetDialog* Dialog) { current = Dialog; }
+SaveTargetDialog* CurrentSaveTargetDialog() { return current; }
+
+}  // namespace tarvik
