@@ -20,6 +20,7 @@ struct Lister {
     const ListOptions& options;
     TFATdrive& drive;
     int folders = 0;
+    VisitedFolders visited;  // each folder once, however many entries lead to it
 
     void list(TFATDirectory& folder, const std::string& prefix, bool deletedMode) {
         MemoryList view;
@@ -34,7 +35,8 @@ struct Lister {
             if (auto* sub = dynamic_cast<TFATDirectory*>(row.Data())) below.push_back(sub);
         }
         if (!options.recursive) return;
-        for (TFATDirectory* sub : below) list(*sub, prefix + DisplayName(sub->Name) + "/", deletedMode);
+        for (TFATDirectory* sub : below)
+            if (sub->Enter(visited)) list(*sub, prefix + DisplayName(sub->Name) + "/", deletedMode);
     }
 
     void print(ListItem& row, const std::string& prefix) {
@@ -89,8 +91,9 @@ int runList(const ListOptions& options) {
                   << (item ? options.path + " is a file, not a folder" : error) << "\n";
         code = exitSomeFailed;
     } else {
-        Lister lister{options, *source.drive};
+        Lister lister{options, *source.drive, 0, {}};
         const std::string prefix = options.path.empty() ? "" : options.path + (options.path.back() == '/' ? "" : "/");
+        folder->Enter(lister.visited);
         lister.list(*folder, prefix, options.deleted);
         if (messages.problems > 0) code = exitSomeFailed;
     }

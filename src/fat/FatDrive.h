@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 #include <span>
@@ -114,6 +115,8 @@ public:
                    bool DeletedMode, Progress* Progress, bool ReplaceFiles = false, bool AllFolders = false);
     // The counts of the current or last save run.
     SaveReport LastSave;
+    // The folders the current save run went into (see VisitedFolders in FatItems.h).
+    std::set<std::pair<std::uint32_t, std::uint32_t>> SavedFolders;
 
     // Sector numbers in the three caches, for tests and the debug box.
     std::optional<std::uint32_t> CachedFatSector() const { return fatCached_; }

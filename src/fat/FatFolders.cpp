@@ -146,6 +146,13 @@ bool TFATDirectory::SetName(const std::string& NewName) {
 
 bool TFATDirectory::ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive,
                             bool OnlyDeleted) {
+    VisitedFolders visited;
+    Enter(visited);
+    return ForEach(Callback, IncludeDeleted, Recursive, OnlyDeleted, visited);
+}
+
+bool TFATDirectory::ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive,
+                            bool OnlyDeleted, VisitedFolders& Visited) {
     bool loadedHere = false;
     if (!Children) {
         ReadChildren(IncludeDeleted, OnlyDeleted);
@@ -158,8 +165,8 @@ bool TFATDirectory::ForEach(const ForEachCallback& Callback, bool IncludeDeleted
             TItem& child = *(*Children)[i];
             r = Callback(child);
             if (!r) break;
-            if (auto* folder = dynamic_cast<TFATDirectory*>(&child); folder && Recursive) {
-                r = folder->ForEach(Callback, IncludeDeleted, Recursive, OnlyDeleted);
+            if (auto* folder = dynamic_cast<TFATDirectory*>(&child); folder && Recursive && folder->Enter(Visited)) {
+                r = folder->ForEach(Callback, IncludeDeleted, Recursive, OnlyDeleted, Visited);
                 if (!r) break;
             }
         }

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace tarvik {
 
@@ -20,6 +22,11 @@ using ForEachCallback = std::function<bool(TItem& Item)>;
 
 // Folders nested deeper than this are not read: a hostile image cannot exhaust the stack.
 inline constexpr std::uint32_t kMaxFolderDepth = 256;
+
+// The folders a walk went into, by (FirstCluster, FirstSector). A real tree never holds one
+// folder twice; a crafted one can point many entries at the same folders and make a walk
+// that visits each of them every time grow exponentially, so a walk enters each only once.
+using VisitedFolders = std::set<std::pair<std::uint32_t, std::uint32_t>>;
 
 class TFATDirectory : public TCustomDirectory {
 public:
@@ -48,6 +55,10 @@ public:
     // after its own call. Children read only for this walk are freed at its end. Returns the
     // last answer of Callback (true for a folder without children).
     bool ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive, bool OnlyDeleted);
+    bool ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive, bool OnlyDeleted,
+                 VisitedFolders& Visited);
+    // Marks the folder entered in Visited; false when the walk was there already.
+    bool Enter(VisitedFolders& Visited) const { return Visited.insert({FirstCluster, FirstSector}).second; }
     // The number of folders above this one.
     std::uint32_t Depth() const;
 };

@@ -94,7 +94,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
             TItem* child = (*Item.Children)[i].get();
             if (auto* file = dynamic_cast<TFATFile*>(child))
                 result = SaveFile(*file, inner, ReplaceFiles, Progress, FatMode);
-            else if (auto* folder = dynamic_cast<TFATDirectory*>(child); folder && Recursive)
+            else if (auto* folder = dynamic_cast<TFATDirectory*>(child); folder && Recursive && folder->Enter(SavedFolders))
                 result = SaveFolder(*folder, inner, ReplaceFiles, AllFolders, Progress, FatMode, Recursive,
                                     OnlyDeleted, IncludeDeleted);
         }
@@ -106,6 +106,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
 void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& Target, std::uint8_t FatMode,
                           bool DeletedMode, Progress* Progress, bool ReplaceFiles, bool AllFolders) {
     LastSave = {};
+    SavedFolders.clear();
     const std::string folder = Target.empty() || Target.back() == '/' ? Target : Target + "/";
     if (Progress) {
         Progress->Setup("Saving files...", "Preparing for saving...", "", "", "", true, true);
@@ -138,7 +139,7 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
         bool go = true;
         if (auto* file = dynamic_cast<TFATFile*>(item))
             go = SaveFile(*file, folder, ReplaceFiles, Progress, FatMode);
-        else if (auto* dir = dynamic_cast<TFATDirectory*>(item))
+        else if (auto* dir = dynamic_cast<TFATDirectory*>(item); dir && dir->Enter(SavedFolders))
             go = SaveFolder(*dir, folder, ReplaceFiles, AllFolders, Progress, FatMode, true, DeletedMode, DeletedMode);
         if (!go) break;
     }

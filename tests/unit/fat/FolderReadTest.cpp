@@ -199,6 +199,57 @@ TEST_F(FolderRead, AFolderTreeThatContainsItselfEnds) {
     EXPECT_EQ(root()->Children, nullptr);  // read for the walk only, and freed again
 }
 
+TEST_F(FolderRead, ManyEntriesLeadingToTheSameFoldersAreWalkedOnce) {
+    // Level k holds two entries that both lead to level k + 1: 2^30 paths, 31 folders.
+    constexpr std::uint32_t kLevels = 30;
+    Make(Floppy());
+    PutEntries(*disk, kFloppyRoot, 0, {ShortEntry("L0", kAttrFolder, 2)});
+    for (std::uint32_t k = 0; k < kLevels; ++k) {
+        const std::uint32_t here = 2 + k, next = 3 + k;
+        std::vector<Entry> level = DotEntries(here, k == 0 ? 0 : here - 1);
+        level.push_back(ShortEntry("A" + std::to_string(k), kAttrFolder, next));
+        level.push_back(ShortEntry("B" + std::to_string(k), kAttrFolder, next));
+        PutEntries(*disk, FloppyCluster(here), 0, level);
+        SetEntry(here, 0xFFF);
+    }
+    SetEntry(2 + kLevels, 0xFFF);
+    ASSERT_TRUE(drive->Open(true));
+    int visits = 0;
+    root()->ForEach([&](TItem&) { return ++visits < 100000; }, false, true, false);
+    EXPECT_EQ(visits, 1 + 2 * int(kLevels));
+}
+
+TEST_F(FolderRead, RandomFoldersAndFatsNeverCrashOrHang) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        Make(Floppy());
+        std::uint32_t x = seed * 2654435761u;
+        const auto next = [&x] {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            return x;
+        };
+        for (std::uint32_t sector = kFloppyRoot; sector < FloppyCluster(64); ++sector) {
+            auto& bytes = disk->sector(sector);
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(next());
+            // Folder attributes and small clusters now and then, so that folders nest.
+            for (std::size_t e = 0; e < 16; ++e) {
+                if (next() % 3 == 0) bytes[e * 32 + 11] = kAttrFolder;
+                if (next() % 2 == 0) {
+                    bytes[e * 32 + 20] = bytes[e * 32 + 21] = 0;
+                    bytes[e * 32 + 26] = static_cast<std::uint8_t>(2 + next() % 62);
+                    bytes[e * 32 + 27] = 0;
+                }
+            }
+        }
+        for (std::uint32_t c = 2; c < 64; ++c) SetEntry(c, next() % 0x1000);
+        ASSERT_TRUE(drive->Open(true));
+        std::size_t visits = 0;
+        for (auto* top : {root(), deleted()})
+            top->ForEach([&](TItem&) { return ++visits < 2000000; }, top == deleted(), true, top == deleted());
+        EXPECT_LT(visits, 2000000u);
+    }
+}
+
 TEST_F(FolderRead, RenameLastsInMemoryOnly) {
     BuildTree();
     root()->ReadChildren(false, false);
