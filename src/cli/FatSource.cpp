@@ -18,6 +18,20 @@ void StderrMessages::ShowMessage(MessageKind kind, const std::string& caption, c
     std::cerr << "tarvik-cli: " << source << ": " << caption << ": " << oneLine << "\n";
 }
 
+ReadErrorAnswer ReadFailureCounter::Ask(const std::string& caption, const std::string& text) {
+    // A retry asks the same question again: one failure, not several.
+    if (text != last_) ++failures;
+    last_ = text;
+    return inner_ ? inner_->Ask(caption, text) : ReadErrorAnswer::Abort;
+}
+
+void ReadFailureCounter::Warn(const std::string& caption, const std::string& text) {
+    if (inner_)
+        inner_->Warn(caption, text);
+    else
+        ReadErrorPrompt::Warn(caption, text);
+}
+
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
                    std::string* error) {
     TDevice* device = AddImageDevice(out.devices, source, error);

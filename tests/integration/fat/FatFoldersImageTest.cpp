@@ -229,6 +229,23 @@ TEST_F(FatFoldersImage, ErrorsAreClear) {
     EXPECT_EQ(r.exitCode, 2);
 }
 
+TEST_F(FatFoldersImage, UnreadableDataEndsWithExitCodeOne) {
+    // The disk cut off after the first 200 sectors of the FAT16 volume: the folders are
+    // there, the data of BIG.BIN (cluster 12 on) is not.
+    const fs::path cut = temp / "cut.img";
+    fs::copy_file(image, cut);
+    fs::resize_file(cut, (kPartitionStarts[0] + 200) * 512);
+    auto r = runCli({"cat", cut.string(), "BIG.BIN"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("BIG.BIN: could not read"), std::string::npos) << r.err;
+    const fs::path out = temp / "out";
+    r = runCli({"save", cut.string(), "--all", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Could not read source file!"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out / "BIG.BIN"));  // no truncated copy
+    EXPECT_TRUE(readFile(out / "Docs" / "README.TXT") == readFile(tree / "p1" / "Docs" / "README.TXT"));
+}
+
 TEST_F(FatFoldersImage, HostileNamesStayInsideTheTarget) {
     // A copy whose long name "Docs" reads "../D" and whose README.TXT reads "/ETC" ...
     const fs::path hostile = temp / "hostile.img";
