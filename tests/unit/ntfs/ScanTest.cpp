@@ -208,3 +208,41 @@ TEST(NtfsScan, TimeAlsoClosesABatch) {
     }
     EXPECT_EQ(total, 1184u);
 }
+
+TEST(NtfsScan, FollowsTheMftPiecesNamedByRecord0sAttributeList) {
+    // Record 0 maps the first 5 clusters; its attribute list puts VCN 5 on in record 15,
+    // whose data attribute maps the other two extents.
+    CraftedVolume v(4096, 128);
+    v.setMft({{4, 5}, {60, 2}, {90, 3}}, 40);
+    const auto entry = [](std::uint32_t type, std::uint64_t vcn, std::uint64_t record) {
+        Bytes e(0x20, 0);
+        putLE(e, 0x00, type, 4);
+        putLE(e, 0x04, 0x20, 2);
+        putLE(e, 0x08, vcn, 8);
+        putLE(e, 0x10, record | (std::uint64_t{3} << 48), 8);  // sequence number in the top bits
+        return e;
+    };
+    Bytes list = entry(0x10, 0, 0);
+    for (const Bytes& e : {entry(0x80, 0, 0), entry(0x80, 5, 15)}) list.insert(list.end(), e.begin(), e.end());
+    v.placeRecord(0, record({residentAttribute(0x20, list), nonResidentAttribute(0x80, encodeRuns({{4, 5}}), 40 * 1024)}, 1));
+    Bytes piece = nonResidentAttribute(0x80, encodeRuns({{60, 2}, {90, 3}}), 0);
+    putLE(piece, 0x10, 5, 8);
+    v.placeRecord(15, record({piece}, 1));
+    v.placeRecord(25, deletedFileRecord(u"in the second piece", data(1)));
+    v.placeRecord(39, deletedFileRecord(u"last", data(1)));
+
+    const auto s = scan(v);
+    ASSERT_TRUE(s.result.loopRan) << s.result.error;
+    EXPECT_EQ(s.sink.visited, 24u);
+    ASSERT_EQ(s.sink.files.size(), 2u);
+    EXPECT_EQ(s.sink.files[0].position, 60u * 4096 + 5 * 1024);
+    EXPECT_EQ(s.sink.files[1].position, 90u * 4096 + 11 * 1024);
+
+    // Without the piece (its record damaged) the walk ends with the first piece.
+    Bytes broken = record({piece}, 1);
+    broken[0] = 'X';
+    v.placeRecord(15, broken);
+    const auto cut = scan(v);
+    EXPECT_EQ(cut.sink.visited, 4u);  // records 16 .. 19 of the first 5 clusters
+    EXPECT_TRUE(cut.sink.files.empty());
+}
