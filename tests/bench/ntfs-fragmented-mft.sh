@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Benchmark volume (not used by the tests): 512 MiB of NTFS whose MFT holds about 40,000
-# records in a couple of hundred extents, about 5,000 of them deleted files. The volume is
-# filled with 256 KiB files and every other one emptied, so the MFT, growing as the small
-# files are made, has to take those scattered holes, as on a long-used volume.
+# Benchmark volume (not used by the tests): 512 MiB of NTFS whose MFT holds about 48,000
+# records in several hundred extents, more than record 0 can map (the later ones are named
+# by its attribute list), and about 5,000 deleted files. The volume is filled with 64 KiB
+# files and every other one emptied, so the MFT, growing as the small files are made, has
+# to take those scattered holes, as on a long-used volume.
 # Usage: ntfs-fragmented-mft.sh OUT.img   (needs root, /dev/fuse, mkntfs, ntfs-3g, python3)
 . "$(dirname "$0")/../fixtures/common.sh"
 need mkntfs ntfs-3g python3
@@ -19,7 +20,7 @@ ntfs-3g -o no_def_opts,silent,big_writes "$out" "$mnt"
 python3 - "$mnt" <<'PY'
 import os, sys
 mnt = sys.argv[1]
-block = b"\0" * 262144
+block = b"\0" * 65536
 fill = os.path.join(mnt, "fill"); os.mkdir(fill)
 n = 0
 while True:

@@ -4,7 +4,8 @@
 #   tarvik-cli ntfs-scan    the scan of the NTFS window, on the command line
 #   fls -rd                 The Sleuth Kit: deleted entries, recursively
 #   ntfsundelete -s         ntfs-3g: scan for deleted files
-#   plain read              the MFT's extents read with large reads: the limit of any scan
+#   plain read              the MFT's extents read with large reads, in-process: the limit
+#                           of any scan (tarvik-cli's process start is shown apart)
 # Each is run once to warm the cache, then RUNS times; the best and the median are shown.
 # Usage: tests/bench/ntfs-scan.sh [BUILD] (default build); RUNS=5.
 set -euo pipefail
@@ -64,7 +65,8 @@ print(f"volume: {image}")
 print(f"MFT: {records} records, {len(extents)} extents, {sum(c for _, c in extents) * cluster // 1024} KiB; "
       f"tarvik-cli finds {found} deleted files")
 rows = [("plain read of the MFT extents", lambda: plain_read(cluster, extents)),
-        ("tarvik-cli ntfs-scan", command([cli, "ntfs-scan", image]))]
+        ("tarvik-cli ntfs-scan", command([cli, "ntfs-scan", image])),
+        ("  of which process start", command([cli, "--version"]))]
 if shutil.which("fls"): rows.append(("fls -rd (sleuthkit)", command(["fls", "-rd", image])))
 if shutil.which("ntfsundelete"): rows.append(("ntfsundelete -s (ntfs-3g)", command(["ntfsundelete", "-s", "-f", image])))
 results = [(name, *timed(fn)) for name, fn in rows]
@@ -72,4 +74,6 @@ limit = results[0][1]
 print(f"{'':32} {'best s':>8} {'median s':>9} {'x plain read':>13}")
 for name, best, median in results:
     print(f"{name:32} {best:8.3f} {median:9.3f} {best / limit:13.1f}")
+start = results[2][1]
+print(f"tarvik-cli ntfs-scan without its process start: {(results[1][1] - start) / limit:.1f} x plain read")
 PY
