@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace tarvik;
 using namespace tarvik::ntfs;
@@ -158,4 +159,26 @@ TEST(NtfsRecover, ReplacesFilesButNeverFollowsALink) {
     const auto missing = f.recover(position, "no/such/folder");
     EXPECT_EQ(missing.status, RecoverStatus::OutputError);
     EXPECT_NE(missing.reason.find("No such file or directory"), std::string::npos) << missing.reason;
+}
+
+TEST(NtfsRecover, ZerosPastTheRunsCostNoSpaceAndAnImpossibleSizeFails) {
+    Fixture f;
+    const Bytes cluster = pattern(4096, 5);
+    f.volume.placeBytes(100 * 4096, cluster);
+    const std::uint64_t size = 256ull << 20;  // 256 MiB, of which one cluster is on the volume
+    const auto position =
+        f.place(16, deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), size)));
+    ASSERT_TRUE(f.recover(position, "holey").ok());
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "holey"), size);
+    std::ifstream in(f.dir / "holey", std::ios::binary);
+    Bytes head(4096 + 16);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    EXPECT_TRUE(std::equal(cluster.begin(), cluster.end(), head.begin()));
+    EXPECT_EQ(Bytes(head.begin() + 4096, head.end()), Bytes(16, 0));
+
+    const auto impossible =
+        f.place(17, deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 1ull << 62)));
+    const auto outcome = f.recover(impossible, "impossible");
+    EXPECT_EQ(outcome.status, RecoverStatus::OutputError);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "impossible"));
 }
