@@ -30,4 +30,17 @@ struct NtfsRecoverOptions {
 };
 int runNtfsRecover(const NtfsRecoverOptions& options);
 
+struct DevicesOptions {
+    std::vector<std::string> images;  // attached to the drive map before the scan
+    bool json = false;
+};
+int runDevices(const DevicesOptions& options);
+
+struct DrivesOptions {
+    std::vector<std::string> sources;
+    bool json = false;
+};
+// The logical drives of each source in the drive list's order.
+int runDrives(const DrivesOptions& options);
+
 }  // namespace tarvik::cli

@@ -7,7 +7,8 @@
 
 namespace tarvik::cli {
 
-TerminalProgress::TerminalProgress(std::FILE* out) : out_(out), terminal_(::isatty(::fileno(out)) == 1) {}
+TerminalProgress::TerminalProgress(std::FILE* out, const platform::Clock& clock)
+    : Progress(clock), out_(out), terminal_(::isatty(::fileno(out)) == 1) {}
 
 TerminalProgress::~TerminalProgress() { finish(); }
 

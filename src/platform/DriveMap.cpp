@@ -1,5 +1,6 @@
 #include "platform/DriveMap.h"
 
+#include "platform/PartitionLayout.h"
 #include "util/ByteView.h"
 
 #include <algorithm>
@@ -168,6 +169,11 @@ bool DriveMap::attachImage(const std::string& path, std::string* error) {
             return false;
         }
         disks_.push_back({static_cast<std::uint8_t>(number), path, false, true});
+        for (const auto& part : listPartitions(*source)) {
+            const char letter = nextLetter();
+            if (!letter) break;
+            volumes_.push_back({letter, path, DriveType::Fixed, true, part.startByte, part.lengthBytes});
+        }
         return true;
     }
     const char letter = nextLetter();
@@ -235,7 +241,9 @@ std::unique_ptr<ByteSource> DriveMap::openVolume(const std::string& driveText, s
         if (error) *error = driveText + ": no such drive";
         return nullptr;
     }
-    return openFileSource(v->path, error);
+    auto source = openFileSource(v->path, error);
+    if (!source || v->length == 0) return source;
+    return std::make_unique<SliceSource>(std::shared_ptr<ByteSource>(std::move(source)), v->offset, v->length);
 }
 
 std::unique_ptr<ByteSource> DriveMap::openDisk(std::uint8_t biosNumber, std::string* error) const {

@@ -6,7 +6,8 @@
 //   0x00, 0x01 floppy devices
 //   0x80 ...   whole disks (/sys/block) in name order, then attached whole-disk images
 //
-// An attached image that holds a partition table is a disk; any other image is one volume.
+// An attached image that holds a partition table is a disk, and each of its partitions a
+// volume with a letter; any other image is one volume.
 // The map only names devices; opening them (which may need root or the disk group) is the
 // caller's business, and a device that cannot be opened is skipped where it is used.
 #pragma once
@@ -31,6 +32,9 @@ struct MappedVolume {
     std::string path;         // device node or image file
     DriveType type = DriveType::Fixed;
     bool image = false;       // attached by the user
+    // A partition inside a whole-disk image: its byte range in the image (length 0: all of it).
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
 };
 
 struct MappedDisk {

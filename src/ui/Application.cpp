@@ -1,12 +1,98 @@
 #include "ui/Application.h"
 
+#include "app/core/Settings.h"
+#include "diskio/Helpers.h"
+#include "platform/DriveMap.h"
+#include "ports/CurrentDialogs.h"
+#include "ports/Log.h"
+#include "ui/TAboutDialog.h"
+#include "ui/TDebugBox.h"
+#include "ui/TStatusDialog.h"
+#include "ui/ports/QtReadErrorPrompt.h"
+#include "ui/ports/QtUserDialogs.h"
+#include "ui/ntfs/NtfsRunFlags.h"
+#include "ui/ntfs/TMainForm.h"
+
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 
 namespace tarvik::ui {
 
+namespace {
+
+void connectDesktopServices() {
+    SetShellOpenHandler([](const std::string& target) {
+        QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+    });
+    SetShellTypeNameProvider([](std::string_view name, bool folder) {
+        static const QMimeDatabase mime;
+        const QMimeType type = folder ? mime.mimeTypeForName("inode/directory")
+                                      : mime.mimeTypeForFile(QString::fromUtf8(name.data(), qsizetype(name.size())),
+                                                             QMimeDatabase::MatchExtension);
+        // The database's generic answer says less than the engine's "XYZ File".
+        if (!type.isValid() || type.isDefault()) return std::string();
+        return type.comment().toStdString();
+    });
+    SetMessagePump([] { QApplication::processEvents(); });
+}
+
+}  // namespace
+
 int RunApplication(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(kProductName);
+    QApplication::setApplicationDisplayName(kProductName);
+    QApplication::setWindowIcon(QIcon(":/icons/tarvik.png"));
+
+    LoadSettings(platform::systemRegistry());
+    connectDesktopServices();
+
+    QStringList arguments = QApplication::arguments().mid(1);
+    const bool debug = !arguments.isEmpty() && arguments.first() == "DEBUG";
+    if (debug) arguments.removeFirst();
+    QStringList problems;
+    for (const QString& image : arguments) {
+        std::string error;
+        if (!platform::systemDriveMap().attachImage(image.toStdString(), &error)) {
+            std::cerr << "tarvik: " << error << "\n";
+            problems << QString::fromStdString(error);
+        }
+    }
+
+    // One instance of each window, kept for the whole run; the NTFS window is the main one.
+    TMainForm mainForm;
+    TAboutDialog about(&mainForm);
+    TStatusDialog status(&mainForm);
+    TDebugBox debugBox;
+    mainForm.setAboutDialog(&about);
+    SetLogSink(&debugBox);
+    QtReadErrorPrompt readErrors;  // a failed sector read asks: Abort, Retry or Ignore
+    SetReadErrorPrompt(&readErrors);
+    QtUserDialogs dialogs(&mainForm);  // the engine's own message boxes
+    SetUserDialogs(&dialogs);
+    if (debug) debugBox.setVisible(true);
+
+    mainForm.show();
+    if (!problems.isEmpty())
+        QMessageBox::warning(&mainForm, kProductName, "Some images could not be opened:\n" + problems.join("\n"));
+    const int code = app.exec();
+    SetLogSink(nullptr);
+    SetReadErrorPrompt(nullptr);
+    SetUserDialogs(nullptr);
+    // Closing the main window ends the program at once, without waiting for a scan or a
+    // recovery to reach its next record or file.
+    if (Scanning || Recovering) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace tarvik::ui

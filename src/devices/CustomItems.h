@@ -1,0 +1,132 @@
+// The item model the browser shows: a drive (TCustomDrive) with its four virtual folders,
+// folder items (TCustomDirectory) that own their children, and file items (TCustomFile).
+// File systems fill in the abstract operations (the FAT classes in src/fat).
+//
+// Ownership: a drive owns its four folders; a folder owns the items of its Children list;
+// tree nodes, list items and the Drive/Parent fields only point.
+#pragma once
+
+#include "ports/ItemViews.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+class TDevice;
+class Progress;
+class TCustomDrive;
+class TCustomDirectory;
+
+// ItemFlags of files and folders.
+inline constexpr std::uint8_t kItemDeleted = 0x01;
+inline constexpr std::uint8_t kItemLost = 0x02;
+// Condition of deleted items.
+inline constexpr std::uint8_t kConditionGood = 1;
+inline constexpr std::uint8_t kConditionPoor = 2;
+// DriveFlags.
+inline constexpr std::uint8_t kDriveLost = 0x01;
+inline constexpr std::uint8_t kDriveWithoutBootSector = 0x02;
+
+// The common root of file and folder items, so that one list holds both and the browser
+// tells them apart by class.
+class TItem {
+public:
+    virtual ~TItem() = default;
+};
+
+using TItemList = std::vector<std::unique_ptr<TItem>>;
+
+class TCustomFile : public TItem {
+public:
+    TCustomFile() = default;
+    TCustomFile(const TCustomFile&) = delete;
+    TCustomFile& operator=(const TCustomFile&) = delete;
+
+    std::string Name;  // a deleted entry keeps the marker byte 0xE5 first
+    std::uint32_t Size = 0;
+    TCustomDrive* Drive = nullptr;
+    std::uint8_t ItemFlags = 0;
+    std::uint8_t Condition = 0;
+    TCustomDirectory* Parent = nullptr;
+
+    // Copies Name, Drive, ItemFlags, Condition and Parent; Size is the file system's to copy.
+    virtual void CopyTo(TCustomFile& Target) const;
+    virtual bool SetName(const std::string& Name) = 0;
+    virtual std::string GetPath(const TCustomDirectory* RelativeTo) const = 0;
+    virtual void UpdateListItem(ListItem& Item) = 0;
+};
+
+class TCustomDirectory : public TItem {
+public:
+    TCustomDirectory() = default;
+    // Frees the children when this folder is the last holder of the list (a copy made by
+    // CopyTo shares it and must not free what its source still shows).
+    ~TCustomDirectory() override;
+    TCustomDirectory(const TCustomDirectory&) = delete;
+    TCustomDirectory& operator=(const TCustomDirectory&) = delete;
+
+    std::string Name;
+    TCustomDrive* Drive = nullptr;
+    bool Expanded = false;
+    std::uint8_t ItemFlags = 0;
+    std::uint8_t Condition = 0;
+    // Null: not read yet; empty: read, and there are none.
+    std::shared_ptr<TItemList> Children;
+    TCustomDirectory* Parent = nullptr;  // null for the four virtual folders
+
+    // Copies every field above; Children is the shared list itself.
+    virtual void CopyTo(TCustomDirectory& Target) const;
+    // Frees every child and empties the list; the list stays. Nothing to do without one.
+    virtual void ClearChildren();
+    // What a walk that read the children for itself does at its end: clear them, drop the
+    // list, so a later visit reads them afresh.
+    void ForgetChildren();
+
+    virtual std::string GetPath(const TCustomDirectory* RelativeTo) const = 0;
+    virtual bool SetName(const std::string& Name) = 0;
+    virtual void ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMode) = 0;
+    virtual void UpdateListItem(ListItem& Item) = 0;
+    virtual void FillListView(ListSink& ListView, bool DeletedMode) = 0;
+    virtual std::int32_t CompareItems(ListItem& Item1, ListItem& Item2, std::uint32_t Column) = 0;
+    virtual bool HasChildFolders() = 0;
+};
+
+class TCustomDrive {
+public:
+    TCustomDrive() = default;
+    virtual ~TCustomDrive() = default;
+    TCustomDrive(const TCustomDrive&) = delete;
+    TCustomDrive& operator=(const TCustomDrive&) = delete;
+
+    TDevice* Device = nullptr;  // not owned
+    std::string Name;           // volume label, with the creator's suffixes
+    std::uint8_t DriveFlags = 0;
+    std::uint32_t BootSector = 0;   // absolute device sector of the boot sector
+    std::uint32_t StartSector = 0;  // absolute device sector of volume sector 0
+    std::uint32_t SectorCount = 0;  // as the creator knows it; 0 for a lost drive
+    std::unique_ptr<TCustomDirectory> RootFolder;
+    std::unique_ptr<TCustomDirectory> DeletedFolder;
+    std::unique_ptr<TCustomDirectory> LostFolder;
+    std::unique_ptr<TCustomDirectory> SearchedFolder;
+
+    // Sector is volume-relative; Buffer holds at least Count sectors.
+    virtual bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
+                             std::span<std::uint8_t> Buffer) = 0;
+    // Reads and decodes the boot sector and creates the four virtual folders.
+    virtual bool Open(bool Quiet) = 0;
+    virtual void FindLostData(Progress& Progress) = 0;
+    virtual void FillTree(TreeSink& Tree) = 0;
+    virtual void SetupColumns(ListSink& ListView) = 0;
+    virtual bool Find() = 0;
+    virtual void SaveSelected(ListSink& ListView) = 0;
+};
+
+// The virtual constructor of a drive class: the drive list makes its drives through it.
+using TDriveClass = std::function<std::unique_ptr<TCustomDrive>()>;
+
+}  // namespace tarvik

@@ -1,0 +1,74 @@
+#include "devices/Device.h"
+
+#include "devices/ReadCache.h"
+#include "diskio/LogicalSectors.h"
+#include "diskio/PhysicalSectors.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvik {
+
+namespace {
+constexpr std::uint32_t kMeasureMs = 100;
+constexpr std::uint32_t kSmallestMeasuredDevice = 2048;
+}  // namespace
+
+TDevice::~TDevice() { TReadCache::Forget(this); }
+
+bool TDevice::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+                          std::span<std::uint8_t> Buffer) {
+    // Nothing to read: without this a cached lookup of 0 sectors at sector 0 would wrap.
+    if (Count == 0) return true;
+    if (Buffer.size() < std::size_t(Count) * BytesPerSector) return false;
+    if (CacheEnabled() && CacheActive && ReadAhead > 0 && BytesPerSector > 0 && Sector < TotalSectors)
+        return TReadCache::Read(*this, Sector, Count, ShowErrors, Buffer);
+    return ReadDirect(Sector, Count, ShowErrors, Buffer);
+}
+
+bool TDevice::ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer) {
+    if (Access == daPhysical) return ReadPhysicalSectors(DriveNumber, Sector, Count, ShowErrors, Buffer);
+    if (Access == daLogical) return ReadLogicalSectors(DriveNumber, Sector, Count, Buffer);
+    return false;
+}
+
+void TDevice::MeasureReadAhead() {
+    if (TotalSectors < kSmallestMeasuredDevice) {
+        ReadAhead = 0;
+        return;
+    }
+    // One sector of the device's size (the work buffer is 2,048 bytes, or more for larger sectors).
+    std::vector<std::uint8_t> work(std::max<std::size_t>(2048, BytesPerSector));
+    SetCacheActive(false);
+    bool ok = ReadSectors(0, 1, false, work);
+    if (!ok) {
+        ReadAhead = 0;
+        return;
+    }
+    const platform::Clock& clock = platform::systemClock();
+    const std::uint32_t start = clock.tickMs();
+    std::uint32_t i = 0;
+    // The difference keeps the rule right when the tick count wraps during the measurement.
+    // The end of the device ends the measurement too: a device read whole within the time
+    // is fast, not failing.
+    while (ok && clock.tickMs() - start < kMeasureMs && i < TotalSectors) {
+        ok = ReadSectors(i, 1, false, work);
+        ++i;
+    }
+    if (!ok) {
+        ReadAhead = 0;
+        return;
+    }
+    ReadAhead = i <= 1 ? 1 : i * 10;
+    if (BytesPerSector > 0 && std::uint64_t(ReadAhead) * BytesPerSector > kCacheLineBytes)
+        ReadAhead = kCacheLineBytes / BytesPerSector;
+}
+
+std::string TDevice::LinuxSource() const {
+    if (Access == daPhysical) return PhysicalDriveSource(DriveNumber);
+    if (Access == daLogical) return LogicalDriveSource(DriveNumber);
+    return {};
+}
+
+}  // namespace tarvik

@@ -1,0 +1,55 @@
+// TDevice: one readable device, a physical drive by BIOS drive number or a drive letter, and
+// the one place every sector of the FAT half is read through. Reads may be served by the
+// read-ahead cache (ReadCache.h) shared by all devices.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tarvik {
+
+enum TDeviceKind : std::uint8_t {
+    dkUnknown = 0, dkFloppy = 1, dkRemovable = 2, dkFixed = 3, dkRemote = 4, dkCDROM = 5, dkRAMDisk = 6
+};
+enum TDeviceAccess : std::uint8_t { daPhysical = 0, daLogical = 1 };
+
+// The largest read-ahead in bytes: one cache line.
+inline constexpr std::uint32_t kCacheLineBytes = 2 * 1024 * 1024;
+
+class TDevice {
+public:
+    TDevice() = default;
+    // Empties every cache line this device owns.
+    virtual ~TDevice();
+    TDevice(const TDevice&) = delete;
+    TDevice& operator=(const TDevice&) = delete;
+
+    bool CacheActive = false;        // reads may use the cache
+    std::string Name;                // display name with size, set by the device list
+    std::uint8_t Access = daPhysical;
+    std::uint8_t Kind = dkUnknown;
+    std::uint16_t Flags = 0;         // bit 0: removable medium
+    std::uint32_t TotalSectors = 0;
+    std::uint16_t BytesPerSector = 0;
+    std::uint16_t Partitioned = 0;   // bit 0: carries a partition table
+    std::uint8_t DriveNumber = 0;    // BIOS number (physical) or letter index, 1 = A: (logical)
+    std::uint32_t ReadAhead = 0;     // sectors per line fill; 0 = never cached
+
+    // Reads Count sectors from Sector into Buffer (Count x BytesPerSector bytes; a shorter
+    // Buffer gives false without a read). ShowErrors lets a failed physical read ask the user.
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer);
+    void SetCacheActive(bool Value) { CacheActive = Value; }
+    // Sets ReadAhead: ten times the sectors read one by one in 100 ms, at most one line.
+    void MeasureReadAhead();
+
+    // The Linux path behind the device, for showing to the user.
+    std::string LinuxSource() const;
+
+private:
+    friend class TReadCache;
+    // The platform read of this device's path, without the cache.
+    bool ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer);
+};
+
+}  // namespace tarvik

@@ -1,0 +1,43 @@
+// TDeviceList: every device the program can read, in the order found (BIOS drive numbers
+// 0..255, then the FAT-formatted drive letters A..Z), owned by the list.
+#pragma once
+
+#include "devices/Device.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+class Progress;
+
+class TDeviceList {
+public:
+    TDeviceList() = default;
+    ~TDeviceList() { Clear(); }
+    TDeviceList(const TDeviceList&) = delete;
+    TDeviceList& operator=(const TDeviceList&) = delete;
+
+    void Clear();
+    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+    TDevice* Items(std::int32_t Index) const;  // null outside 0..Count-1
+    std::int32_t IndexOf(const TDevice* Device) const;
+    // "fixed disk #2   (37.27 GB)"; without size "fixed disk #2"; "" outside the list.
+    std::string GetName(std::int32_t Index, bool WithSize) const;
+    // Appends every device found; the caller clears the list first. Progress may be null.
+    void Detect(Progress* progress);
+
+    // Appends a device the caller made (tests, the lost-drive search).
+    TDevice* Add(std::unique_ptr<TDevice> device);
+
+private:
+    std::vector<std::unique_ptr<TDevice>> items_;
+};
+
+// The name rule on its own: by Access and Kind, with Index + 1, and the size of TotalSectors
+// reckoned in 512-byte sectors ("%f" with two decimals and the locale's separator).
+std::string DeviceDisplayName(const TDevice& device, std::int32_t index, bool withSize);
+
+}  // namespace tarvik

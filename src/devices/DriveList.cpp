@@ -1,0 +1,108 @@
+#include "devices/DriveList.h"
+
+#include "devices/Device.h"
+#include "devices/DeviceList.h"
+#include "devices/PartitionTable.h"
+#include "ports/Log.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::size_t kSmallestSector = 512;
+// Far more extended tables than any disk holds; a longer chain is corrupt or hostile and
+// would otherwise recurse as deep as it is long.
+constexpr std::size_t kMostTablesPerWalk = 4096;
+
+std::vector<std::uint8_t> sectorBuffer(const TDevice& device) {
+    return std::vector<std::uint8_t>(std::max<std::size_t>(device.BytesPerSector, kSmallestSector));
+}
+
+}  // namespace
+
+TDriveList::TDriveList(TDriveClass DriveClass) : driveClass_(std::move(DriveClass)) {}
+
+void TDriveList::Clear() { items_.clear(); }
+
+TCustomDrive* TDriveList::Items(std::int32_t Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
+    return items_[static_cast<std::size_t>(Index)].get();
+}
+
+TCustomDrive* TDriveList::Add(std::unique_ptr<TCustomDrive> drive) {
+    items_.push_back(std::move(drive));
+    return items_.back().get();
+}
+
+TCustomDrive* TDriveList::addDrive(TDevice& device, std::uint8_t flags, std::uint32_t bootSector,
+                                   std::uint32_t startSector, std::uint32_t sectorCount) {
+    if (!driveClass_) return nullptr;
+    auto drive = driveClass_();
+    drive->DriveFlags = flags;
+    drive->Device = &device;
+    drive->BootSector = bootSector;
+    drive->StartSector = startSector;
+    drive->SectorCount = sectorCount;
+    return Add(std::move(drive));
+}
+
+void TDriveList::DetectDrives(TDevice& Device) {
+    Log("detect drives on device " + Device.Name + "...", 1);
+    auto sector = sectorBuffer(Device);
+    // A removable medium and nothing else (Flags exactly 1) may be empty: no question then.
+    const bool showErrors = Device.Flags != 1;
+    if (!Device.ReadSectors(0, 1, showErrors, sector)) return;
+    if (Device.Partitioned & 1) {
+        tablesRead_.clear();
+        ReadPartitionTable(Device, 0, 0);
+        tablesRead_.clear();
+        return;
+    }
+    if (TCustomDrive* drive = addDrive(Device, 0, 0, 0, Device.TotalSectors)) drive->Open(false);
+}
+
+void TDriveList::ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, std::uint32_t ExtendedBase) {
+    if (tablesRead_.size() >= kMostTablesPerWalk) {
+        Log("more than " + std::to_string(kMostTablesPerWalk) + " partition tables; the rest are not read", 3);
+        return;
+    }
+    if (!tablesRead_.insert(TableSector).second) {
+        Log("partition table at sector " + std::to_string(TableSector) + " is linked twice; not read again", 3);
+        return;
+    }
+    auto sector = sectorBuffer(Device);
+    if (!Device.ReadSectors(TableSector, 1, false, sector)) return;
+    const auto entries = DecodePartitionTable(ByteView(sector));
+    for (const PartitionEntry& e : entries) {
+        if (!IsFatPartitionType(e.type)) continue;
+        // Relative to the table that holds the entry; wraps in 32 bits as sector numbers do.
+        const std::uint32_t start = TableSector + e.start;
+        if (TCustomDrive* drive = addDrive(Device, 0, start, start, e.sectors)) drive->Open(false);
+    }
+    for (const PartitionEntry& e : entries) {
+        if (!IsExtendedPartitionType(e.type)) continue;
+        // Links to further tables are relative to the outermost extended partition.
+        if (ExtendedBase == 0)
+            ReadPartitionTable(Device, e.start, e.start);
+        else
+            ReadPartitionTable(Device, ExtendedBase + e.start, ExtendedBase);
+    }
+}
+
+void TDriveList::AddLostDrive(TDevice& Device, std::uint32_t BootSector, std::uint32_t StartSector,
+                              std::uint32_t SectorCount, bool Quiet) {
+    TCustomDrive* drive = addDrive(Device, kDriveLost, BootSector, StartSector, SectorCount);
+    if (!drive) return;
+    drive->Open(Quiet);
+    drive->Name += " (lost)";
+}
+
+std::string DriveDisplayName(const TCustomDrive& drive, const TDeviceList& devices) {
+    const std::string name = drive.Name.empty() ? std::string("NONAME") : drive.Name;
+    return name + "   on " + devices.GetName(devices.IndexOf(drive.Device), false);
+}
+
+}  // namespace tarvik

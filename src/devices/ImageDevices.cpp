@@ -1,0 +1,64 @@
+#include "devices/ImageDevices.h"
+
+#include "devices/DeviceList.h"
+#include "diskio/LogicalSectors.h"
+#include "diskio/PhysicalSectors.h"
+#include "platform/DriveMap.h"
+
+#include <memory>
+
+namespace tarvik {
+
+namespace {
+
+std::unique_ptr<TDevice> diskDevice(std::uint8_t number) {
+    TDriveGeometry g;
+    if (!GetPhysicalGeometry(number, g)) return nullptr;
+    auto device = std::make_unique<TDevice>();
+    device->Access = daPhysical;
+    device->DriveNumber = number;
+    device->Kind = dkFixed;
+    device->TotalSectors = g.TotalSectors;
+    device->BytesPerSector = static_cast<std::uint16_t>(kPhysicalSectorBytes);
+    device->Partitioned = 1;
+    return device;
+}
+
+std::unique_ptr<TDevice> volumeDevice(char letter) {
+    const auto index = static_cast<std::uint8_t>(letter - 'A' + 1);
+    TDriveGeometry g;
+    if (!GetLogicalGeometry(index, g)) return nullptr;
+    auto device = std::make_unique<TDevice>();
+    device->Access = daLogical;
+    device->DriveNumber = index;
+    device->Kind = dkFixed;
+    device->TotalSectors = g.TotalSectors;
+    device->BytesPerSector = static_cast<std::uint16_t>(g.BytesPerSector);
+    device->Partitioned = 0;
+    return device;
+}
+
+}  // namespace
+
+TDevice* AddImageDevice(TDeviceList& devices, const std::string& path, std::string* error) {
+    auto& map = platform::systemDriveMap();
+    if (!map.attachImage(path, error)) return nullptr;
+    std::unique_ptr<TDevice> device;
+    const auto disks = map.disks();
+    for (auto it = disks.rbegin(); it != disks.rend() && !device; ++it)
+        if (it->image && it->path == path) device = diskDevice(it->biosNumber);
+    if (!device) {
+        const auto volumes = map.volumes();
+        for (auto it = volumes.rbegin(); it != volumes.rend() && !device; ++it)
+            if (it->image && it->path == path) device = volumeDevice(it->letter);
+    }
+    if (!device) {
+        if (error) *error = path + ": cannot be read as a disk or a volume";
+        return nullptr;
+    }
+    TDevice* added = devices.Add(std::move(device));
+    added->Name = devices.GetName(devices.IndexOf(added), true);
+    return added;
+}
+
+}  // namespace tarvik

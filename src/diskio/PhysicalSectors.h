@@ -1,0 +1,55 @@
+// Sectors of whole physical drives by BIOS drive number, and their geometry.
+//
+// Drive numbers: 0x00, 0x01 the floppy drives A: and B:; 0x80 + n hard disk n. A sector is
+// 512 bytes on every read path. Two platform paths:
+//   NT (Linux): "\\.\PhysicalDriveN" or "\\.\A:" through platform::rawDevices(), one handle
+//     kept open for the last drive read, reads of at most 64 KiB through one transfer buffer;
+//   9x: INT13EXT.VXD request 2, one 512-byte sector per request; geometry by VWIN32 INT 13h
+//     function 08h (drives below 0x80) or INT13EXT.VXD request 4 (0x80 and above).
+// A failed read asks the ReadErrorPrompt port (Abort, Retry, Ignore) when ShowErrors is set.
+// Not reentrant: one transfer buffer and one cached handle for the process.
+#pragma once
+
+#include "diskio/DriveGeometry.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tarvik {
+
+inline constexpr std::uint32_t kPhysicalSectorBytes = 512;
+inline constexpr std::size_t kTransferBufferBytes = 65536;
+
+// Reads Count sectors from Lba into Buffer (at least Count x 512 bytes, else false without a
+// read). True when all are there; sectors the user chose to ignore count as read. Count 0
+// is true and leaves Buffer untouched.
+bool ReadPhysicalSectors(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count, bool ShowErrors,
+                         std::span<std::uint8_t> Buffer);
+
+// True when the drive exists and Geometry was filled; on false Geometry is unchanged.
+bool GetPhysicalGeometry(std::uint8_t Drive, TDriveGeometry& Geometry);
+
+// Start-up (once, before use) and shutdown of the module. On the 9x platform start-up loads
+// INT13EXT.VXD and warns through the prompt port when that fails.
+void StartPhysicalDiskIo();
+void StopPhysicalDiskIo();
+
+// The options UseINT13 and UseINT13EXT (ApplyOptions).
+void SetUseInt13(bool value);
+void SetUseInt13Ext(bool value);
+
+// The Linux source behind a BIOS drive number ("/dev/sdb", an image path), "" when none.
+std::string PhysicalDriveSource(std::uint8_t Drive);
+
+// The system name of a drive's raw device: "\\.\PhysicalDrive1" for 0x81, "\\.\B:" for 0x01,
+// "" for numbers that never open.
+std::string PhysicalDeviceName(std::uint8_t Drive);
+
+// The texts of the two Abort/Retry/Ignore boxes; the numbers are those of the whole request.
+std::string NtReadErrorText(std::uint32_t errorCode, std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count);
+std::string ExtendedReadErrorText(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count);
+inline constexpr const char* kNtReadErrorCaption = "NT_read error";
+inline constexpr const char* kExtendedReadErrorCaption = "ExtendedRead error";
+
+}  // namespace tarvik

@@ -1,0 +1,46 @@
+// The directory cursor: which sector, and which 32-byte entry in it, comes next when a
+// folder or a run of data sectors is walked one sector or one entry at a time. Pure: the
+// next cluster comes from a function the drive supplies (FAT copy k, or simply + 1), and the
+// drive reads the sector the step names.
+//
+// Cluster mode follows clusters; sector mode (Cluster 0: the FAT12/16 fixed root directory,
+// a folder found by sector) goes on sector by sector from Sector. Index counts sectors in
+// the cluster (data sectors) or entries in the cluster or sector (directory entries).
+#pragma once
+
+#include "fat/FatBootRecord.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tarvik::fat {
+
+struct TDirCursor {
+    std::uint32_t Cluster = 0;
+    std::uint32_t Sector = 0;
+    std::uint16_t Index = 0;
+    // Clusters moved on so far. A chain has at most ClusterCount clusters, so a walk that
+    // moves on more often goes round in a loop and is ended.
+    std::uint32_t ClusterMoves = 0;
+};
+
+enum class StepKind { Read, EndOfChain, OutOfRange, Loop, PastVolume };
+
+struct CursorStep {
+    StepKind kind = StepKind::Read;
+    std::uint32_t sector = 0;  // volume-relative sector to read
+    std::uint32_t offset = 0;  // byte offset of the entry in it (entries only)
+    std::uint32_t badCluster = 0;  // the cluster of an OutOfRange step
+};
+
+// The next cluster after Cluster: a FAT entry value or Cluster + 1.
+using NextClusterFn = std::function<std::uint32_t(std::uint32_t)>;
+
+// Moves the cursor to the next data sector (Index counts sectors). On Read, Index is
+// already advanced past the sector named.
+CursorStep StepDataSector(TDirCursor& c, const FatLayout& layout, const NextClusterFn& next);
+// Moves the cursor to the next 32-byte directory entry (Index counts entries).
+CursorStep StepEntry(TDirCursor& c, const FatLayout& layout, const NextClusterFn& next);
+
+}  // namespace tarvik::fat

@@ -1,0 +1,101 @@
+// The FAT boot record (the first 90 bytes of a FAT12/16/32 boot sector) and the volume
+// layout derived from it. Pure: bytes in, values and notices out; the drive shows them.
+//
+// Offset | Size | Meaning
+//     11 |    2 | bytes per sector
+//     13 |    1 | sectors per cluster
+//     14 |    2 | reserved sectors
+//     16 |    1 | number of FATs
+//     17 |    2 | root directory entries (FAT12/16)
+//     19 |    2 | total sectors, 16-bit (0: use offset 32)
+//     21 |    1 | media byte
+//     22 |    2 | sectors per FAT, 16-bit (0: use offset 36)
+//     32 |    4 | total sectors, 32-bit
+//     36 |    4 | sectors per FAT (FAT32)
+//     43 |   11 | volume label (FAT12/16)
+//     44 |    4 | root directory cluster (FAT32)
+//     71 |   11 | volume label (FAT32)
+#pragma once
+
+#include "util/ByteView.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvik::fat {
+
+inline constexpr std::size_t kBootRecordBytes = 90;
+// The FAT layer reads in 512-byte sectors; volumes that declare another size are refused.
+inline constexpr std::uint32_t kFatSectorBytes = 512;
+
+enum FatTypeCode : std::uint8_t { ftNone = 0, ftFat12 = 1, ftFat16 = 2, ftFat32 = 3 };
+
+// Cluster counts at which the next FAT type starts.
+inline constexpr std::uint32_t kFirstFat16ClusterCount = 4085;
+inline constexpr std::uint32_t kFirstFat32ClusterCount = 65525;
+
+struct FatLayout {
+    // Raw fields of the record.
+    std::uint16_t BytesPerSector = 0;
+    std::uint8_t SectorsPerCluster = 0;
+    std::uint16_t ReservedSectors = 0;
+    std::uint8_t NumberOfFats = 0;
+    std::uint16_t RootEntries = 0;
+    // Derived.
+    std::uint8_t FatType = ftNone;
+    std::uint32_t TotalSectors = 0;
+    // 32 bits, so that 64 KiB clusters keep their size (a 16-bit product would be 0).
+    std::uint32_t BytesPerCluster = 0;
+    std::uint32_t RootCluster = 0;
+    std::uint16_t RootDirSectors = 0;
+    std::uint32_t RootSector = 0;
+    std::uint32_t FatSize = 0;
+    std::uint32_t FatAreaSize = 0;
+    std::uint32_t FirstDataSector = 0;
+    std::uint32_t DataSectors = 0;
+    std::uint32_t ClusterCount = 0;
+    std::string Label;
+
+    // The highest valid cluster number, ClusterCount + 1, without wrapping.
+    std::uint64_t MaxCluster() const { return std::uint64_t(ClusterCount) + 1; }
+    bool ValidCluster(std::uint64_t cluster) const { return cluster >= 2 && cluster <= MaxCluster(); }
+    // (Cluster - 2) x sectors per cluster + FirstDataSector, wrapping in 32 bits; no range check.
+    std::uint32_t ClusterToSector(std::uint32_t cluster) const {
+        return (cluster - 2) * SectorsPerCluster + FirstDataSector;
+    }
+};
+
+// A message box the decode asks for (caption "Information" or "Error").
+struct BootNotice {
+    bool error = false;
+    std::string text;
+};
+
+enum class BootFailure {
+    None,
+    // The numbers cannot give a layout (a zero divisor, a data area that starts past the
+    // volume's end, a size beyond 32 bits); the fields computed before keep their values.
+    BadParameters,
+    // The layout is complete, but its sectors are not 512 bytes long.
+    SectorSize,
+};
+
+struct BootDecode {
+    FatLayout layout;
+    BootFailure failure = BootFailure::None;
+    std::vector<BootNotice> notices;  // in the order they are shown
+    bool ok() const { return failure == BootFailure::None; }
+};
+
+inline constexpr const char* kBadParametersText =
+    "Bad parameters for calculating logical drive information from Boot Sector";
+
+// Decodes the layout. The notices are those that a non-quiet drive shows.
+BootDecode DecodeFatBootRecord(ByteView record);
+
+// The label bytes up to the first zero byte; trailing blanks stay.
+std::string LabelOf(ByteView record, std::size_t at);
+
+}  // namespace tarvik::fat

@@ -1,0 +1,116 @@
+// TFATdrive: creation, volume sector reads, the boot sector and the virtual folders.
+#include "fat/FatDrive.h"
+
+#include "devices/Device.h"
+#include "fat/FatItems.h"
+#include "ports/CurrentDialogs.h"
+#include "ports/Log.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvik {
+
+using namespace fat;
+
+namespace {
+// Entries 2 .. this many are looked at by the empty-FAT test.
+constexpr std::uint32_t kEmptyFatTestLast = 16;
+}  // namespace
+
+TFATdrive::TFATdrive() = default;
+
+// The folders are members and go with the drive; the copies in Searched are freed there,
+// the items they were copied from belong to their own folders.
+TFATdrive::~TFATdrive() = default;
+
+bool TFATdrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
+                            std::span<std::uint8_t> Buffer) {
+    if (!Device) return false;
+    // A sum past 32 bits would wrap to the start of the device and read the wrong sectors.
+    const std::uint64_t absolute = std::uint64_t(StartSector) + Sector;
+    if (absolute > UINT32_MAX) return false;
+    return Device->ReadSectors(static_cast<std::uint32_t>(absolute), Count, ShowError, Buffer);
+}
+
+bool TFATdrive::Open(bool Quiet) {
+    // Room for one sector of the device, whatever its size; the boot record is in the first 512.
+    const std::size_t deviceSector = Device ? std::max<std::size_t>(Device->BytesPerSector, kFatSectorBytes)
+                                            : kFatSectorBytes;
+    std::vector<std::uint8_t> sector(deviceSector);
+    // The boot sector by its device sector: volume-relative BootSector - StartSector, without
+    // the detour through 32-bit wrapping when a rebuilt drive's boot sector lies before its start.
+    if (!Device || !Device->ReadSectors(BootSector, 1, true, sector)) return false;
+    LogHexDump(sector, kFatSectorBytes);
+    std::copy_n(sector.begin(), BootRecord.size(), BootRecord.begin());
+    const bool result = DecodeBootSector(BootRecord, Quiet);
+    CreateVirtualFolders();
+    return result;
+}
+
+bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet) {
+    BootDecode d = DecodeFatBootRecord(ByteView(Record));
+    // A device that moves sectors of another size than the volume's cannot be mapped
+    // sector for sector.
+    if (d.ok() && Device && Device->BytesPerSector != 0 && Device->BytesPerSector != kFatSectorBytes) {
+        d.failure = BootFailure::SectorSize;
+        d.notices.push_back({true, "The device of this volume has " + std::to_string(Device->BytesPerSector) +
+                                       " bytes per sector; only 512-byte sectors can be read."});
+    }
+    Layout = d.layout;
+    resetCaches();
+    readable_ = d.ok();
+    if (!Quiet)
+        for (const BootNotice& notice : d.notices)
+            ShowMessageBox(MessageKind::Information, notice.error ? "Error" : "Information", notice.text);
+    if (d.failure == BootFailure::BadParameters) return false;
+    Name = Layout.Label;
+    if (!d.ok()) return false;
+
+    FatMode = 1;
+    bool inUse = false;
+    if (Layout.ClusterCount >= 2) {
+        const std::uint32_t last = std::min<std::uint64_t>(kEmptyFatTestLast, Layout.MaxCluster());
+        for (std::uint32_t n = 2; n <= last && !inUse; ++n) {
+            const std::uint32_t value = GetFatEntry(n, 0);
+            inUse = value != Layout.RootCluster &&
+                    Analyser.ClassifyFatEntry(Layout.FatType, value) == feUsed;
+        }
+    }
+    if (!inUse) FatMode = kFatModeConsecutive;
+    return true;
+}
+
+void TFATdrive::CreateVirtualFolders() {
+    const auto make = [this](const char* name, bool onRoot, bool withList) {
+        auto folder = std::make_unique<TFATDirectory>();
+        folder->Name = name;
+        folder->Drive = this;
+        folder->FirstCluster = onRoot ? Layout.RootCluster : 0;
+        folder->FirstSector = onRoot ? Layout.RootSector : 0;
+        if (withList) folder->Children = std::make_shared<TItemList>();
+        return folder;
+    };
+    RootFolder = make("Root", true, false);
+    DeletedFolder = make("Deleted", true, false);
+    LostFolder = make("Lost", false, true);
+    SearchedFolder = make("Searched", false, true);
+}
+
+void TFATdrive::resetCaches() {
+    fatCached_.reset();
+    dirCached_.reset();
+    streamCached_.reset();
+}
+
+void TFATdrive::FindLostData(Progress&) {}
+void TFATdrive::FillTree(TreeSink&) {}
+void TFATdrive::SetupColumns(ListSink&) {}
+bool TFATdrive::Find() { return false; }
+void TFATdrive::SaveSelected(ListSink&) {}
+
+TDriveClass FatDriveClass() {
+    return [] { return std::unique_ptr<TCustomDrive>(std::make_unique<TFATdrive>()); };
+}
+
+}  // namespace tarvik

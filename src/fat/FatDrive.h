@@ -1,0 +1,105 @@
+// TFATdrive: a FAT12/16/32 volume of a device. It reads volume sectors through its device,
+// decodes the boot sector into the layout (FatBootRecord.h), creates the four virtual
+// folders, and walks the FAT and cluster chains (FatTable.cpp, FatChain.cpp), each walk
+// through one of three one-sector caches.
+//
+// Only volumes with 512-byte sectors are read; others are refused when they are opened,
+// with a message. Clusters of 64 KiB are read (BytesPerCluster is kept in 32 bits).
+#pragma once
+
+#include "devices/CustomItems.h"
+#include "fat/DirCursor.h"
+#include "fat/FatAnalyser.h"
+#include "fat/FatBootRecord.h"
+#include "fat/FatEntry.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tarvik {
+
+// Where the chain reader stands in a file.
+struct TChainPosition {
+    std::uint32_t StartCluster = 0;
+    std::uint32_t CurrentCluster = 0;
+    std::uint32_t Position = 0;  // byte offset of the next byte to read
+    std::uint32_t Size = 0;
+};
+
+// How clusters are followed: 0 consecutively, k >= 1 through FAT copy k.
+inline constexpr std::uint8_t kFatModeConsecutive = 0;
+
+class TFATdrive : public TCustomDrive {
+public:
+    TFATdrive();
+    ~TFATdrive() override;
+
+    std::uint8_t FatMode = kFatModeConsecutive;
+    bool SkipBadClusters = false;
+    std::array<std::uint8_t, fat::kBootRecordBytes> BootRecord{};
+    // FatType, TotalSectors, BytesPerCluster, RootCluster, RootDirSectors, RootSector,
+    // FatSize, FatAreaSize, FirstDataSector, DataSectors, ClusterCount.
+    fat::FatLayout Layout;
+    TFATAnalyser Analyser;
+
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
+                     std::span<std::uint8_t> Buffer) override;
+    bool Open(bool Quiet) override;
+    // Derives the layout from a boot record; Quiet suppresses every message box.
+    bool DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet);
+    void CreateVirtualFolders();
+    std::uint32_t ClusterToSector(std::uint32_t Cluster) const { return Layout.ClusterToSector(Cluster); }
+    // True once a boot record was decoded into a layout this program reads.
+    bool Readable() const { return readable_; }
+
+    // The FAT (FatTable.cpp).
+    std::uint32_t GetFatEntry(std::uint32_t N, std::uint8_t Copy);
+    bool IsEndOfChain(std::uint32_t Value) const { return fat::IsEndOfChain(Layout.FatType, Value); }
+    // The next cluster after Cluster by a FAT mode: Cluster + 1, or the entry of FAT copy k.
+    std::uint32_t NextCluster(std::uint32_t Cluster, std::uint8_t Mode);
+
+    // The directory cursor, following clusters by the drive's FatMode (FatTable.cpp).
+    bool ReadDataSector(fat::TDirCursor& Cursor, std::span<std::uint8_t> Buffer);
+    bool ReadNextEntry(fat::TDirCursor& Cursor, std::span<std::uint8_t, 32> Entry);
+
+    // The chain reader (FatChain.cpp).
+    bool InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosition& P);
+    // Reads up to Count bytes (at most Dest.size()) from P.Position on; Got says how many.
+    bool ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, std::uint8_t Mode,
+                   std::span<std::uint8_t> Dest);
+    bool SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mode);
+
+    // The slots that the folder, search and save code fill in.
+    void FindLostData(Progress& Progress) override;
+    void FillTree(TreeSink& Tree) override;
+    void SetupColumns(ListSink& ListView) override;
+    bool Find() override;
+    void SaveSelected(ListSink& ListView) override;
+
+    // Sector numbers in the three caches, for tests and the debug box.
+    std::optional<std::uint32_t> CachedFatSector() const { return fatCached_; }
+    std::optional<std::uint32_t> CachedDirectorySector() const { return dirCached_; }
+    std::optional<std::uint32_t> CachedStreamSector() const { return streamCached_; }
+
+private:
+    void resetCaches();
+    bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
+    bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
+    bool logCursorStep(const fat::CursorStep& step, const char* operation);
+
+    bool readable_ = false;
+    // The FAT sector last read, followed by the next one for FAT12 entries that straddle.
+    std::array<std::uint8_t, 2 * fat::kFatSectorBytes> fatBuffer_{};
+    std::optional<std::uint32_t> fatCached_;
+    std::array<std::uint8_t, fat::kFatSectorBytes> dirBuffer_{};
+    std::optional<std::uint32_t> dirCached_;
+    std::array<std::uint8_t, fat::kFatSectorBytes> streamBuffer_{};
+    std::optional<std::uint32_t> streamCached_;
+};
+
+// The drive class the drive list makes its drives with.
+TDriveClass FatDriveClass();
+
+}  // namespace tarvik

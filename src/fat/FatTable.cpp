@@ -1,0 +1,112 @@
+// TFATdrive: entries of the FAT copies and the directory cursor, each through its
+// one-sector cache. Out-of-range cluster numbers are written to the log (level 3) only.
+#include "fat/FatDrive.h"
+
+#include "ports/Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvik {
+
+using namespace fat;
+
+namespace {
+
+std::string rangeText(const char* what, const char* name, std::uint64_t value, std::uint64_t first,
+                      std::uint64_t last) {
+    return std::string(what) + " error, wrong parameter: " + name + " " + std::to_string(value) +
+           " (valid range is " + std::to_string(first) + "-" + std::to_string(last) + ")";
+}
+
+}  // namespace
+
+bool TFATdrive::readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached,
+                           std::span<std::uint8_t> buffer) {
+    if (cached == sector) return true;
+    // The device layer has asked the user already. A sector that could not be read counts as
+    // zeros (a free FAT entry, the end of a folder) rather than as the bytes of the sector read
+    // before it, and is not cached, so that a later walk tries it again.
+    if (!readZeroedOnFailure(sector, buffer)) {
+        cached.reset();
+        return false;
+    }
+    cached = sector;
+    return true;
+}
+
+bool TFATdrive::readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer) {
+    if (ReadSectors(sector, 1, true, buffer)) return true;
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t(0));
+    return false;
+}
+
+std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
+    if (N < 2 || N > Layout.MaxCluster()) {
+        Log(rangeText("GetFAT", "N", N, 2, Layout.MaxCluster()), 3);
+        return 0;
+    }
+    // A copy the volume does not have would read sectors that are no FAT at all.
+    if (!readable_ || Copy >= Layout.NumberOfFats) {
+        Log("GetFAT error, wrong parameter: FAT copy " + std::to_string(Copy + 1) + " (the volume has " +
+                std::to_string(Layout.NumberOfFats) + ")",
+            3);
+        return 0;
+    }
+    const FatEntryLocation at = LocateFatEntry(Layout.FatType, N, Copy, Layout.BytesPerSector, Layout.FatSize,
+                                               Layout.ReservedSectors);
+    const std::span<std::uint8_t> first(fatBuffer_.data(), kFatSectorBytes);
+    readCached(at.sector, fatCached_, first);
+    if (at.straddles) {
+        // Read every time: the cache names only the first sector of the pair.
+        readZeroedOnFailure(at.sector + 1,
+                            std::span<std::uint8_t>(fatBuffer_.data() + kFatSectorBytes, kFatSectorBytes));
+    }
+    return DecodeFatEntry(Layout.FatType, N, fatBuffer_, at.within);
+}
+
+std::uint32_t TFATdrive::NextCluster(std::uint32_t Cluster, std::uint8_t Mode) {
+    if (Mode == kFatModeConsecutive) return Cluster + 1;
+    return GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
+}
+
+bool TFATdrive::logCursorStep(const CursorStep& step, const char* operation) {
+    switch (step.kind) {
+    case StepKind::Read: return true;
+    case StepKind::OutOfRange:
+        Log(rangeText(operation, "cluster", step.badCluster, 0, Layout.MaxCluster()), 3);
+        return false;
+    case StepKind::Loop:
+        Log(std::string(operation) + ": the cluster chain goes round in a loop; the walk ends at cluster " +
+                std::to_string(step.badCluster),
+            3);
+        return false;
+    case StepKind::PastVolume:
+        Log(std::string(operation) + ": sector " + std::to_string(step.sector) + " is past the end of the volume",
+            3);
+        return false;
+    case StepKind::EndOfChain: return false;
+    }
+    return false;
+}
+
+bool TFATdrive::ReadDataSector(TDirCursor& Cursor, std::span<std::uint8_t> Buffer) {
+    if (!readable_) return false;
+    const CursorStep step =
+        StepDataSector(Cursor, Layout, [this](std::uint32_t c) { return NextCluster(c, FatMode); });
+    if (!logCursorStep(step, "ReadDataSec")) return false;
+    readCached(step.sector, dirCached_, dirBuffer_);
+    std::memcpy(Buffer.data(), dirBuffer_.data(), std::min(Buffer.size(), dirBuffer_.size()));
+    return true;
+}
+
+bool TFATdrive::ReadNextEntry(TDirCursor& Cursor, std::span<std::uint8_t, 32> Entry) {
+    if (!readable_) return false;
+    const CursorStep step = StepEntry(Cursor, Layout, [this](std::uint32_t c) { return NextCluster(c, FatMode); });
+    if (!logCursorStep(step, "GetNextRecord")) return false;
+    readCached(step.sector, dirCached_, dirBuffer_);
+    std::memcpy(Entry.data(), dirBuffer_.data() + step.offset, Entry.size());
+    return true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,68 @@
+#include "platform/VolumeProbe.h"
+
+#include "util/ByteView.h"
+
+#include <string>
+#include <vector>
+
+namespace tarvik::platform {
+
+namespace {
+
+bool powerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+std::string trimmedLabel(const ByteView& v, std::size_t at) {
+    std::string label;
+    for (std::size_t i = 0; i < 11; ++i) {
+        const std::uint8_t c = v.u8or0(at + i);
+        label += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '_';
+    }
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    return label == "NO NAME" ? std::string() : label;
+}
+
+}  // namespace
+
+std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> sector) {
+    const ByteView v(sector);
+    if (!v.contains(0, 512) || v.u16or0(0x1FE) != 0xAA55) return std::nullopt;
+    if (v.hasAscii(3, "NTFS    ")) return VolumeInformation{"", "NTFS"};
+
+    const std::uint32_t bytesPerSector = v.u16or0(0x0B);
+    const std::uint32_t sectorsPerCluster = v.u8or0(0x0D);
+    const std::uint32_t reserved = v.u16or0(0x0E);
+    const std::uint32_t fats = v.u8or0(0x10);
+    const std::uint32_t rootEntries = v.u16or0(0x11);
+    const std::uint32_t total = v.u16or0(0x13) ? v.u16or0(0x13) : v.u32or0(0x20);
+    const std::uint32_t fatSize = v.u16or0(0x16) ? v.u16or0(0x16) : v.u32or0(0x24);
+    if (!powerOfTwo(bytesPerSector) || bytesPerSector < 512 || bytesPerSector > 4096 ||
+        !powerOfTwo(sectorsPerCluster) || reserved == 0 || fats == 0 || fats > 2 || fatSize == 0 || total == 0)
+        return std::nullopt;
+    const std::uint64_t rootSectors = (std::uint64_t(rootEntries) * 32 + bytesPerSector - 1) / bytesPerSector;
+    const std::uint64_t meta = reserved + std::uint64_t(fats) * fatSize + rootSectors;
+    if (meta >= total) return std::nullopt;
+    const std::uint64_t clusters = (total - meta) / sectorsPerCluster;
+    if (clusters < 4085) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT12"};
+    if (clusters < 65525) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT16"};
+    return VolumeInformation{trimmedLabel(v, 0x47), "FAT32"};
+}
+
+std::optional<VolumeInformation> probeVolume(ByteSource& source) {
+    std::vector<std::uint8_t> sector(512);
+    if (source.size() >= 512 && source.readAt(0, sector)) {
+        if (auto info = probeBootSector(sector)) return info;
+    }
+    // ISO 9660: the primary volume descriptor at sector 16 of 2,048 bytes.
+    std::vector<std::uint8_t> descriptor(2048);
+    if (source.size() >= 34816 && source.readAt(32768, descriptor)) {
+        const ByteView d(descriptor);
+        if (d.hasAscii(1, "CD001")) {
+            std::string label(descriptor.begin() + 40, descriptor.begin() + 72);
+            while (!label.empty() && label.back() == ' ') label.pop_back();
+            return VolumeInformation{label, "CDFS"};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvik::platform

@@ -1,0 +1,31 @@
+// The read-error port: the Abort, Retry or Ignore question of a failed sector read, and the
+// warning with only an OK button that a disk service which could not be loaded gives at
+// start-up. The desktop program answers with a message box, the command line on a terminal
+// or by its --read-errors option, tests with a scripted answer. Without a prompt every
+// failed read is aborted.
+#pragma once
+
+#include <string>
+
+namespace tarvik {
+
+// The values are the buttons' results of the message box it stands for (3, 4, 5).
+enum class ReadErrorAnswer { Abort = 3, Retry = 4, Ignore = 5 };
+
+class ReadErrorPrompt {
+public:
+    virtual ~ReadErrorPrompt() = default;
+    // Caption and text are complete; the answer decides what happens to the failed part.
+    virtual ReadErrorAnswer Ask(const std::string& caption, const std::string& text) = 0;
+    // A warning box with OK; the default writes it to the log at level 1.
+    virtual void Warn(const std::string& caption, const std::string& text);
+};
+
+// The prompt of the running front end; null makes every question answer Abort.
+void SetReadErrorPrompt(ReadErrorPrompt* prompt);
+ReadErrorPrompt* CurrentReadErrorPrompt();
+
+ReadErrorAnswer AskReadError(const std::string& caption, const std::string& text);
+void WarnUser(const std::string& caption, const std::string& text);
+
+}  // namespace tarvik

@@ -1,0 +1,164 @@
+// Scanning and recovering a real NTFS volume (made by mkntfs, filled and emptied through
+// ntfs-3g) through the NTFS window: the facts, the list, the states of the buttons, the two
+// naming options, stopping a scan, and the one message of a recovery that failed.
+#include "TestSupport.h"
+
+#include "app/core/Settings.h"
+#include "platform/DriveMap.h"
+#include "ui/ntfs/NtfsRunFlags.h"
+#include "ui/ntfs/TMainForm.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <fstream>
+#include <map>
+
+using namespace tarvik;
+using namespace tarvik::ui;
+
+namespace {
+
+struct RecordingDialogs : UserDialogs {
+    std::vector<std::string> messages;
+    void ShowMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
+    Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
+    Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
+};
+
+}  // namespace
+
+class NtfsRecoveryTest : public QObject {
+    Q_OBJECT
+    std::filesystem::path image, expected;
+    std::map<QString, QString> expectedSizes;  // name -> size text
+    std::unique_ptr<platform::DriveMap> map;
+    RecordingDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+
+    void scan() {
+        form->DriveList->setCurrentRow(0);
+        QTest::mouseClick(form->btnScan, Qt::LeftButton);
+        QVERIFY(Scanning);
+        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QCoreApplication::processEvents();
+    }
+
+    void recover(const std::filesystem::path& folder) {
+        form->setSavePath(QString::fromStdString(folder.string()));
+        QTest::mouseClick(form->btnRecover, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Recovering, 60000);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase() {
+        std::string why;
+        image = test::fixtureImage("ntfs-deleted-files", &why);
+        if (image.empty()) QSKIP(why.c_str());
+        expected = image.parent_path() / "ntfs-deleted-files.expected";
+        std::ifstream tsv(expected / "deleted.tsv");
+        std::string line;
+        while (std::getline(tsv, line)) {
+            const auto tab = line.find('\t');
+            expectedSizes[QString::fromStdString(line.substr(0, tab))] = QString::fromStdString(line.substr(tab + 1));
+        }
+        QVERIFY(!expectedSizes.empty());
+        map = std::make_unique<platform::DriveMap>();
+        std::string error;
+        QVERIFY(map->attachImage(image.string(), &error));
+        form = std::make_unique<TMainForm>(*map, &dialogs);
+    }
+
+    void cleanupTestCase() { form.reset(); }
+
+    void scanListsTheDeletedFilesAndTheFacts() {
+        const auto hashBefore = test::fileHash(image);
+        scan();
+        auto& model = form->foundFiles();
+        std::map<QString, QString> listed;
+        for (int i = 0; i < model.count(); ++i) {
+            listed[model.row(i).name] = model.row(i).size;
+            QVERIFY(model.row(i).caption.startsWith("0x"));
+            QVERIFY(!model.row(i).modified.isEmpty());
+        }
+        QCOMPARE(listed, expectedSizes);
+        QCOMPARE(form->DeleteFileCount->text(), QString::fromUtf8("Deleted files：%1").arg(model.count()));
+        QVERIFY(form->DriveName->text() == "File name: Deleted files");
+        QVERIFY(form->DriveSize->text().startsWith("Size : ") && form->DriveSize->text().endsWith(" Byte"));
+        QVERIFY(form->DriveMFTLocation->text().startsWith("MFT place : 0x"));
+        QVERIFY(form->DriveMFTSize->text().endsWith(QString::fromUtf8(" 字节")));
+        QVERIFY(form->DriveMFTRecordsCount->text().startsWith("Files : "));
+        QCOMPARE(form->btnScan->text(), QString("Start scan..."));
+        QVERIFY(form->btnRecover->isEnabled());
+        QCOMPARE(form->PB->value(), form->PB->maximum());
+        QCOMPARE(test::fileHash(image), hashBefore);
+    }
+
+    void recoveryUnderOwnNamesGivesTheOriginalBytes() {
+        test::TempDir out;
+        const auto hashBefore = test::fileHash(image);
+        form->rb1->setChecked(true);
+        form->CheckBox1->setChecked(false);
+        QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+        recover(out.path());
+        QCOMPARE(dialogs.messages.size(), std::size_t(0));
+        for (const auto& [name, size] : expectedSizes) {
+            const auto original = test::readFile(expected / name.toStdString());
+            const auto recovered = test::readFile(out / name.toStdString());
+            QVERIFY2(recovered == original, qPrintable(name));
+        }
+        QCOMPARE(form->btnRecover->text(), QString("Recovery"));
+        QVERIFY(form->btnScan->isEnabled());
+        QCOMPARE(test::fileHash(image), hashBefore);
+    }
+
+    void recoveryAsNumberedFilesUsesTheListIndex() {
+        test::TempDir out;
+        auto& model = form->foundFiles();
+        model.setAllChecked(false);
+        model.setChecked(0, true);
+        model.setChecked(3, true);
+        form->rb2->setChecked(true);
+        recover(out.path());
+        QVERIFY(std::filesystem::exists(out / "File_0"));
+        QVERIFY(std::filesystem::exists(out / "File_3"));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(out.path()), {}), 2);
+        QCOMPARE(QString::number(std::filesystem::file_size(out / "File_3")), model.row(3).size);
+        form->rb1->setChecked(true);
+    }
+
+    void aRecoveryThatCannotWriteSaysSoOnce() {
+        dialogs.messages.clear();
+        form->foundFiles().setAllChecked(true);
+        recover("/nonexistent/tarvik-save-folder");
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        const QString text = QString::fromStdString(dialogs.messages[0]);
+        QVERIFY2(text.startsWith(QString("%1 of %1 files could not be recovered").arg(expectedSizes.size())),
+                 qPrintable(text));
+    }
+
+    void stoppingAScanThatIsStartingListsNothing() {
+        QVERIFY(form->foundFiles().count() > 0);
+        form->DriveList->setCurrentRow(0);
+        // The worker waits for the window to take its first report, so the second click
+        // lands while the scan is still starting.
+        QTest::mouseClick(form->btnScan, Qt::LeftButton);
+        QTest::mouseClick(form->btnScan, Qt::LeftButton);
+        QVERIFY(StopScan);
+        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->foundFiles().count(), 0);  // cleared as the loop began, stopped at its first record
+        QCOMPARE(form->btnScan->text(), QString("Start scan..."));
+        QVERIFY(form->btnRecover->isEnabled());
+    }
+};
+
+QTEST_MAIN(NtfsRecoveryTest)
+#include "ntfs_recovery_test.moc"

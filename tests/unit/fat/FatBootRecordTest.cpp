@@ -1,0 +1,163 @@
+// The FAT boot record decoder: the layout arithmetic, the FAT type by cluster count, the
+// label, and the records it refuses.
+#include "FatTestSupport.h"
+#include "fat/FatBootRecord.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::fat {
+namespace {
+
+using test::BootParams;
+using test::MakeBootSector;
+
+BootDecode decode(const BootParams& p) {
+    const auto sector = MakeBootSector(p);
+    return DecodeFatBootRecord(ByteView(std::span(sector).first(kBootRecordBytes)));
+}
+
+// A FAT12/16 volume with 1 reserved sector, 2 FATs of 16 sectors and a 32-sector root
+// directory (512 entries): the data area starts at sector 65.
+BootParams withClusters(std::uint32_t clusters, std::uint8_t spc = 1) {
+    BootParams p;
+    p.sectorsPerCluster = spc;
+    p.fatSize = 16;
+    p.totalSectors = 65 + clusters * spc;
+    return p;
+}
+
+TEST(FatBootRecord, DerivesTheLayout) {
+    const BootDecode d = decode(withClusters(1000, 4));
+    ASSERT_TRUE(d.ok());
+    const FatLayout& L = d.layout;
+    EXPECT_EQ(L.RootDirSectors, 32);
+    EXPECT_EQ(L.FatSize, 16u);
+    EXPECT_EQ(L.FatAreaSize, 32u);
+    EXPECT_EQ(L.RootSector, 33u);
+    EXPECT_EQ(L.FirstDataSector, 65u);
+    EXPECT_EQ(L.TotalSectors, 4065u);
+    EXPECT_EQ(L.DataSectors, 4000u);
+    EXPECT_EQ(L.ClusterCount, 1000u);
+    EXPECT_EQ(L.BytesPerCluster, 2048u);
+    EXPECT_EQ(L.RootCluster, 0u);
+    EXPECT_EQ(L.FatType, ftFat12);
+    EXPECT_EQ(L.ClusterToSector(2), 65u);
+    EXPECT_EQ(L.ClusterToSector(10), 65u + 32);
+    EXPECT_TRUE(d.notices.empty());
+}
+
+TEST(FatBootRecord, FatTypeFollowsTheClusterCount) {
+    const std::pair<std::uint32_t, std::uint8_t> cases[] = {
+        {1, ftFat12}, {4084, ftFat12}, {4085, ftFat16}, {65524, ftFat16}, {65525, ftFat32}, {70000, ftFat32},
+    };
+    for (const auto& [clusters, type] : cases) {
+        const BootDecode d = decode(withClusters(clusters));
+        EXPECT_EQ(d.layout.ClusterCount, clusters);
+        EXPECT_EQ(d.layout.FatType, type) << clusters;
+    }
+}
+
+TEST(FatBootRecord, Fat32RootClusterChecks) {
+    BootParams p;
+    p.fat32 = true;
+    p.reserved = 32;
+    p.fatSize = 600;
+    p.totalSectors = 32 + 1200 + 70000;  // 70000 clusters
+    const std::pair<std::uint32_t, std::string> cases[] = {
+        {2, ""},
+        {70001, ""},  // ClusterCount + 1 is the last valid cluster
+        {70002, "bad parameter in boot sector: root directory cluster (70002) > count of clusters !"},
+        {1, "bad parameter in boot sector: root directory cluster (1) < 2 !"},
+        {0, "bad parameter in boot sector: root directory cluster (0) < 2 !"},
+    };
+    for (const auto& [root, text] : cases) {
+        p.rootCluster = root;
+        const BootDecode d = decode(p);
+        EXPECT_TRUE(d.ok()) << root;
+        EXPECT_EQ(d.layout.RootCluster, root);
+        EXPECT_EQ(d.layout.RootSector, (root - 2) * 1 + 1232);
+        if (text.empty()) {
+            EXPECT_TRUE(d.notices.empty()) << root;
+        } else {
+            ASSERT_EQ(d.notices.size(), 1u) << root;
+            EXPECT_FALSE(d.notices[0].error);
+            EXPECT_EQ(d.notices[0].text, text);
+        }
+    }
+}
+
+TEST(FatBootRecord, SixtyFourKiBClustersKeepTheirSize) {
+    const BootDecode d = decode(withClusters(100, 128));
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(d.layout.BytesPerCluster, 65536u);
+    ASSERT_EQ(d.notices.size(), 1u);
+    EXPECT_EQ(d.notices[0].text, "bad parameter in boot sector: bytes per sector (65536) > 32768 !");
+}
+
+TEST(FatBootRecord, RefusesRecordsWithoutALayout) {
+    struct Case {
+        const char* what;
+        BootParams p;
+    };
+    std::vector<Case> cases;
+    BootParams p = withClusters(100);
+    p.bytesPerSector = 0;
+    cases.push_back({"no bytes per sector", p});
+    p = withClusters(100);
+    p.sectorsPerCluster = 0;
+    cases.push_back({"no sectors per cluster", p});
+    p = withClusters(100);
+    p.totalSectors = 40;  // the data area would start behind the end
+    cases.push_back({"data area past the end", p});
+    p = withClusters(100);
+    p.fat32 = true;
+    p.fatSize = 0x80000000u;  // two copies overflow 32 bits
+    p.totalSectors = 1000;
+    cases.push_back({"FAT area beyond 32 bits", p});
+    for (const Case& c : cases) {
+        const BootDecode d = decode(c.p);
+        EXPECT_EQ(d.failure, BootFailure::BadParameters) << c.what;
+        ASSERT_EQ(d.notices.size(), 1u) << c.what;
+        EXPECT_TRUE(d.notices[0].error);
+        EXPECT_EQ(d.notices[0].text, kBadParametersText);
+    }
+    // The fields computed before the fault keep their values.
+    p = withClusters(100);
+    p.sectorsPerCluster = 0;
+    const BootDecode d = decode(p);
+    EXPECT_EQ(d.layout.FirstDataSector, 65u);
+    EXPECT_EQ(d.layout.ClusterCount, 0u);
+}
+
+TEST(FatBootRecord, RefusesSectorsOtherThan512Bytes) {
+    BootParams p = withClusters(100);
+    p.bytesPerSector = 2048;
+    p.sectorsPerCluster = 32;
+    p.rootEntries = 64;
+    p.totalSectors = 1 + 32 + 1 + 100 * 32;
+    const BootDecode d = decode(p);
+    EXPECT_EQ(d.failure, BootFailure::SectorSize);
+    EXPECT_EQ(d.layout.BytesPerCluster, 65536u);
+    EXPECT_EQ(d.layout.ClusterCount, 100u);
+    ASSERT_FALSE(d.notices.empty());
+    EXPECT_EQ(d.notices.back().text, "This volume has 2048 bytes per sector; only volumes with 512-byte sectors can be read.");
+}
+
+TEST(FatBootRecord, LabelRunsToTheFirstZeroAndKeepsBlanks) {
+    BootParams p = withClusters(100);
+    p.label = "SEVENAB    ";
+    EXPECT_EQ(decode(p).layout.Label, "SEVENAB    ");
+    p.label = std::string("\0ABC", 4);
+    EXPECT_EQ(decode(p).layout.Label, "");
+    p.label = std::string("AB\0CD", 5);
+    EXPECT_EQ(decode(p).layout.Label, "AB");
+}
+
+TEST(FatBootRecord, ShortRecordGivesNoCrash) {
+    const std::vector<std::uint8_t> tiny(12, 0xFF);
+    const BootDecode d = DecodeFatBootRecord(ByteView(tiny));
+    EXPECT_FALSE(d.ok());
+}
+
+}  // namespace
+}  // namespace tarvik::fat

@@ -1,0 +1,168 @@
+// The chain reader and its seek: sizes, positions in the middle of a sector, chains that end
+// early, FAT mode 0, read failures.
+#include "FatDriveFixture.h"
+
+namespace tarvik {
+namespace {
+
+using namespace fat;
+using test::BootParams;
+using test::Floppy;
+
+struct FatChain : test::FatDriveFixture {
+    // A floppy with 4 sectors per cluster, every data sector numbered.
+    void SetUpVolume() {
+        BootParams p = Floppy();
+        p.sectorsPerCluster = 4;
+        Make(p);
+        ASSERT_TRUE(drive->Open(true));
+        for (std::uint32_t s = 33; s < 33 + 4 * 40; ++s) Number(s);
+    }
+    // The bytes the chain reader must deliver from sector s at in-sector offset o on.
+    static std::vector<std::uint8_t> Expected(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pieces) {
+        std::vector<std::uint8_t> out;
+        for (const auto& [sector, count] : pieces)
+            for (std::uint32_t i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(sector >> (8 * (i % 4))));
+        return out;
+    }
+    std::uint32_t S(std::uint32_t cluster, std::uint32_t k = 0) const { return drive->ClusterToSector(cluster) + k; }
+};
+
+TEST_F(FatChain, ReadsTheSizeAndNoMore) {
+    SetUpVolume();
+    TChainPosition p;
+    ASSERT_TRUE(drive->InitChain(5, 1000, p));
+    std::vector<std::uint8_t> dest(100000);
+    std::uint32_t got = 99;
+    EXPECT_TRUE(drive->ReadChain(p, 100000, got, 0, dest));
+    EXPECT_EQ(got, 1000u);
+    dest.resize(got);
+    EXPECT_EQ(dest, Expected({{S(5), 512}, {S(5, 1), 488}}));
+    dest.resize(100000);
+    EXPECT_TRUE(drive->ReadChain(p, 100000, got, 0, dest));
+    EXPECT_EQ(got, 0u);
+    p.Position = 1001;
+    EXPECT_FALSE(drive->ReadChain(p, 100000, got, 0, dest));
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(FatChain, StartsInTheMiddleOfASector) {
+    SetUpVolume();
+    TChainPosition p;
+    drive->InitChain(5, 5000, p);
+    p.Position = 700;
+    std::vector<std::uint8_t> dest(400);
+    std::uint32_t got = 0;
+    ASSERT_TRUE(drive->ReadChain(p, 400, got, 0, dest));
+    EXPECT_EQ(got, 400u);
+    // 324 bytes from offset 188 of the second sector, then the third.
+    auto expected = Expected({{S(5, 1), 512}});
+    expected.erase(expected.begin(), expected.begin() + 188);
+    const auto third = Expected({{S(5, 2), 76}});
+    expected.insert(expected.end(), third.begin(), third.end());
+    EXPECT_EQ(dest, expected);
+    EXPECT_EQ(p.Position, 1100u);
+}
+
+TEST_F(FatChain, FollowsTheFatOrConsecutiveClusters) {
+    SetUpVolume();
+    SetEntry(5, 9);
+    SetEntry(9, 0xFFF);
+    Forget();
+    std::vector<std::uint8_t> dest(2048 * 2);
+    std::uint32_t got = 0;
+    TChainPosition p;
+    drive->InitChain(5, 4096, p);
+    ASSERT_TRUE(drive->ReadChain(p, 4096, got, 1, dest));
+    EXPECT_EQ(NumberIn(dest, 2048), S(9));
+    EXPECT_EQ(p.CurrentCluster, 9u);
+    drive->InitChain(5, 4096, p);
+    ASSERT_TRUE(drive->ReadChain(p, 4096, got, 0, dest));
+    EXPECT_EQ(NumberIn(dest, 2048), S(6));
+}
+
+TEST_F(FatChain, ChainThatEndsEarlyRepeatsItsLastCluster) {
+    SetUpVolume();
+    SetEntry(5, 0xFFF);
+    Forget();
+    std::vector<std::uint8_t> dest(3 * 2048);
+    std::uint32_t got = 0;
+    TChainPosition p;
+    drive->InitChain(5, 3 * 2048, p);
+    ASSERT_TRUE(drive->ReadChain(p, 3 * 2048, got, 1, dest));
+    EXPECT_EQ(got, 3u * 2048);
+    EXPECT_EQ(NumberIn(dest, 2048), S(5));
+    EXPECT_EQ(NumberIn(dest, 4096 + 512), S(5, 1));
+    EXPECT_EQ(p.CurrentCluster, 5u);
+}
+
+TEST_F(FatChain, LinksToTheFirstAndLastClustersAreFollowed) {
+    SetUpVolume();
+    const std::uint32_t last = drive->Layout.ClusterCount + 1;
+    SetEntry(5, 2);
+    SetEntry(2, last);
+    SetEntry(last, 0xFFF);
+    Number(S(last));
+    Forget();
+    std::vector<std::uint8_t> dest(3 * 2048);
+    std::uint32_t got = 0;
+    TChainPosition p;
+    drive->InitChain(5, 3 * 2048, p);
+    ASSERT_TRUE(drive->ReadChain(p, 3 * 2048, got, 1, dest));
+    EXPECT_EQ(NumberIn(dest, 2048), S(2));
+    EXPECT_EQ(NumberIn(dest, 4096), S(last));
+}
+
+TEST_F(FatChain, FailedReadIsNeitherDeliveredNorCached) {
+    SetUpVolume();
+    faulty->failSectors(S(5, 1), 1, 512, 1);  // fails once
+    std::vector<std::uint8_t> dest(1024);
+    std::uint32_t got = 0;
+    TChainPosition p;
+    drive->InitChain(5, 1024, p);
+    EXPECT_FALSE(drive->ReadChain(p, 1024, got, 0, dest));
+    EXPECT_EQ(got, 512u);
+    EXPECT_EQ(p.Position, 512u);
+    EXPECT_FALSE(drive->CachedStreamSector());
+    // Asked again, the sector is read anew.
+    ASSERT_TRUE(drive->ReadChain(p, 512, got, 0, std::span(dest).subspan(512)));
+    EXPECT_EQ(got, 512u);
+    EXPECT_EQ(NumberIn(dest, 512), S(5, 1));
+}
+
+TEST_F(FatChain, Seek) {
+    SetUpVolume();
+    SetEntry(5, 7);
+    SetEntry(7, 0xFFF);  // two clusters of 2048 bytes
+    Forget();
+    TChainPosition p;
+    drive->InitChain(5, 5 * 2048, p);
+    // Into the fourth cluster: the chain has ended before.
+    EXPECT_FALSE(drive->SeekChain(p, 3 * 2048 + 10, 1));
+    EXPECT_EQ(p.CurrentCluster, 5u);
+    EXPECT_EQ(p.Position, 0u);
+    // Into the second cluster.
+    ASSERT_TRUE(drive->SeekChain(p, 2048 + 10, 1));
+    EXPECT_EQ(p.CurrentCluster, 7u);
+    EXPECT_EQ(p.Position, 2058u);
+    // Into the third: one step past the end is allowed, and the reader stays on the last
+    // real cluster, as ReadChain does.
+    ASSERT_TRUE(drive->SeekChain(p, 2 * 2048 + 10, 1));
+    EXPECT_EQ(p.CurrentCluster, 7u);
+    // To the size, or without a start cluster.
+    EXPECT_FALSE(drive->SeekChain(p, 5 * 2048, 1));
+    TChainPosition none;
+    drive->InitChain(0, 100, none);
+    EXPECT_FALSE(drive->SeekChain(none, 10, 1));
+    // FAT mode 0 counts clusters on.
+    drive->InitChain(5, 5 * 2048, p);
+    ASSERT_TRUE(drive->SeekChain(p, 4 * 2048, 0));
+    EXPECT_EQ(p.CurrentCluster, 9u);
+    std::vector<std::uint8_t> dest(16);
+    std::uint32_t got = 0;
+    ASSERT_TRUE(drive->ReadChain(p, 16, got, 0, dest));
+    EXPECT_EQ(NumberIn(dest, 0), S(9));
+}
+
+}  // namespace
+}  // namespace tarvik
