@@ -246,3 +246,30 @@ TEST(NtfsScan, FollowsTheMftPiecesNamedByRecord0sAttributeList) {
     EXPECT_EQ(cut.sink.visited, 4u);  // records 16 .. 19 of the first 5 clusters
     EXPECT_TRUE(cut.sink.files.empty());
 }
+
+TEST(NtfsScan, AnUnreadableSectorCostsOnlyTheRecordsInIt) {
+    // Reads that touch one bad 512-byte sector fail; the chunk around it is read again
+    // record by record.
+    class BadSectorSource : public platform::MemorySource {
+    public:
+        BadSectorSource(Bytes bytes, std::uint64_t bad) : MemorySource(std::move(bytes)), bad_(bad) {}
+        platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+            if (offset < bad_ + 512 && bad_ < offset + out.size()) return platform::ReadStatus::failure(5, offset, out.size());
+            return MemorySource::readAt(offset, out);
+        }
+
+    private:
+        std::uint64_t bad_;
+    };
+    CraftedVolume v(4096, 400);
+    v.setMft({{4, 300}}, 1200);
+    for (std::uint64_t i = 16; i < 1200; ++i) v.placeRecord(i, deletedFileRecord(u"f", data(1)));
+    BadSectorSource source(v.bytes(), v.recordPosition(300) + 512);
+    RecordingSink sink;
+    std::atomic<bool> stop{false};
+    const auto result = RunScan(source, sink, stop, nullptr);
+    EXPECT_TRUE(result.loopRan);
+    EXPECT_EQ(sink.visited, 1184u);
+    ASSERT_EQ(sink.files.size(), 1183u);
+    for (const auto& f : sink.files) EXPECT_NE(f.record, 300u);
+}
