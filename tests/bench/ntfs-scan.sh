@@ -7,6 +7,8 @@
 #   plain read              the MFT's extents read with large reads, in-process: the limit
 #                           of any scan (tarvik-cli's process start is shown apart)
 # Each is run once to warm the cache, then RUNS times; the best and the median are shown.
+# Then, when Google Benchmark is installed, ntfs_scan_bench times the scan engine inside the
+# process against the plain read (no process start, no output).
 # Usage: tests/bench/ntfs-scan.sh [BUILD] (default build); RUNS=5.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -77,3 +79,8 @@ for name, best, median in results:
 start = results[2][1]
 print(f"tarvik-cli ntfs-scan without its process start: {(results[1][1] - start) / limit:.1f} x plain read")
 PY
+
+if cmake --build "$build" --target ntfs_scan_bench >/dev/null 2>&1; then
+  echo
+  TARVIK_BENCH_DIR="$build/bench" "$build/tests/bench/ntfs_scan_bench" --benchmark_min_time=1
+fi
