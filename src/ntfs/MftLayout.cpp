@@ -87,6 +87,8 @@ namespace {
 
 constexpr std::size_t kFirstVcn = 0x10;
 constexpr std::uint64_t kMaxAttributeListBytes = 1 << 20;
+// Real MFTs have a few dozen pieces; the cap keeps a hostile list from costing minutes.
+constexpr std::size_t kMaxMftPieces = 4096;
 
 // The value of record 0's attribute list (resident, or read through its runs); empty
 // when there is none or it cannot be read.
@@ -132,6 +134,7 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
     for (const auto& e : DecodeAttributeList(ByteView(list)))
         if (e.type == atData && !e.named && e.firstVcn > 0) pieces.push_back(e);
     if (pieces.empty()) return result;
+    if (pieces.size() > kMaxMftPieces) pieces.resize(kMaxMftPieces);
     std::sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.firstVcn < y.firstVcn; });
 
     const auto ownData = FindAttribute(record, atData, false);
