@@ -12,10 +12,14 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 echo "No display: showing the sample volumes through tarvik-cli." >&2
 [ ${#samples[@]} -gt 0 ] || { echo "No sample images yet." >&2; exit 0; }
-"$build/tarvik-cli" probe "${samples[@]}"
+"$build/tarvik-cli" probe "${samples[@]}" || true  # exit 1: not every sample is NTFS
 if [ -e samples/ntfs-sample.img ]; then
   echo "Deleted files on samples/ntfs-sample.img:" >&2
   "$build/tarvik-cli" ntfs-scan samples/ntfs-sample.img
   "$build/tarvik-cli" ntfs-recover samples/ntfs-sample.img --out "$build/recovered-samples"
   echo "Recovered into $build/recovered-samples" >&2
+fi
+if [ -e samples/fat-sample.img ]; then
+  echo "Deleted files and folders on samples/fat-sample.img:" >&2
+  "$build/tarvik-cli" ls samples/fat-sample.img --deleted -r
 fi
