@@ -11,6 +11,7 @@
 #include "ui/ports/QtReadErrorPrompt.h"
 #include "ui/ports/QtUserDialogs.h"
 #include "ui/ntfs/NtfsRunFlags.h"
+#include "ui/fat/TMainForm_FAT.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -78,6 +79,11 @@ int RunApplication(int argc, char** argv) {
     QtUserDialogs dialogs(&mainForm);  // the engine's own message boxes
     SetUserDialogs(&dialogs);
     if (debug) debugBox.setVisible(true);
+    // The FAT browser, created after the log and the dialogs so its start-up messages reach them.
+    TMainForm_FAT browser(&mainForm);
+    browser.setWindowFlag(Qt::Window);
+    browser.setAboutDialog(&about);
+    mainForm.setFatBrowser([&browser] { browser.showModal(); });
 
     mainForm.show();
     if (!problems.isEmpty())
