@@ -9,6 +9,7 @@
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
 #include "ui/ports/QtReadErrorPrompt.h"
+#include "ui/ports/QtSaveTarget.h"
 #include "ui/ports/QtUserDialogs.h"
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/fat/TMainForm_FAT.h"
@@ -84,6 +85,8 @@ int RunApplication(int argc, char** argv) {
     browser.setWindowFlag(Qt::Window);
     browser.setAboutDialog(&about);
     mainForm.setFatBrowser([&browser] { browser.showModal(); });
+    QtSaveTarget saveTarget(&browser, &browser.progressDialog());
+    SetSaveTargetDialog(&saveTarget);
 
     mainForm.show();
     if (!problems.isEmpty())
@@ -92,6 +95,7 @@ int RunApplication(int argc, char** argv) {
     SetLogSink(nullptr);
     SetReadErrorPrompt(nullptr);
     SetUserDialogs(nullptr);
+    SetSaveTargetDialog(nullptr);
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
     if (Scanning || Recovering) {

@@ -1,0 +1,460 @@
+// The FAT browser on a real FAT16 image (mkfs.fat and mtools): opened through the drive
+// dialog, Root and Deleted browsed, sorted, renamed with the duplicate refusal, a deleted
+// file saved, the options changed, and the menu states of the modes and selections.
+#include "TestSupport.h"
+
+#include "app/core/Settings.h"
+#include "devices/Device.h"
+#include "fat/FatDrive.h"
+#include "platform/DriveMap.h"
+#include "ports/CurrentDialogs.h"
+#include "ports/SaveTarget.h"
+#include "ui/TStatusDialog.h"
+#include "ui/fat/TDriveDlg.h"
+#include "ui/fat/TFATSelectDialog.h"
+#include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/TOptionsDialog.h"
+#include "ui/fat/TPreviewDrvDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <iterator>
+
+using namespace tarvik;
+using namespace tarvik::ui;
+
+namespace {
+
+struct RecordingDialogs : UserDialogs {
+    std::vector<std::string> messages;
+    Answer answer = Answer::No;
+    void ShowMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
+    Answer AskYesNo(const std::string&, const std::string& text) override {
+        messages.push_back(text);
+        return answer;
+    }
+    Answer AskYesNoAll(const std::string&, const std::string&) override { return answer; }
+};
+
+struct FixedSaveTarget : SaveTargetDialog {
+    std::string folder;
+    std::optional<SaveTarget> ChooseTarget(const std::vector<std::string>&, std::uint8_t Preset) override {
+        return SaveTarget{folder, Preset};
+    }
+    Progress* SaveProgress() override { return nullptr; }
+};
+
+// The drive dialog's logical row whose text holds label, -1 when none.
+int rowOf(TDriveDlg& dialog, const QString& label) {
+    for (int i = 0; i < dialog.ListView1->count(); ++i)
+        if (dialog.ListView1->item(i)->text().startsWith(label)) return i;
+    return -1;
+}
+
+// Runs f on the modal dialog once it is up (polled, so nothing waits inside another loop).
+void whenShown(QWidget& dialog, std::function<void()> f) {
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, f] {
+        if (!dialog.isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        f();
+        if (dialog.isVisible()) static_cast<QDialog&>(dialog).reject();  // a failed check closes it
+    });
+    poll->start(10);
+}
+
+QStringList captions(FileListModel& list) {
+    QStringList out;
+    for (std::size_t i = 0; i < list.Count(); ++i) out << QString::fromStdString(list.Item(i)->Caption());
+    return out;
+}
+
+}  // namespace
+
+class FatBrowserTest : public QObject {
+    Q_OBJECT
+    test::TempDir config;
+    std::filesystem::path image;
+    RecordingDialogs dialogs;
+    std::vector<std::string> opened;
+
+    // A browser with the fixture's drive open through the drive dialog.
+    std::unique_ptr<TMainForm_FAT> openBrowser() {
+        auto browser = std::make_unique<TMainForm_FAT>();
+        browser->show();
+        browser->DevicesPending = false;
+        if (!browser->ScanDevices()) return browser;
+        TDriveDlg& dialog = browser->driveDialog();
+        whenShown(dialog, [&dialog] {
+            const int row = rowOf(dialog, "BROWSER");
+            QVERIFY(row >= 0);
+            dialog.ListView1->setCurrentRow(row);
+            QVERIFY(dialog.ButtonOK->isEnabled());
+            QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+        });
+        browser->MenuDriveClick();
+        return browser;
+    }
+
+    // Selects a node as the user does and waits for the list it fills.
+    static void select(TMainForm_FAT& browser, QTreeWidgetItem* node) {
+        browser.TreeView->setCurrentItem(node);
+        QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser.CurrentNode), node);
+    }
+
+    static bool engineFillsTree(TMainForm_FAT& browser) { return browser.RootNode != nullptr; }
+
+private slots:
+    void initTestCase() {
+        qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
+        SetShellOpenHandler([this](const std::string& target) { opened.push_back(target); });
+        LoadSettings(platform::systemRegistry());
+        SetUserDialogs(&dialogs);
+        std::string why;
+        image = test::fixtureImage("fat16-browser", &why);
+        if (image.empty()) QSKIP(why.c_str());
+        std::string error;
+        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+    }
+
+    void startsWithoutADrive() {
+        TMainForm_FAT browser;
+        QCOMPARE(browser.windowTitle(), QString("FAT/FAT32"));
+        QCOMPARE(browser.Mode, 1);
+        QCOMPARE(browser.Notebook1->currentWidget(), browser.DummyPage);
+        const std::pair<QAction*, bool> states[] = {
+            {browser.MenuDrive, true},        {browser.MenuOpenImage, true},   {browser.MenuOptions, true},
+            {browser.MenuExit, true},         {browser.MenuSysInfo, true},     {browser.MenuViewAs->menuAction(), true},
+            {browser.MenuRename, false},      {browser.MenuProperties, false}, {browser.MenuSaveTo, false},
+            {browser.MenuFind, false},        {browser.MenuSelectAll, false},  {browser.MenuInvertSelection, false},
+            {browser.MenuDrvInfo, false},     {browser.MenuFindLostData, false}, {browser.MenuViewAsHex, false},
+            {browser.PopupSaveTo, false},     {browser.PopupRename, false},    {browser.MenuHelpTopic, true},
+            {browser.MenuDetails, true},      {browser.MenuArrangeByName, true},
+        };
+        for (const auto& [action, enabled] : states) QVERIFY2(action->isEnabled() == enabled, qPrintable(action->text()));
+        QVERIFY(browser.ButtonOpenDrive->isEnabled());
+        QVERIFY(browser.ButtonHelp->isEnabled());
+        QVERIFY(!browser.ButtonSaveTo->isEnabled());
+        QVERIFY(!browser.ButtonFind->isEnabled());
+        QVERIFY(!browser.ButtonParentDir->isEnabled());
+        QCOMPARE(browser.MenuDrive->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(browser.MenuRename->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(browser.MenuHelpTopic->shortcut(), QKeySequence(Qt::Key_F1));
+        QVERIFY(browser.MenuDetails->isChecked());
+        QVERIFY(browser.StatusPanel2->text().startsWith("Memory usage: "));
+        // Hints of menu items reach the first status panel.
+        browser.MenuOptions->showStatusText(&browser);
+        QCOMPARE(browser.StatusPanel0->text(), QString("Set program options"));
+    }
+
+    void driveDialogListsTheImageAndKeepsTheFatChoice() {
+        TMainForm_FAT browser;
+        QVERIFY(browser.ScanDevices());
+        TDriveDlg& dialog = browser.driveDialog();
+        dialog.FormActivate();
+        const int row = rowOf(dialog, "BROWSER");
+        QVERIFY(row >= 0);
+        QVERIFY(dialog.ListView1->item(row)->text().contains("   on "));
+        QVERIFY(!dialog.ButtonOK->isEnabled());
+        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
+        dialog.ListView1->setCurrentRow(row);
+        QVERIFY(dialog.ButtonOK->isEnabled());
+        QVERIFY(dialog.ButtonPreview->isEnabled());
+        QCOMPARE(dialog.ComboBoxFAT->count(), 3);  // "no", "1", "2": mkfs.fat writes two FATs
+        QCOMPARE(dialog.ComboBoxFAT->itemText(0), QString("no"));
+        QVERIFY(!dialog.ComboBoxFAT->isEditable());
+        // The choice goes to the drive at once and stays there when the dialog is cancelled.
+        dialog.ComboBoxFAT->setCurrentIndex(2);
+        auto* drive = dynamic_cast<TFATdrive*>(browser.Drives.Items(row));
+        QVERIFY(drive);
+        QCOMPARE(int(drive->FatMode), 2);
+        dialog.FormActivate();
+        dialog.ListView1->setCurrentRow(row);
+        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
+        // The physical tab never lists drive letters, and leaves the FAT choice off.
+        dialog.PageControl1->setCurrentIndex(1);
+        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
+        for (int i = 0; i < dialog.ListView2->count(); ++i)
+            QVERIFY(!dialog.ListView2->item(i)->text().startsWith("Windows drive"));
+
+        // The preview shows the boot record's facts.
+        TPreviewDrvDialog preview;
+        preview.Drive = drive;
+        QVERIFY(preview.Fill());
+        QCOMPARE(preview.EditFAT->text(), QString("FAT16"));
+        QCOMPARE(preview.EditVolLabel->text(), QString("BROWSER    "));
+        QCOMPARE(preview.EditOEM->text(), QString("mkfs.fat"));
+        QCOMPARE(preview.EditSecPerClus->text(), QString("4"));
+        QStringList names;
+        for (int i = 0; i < preview.ListView1->topLevelItemCount(); ++i) names << preview.ListView1->topLevelItem(i)->text(0);
+        QCOMPARE(names, (QStringList{"OLD.TXT", "NEW.TXT", "BIG.BIN", "DOCS"}));
+        QCOMPARE(preview.ListView1->topLevelItem(0)->text(1), QString("1000"));
+        QCOMPARE(preview.ListView1->topLevelItem(3)->text(1), QString());
+    }
+
+    void rescanFreesTheShownDriveAndTheBrowserLetsGo() {
+        auto browser = openBrowser();
+        QCOMPARE(browser->Mode, 2);
+        QVERIFY(browser->CurrentDrive);
+        dialogs.messages.clear();
+        dialogs.answer = Answer::Yes;
+        browser->driveDialog().Button3Click();
+        dialogs.answer = Answer::No;
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY(dialogs.messages[0].find("'lost drives'") != std::string::npos);
+        QCOMPARE(browser->Mode, 1);
+        QVERIFY(!browser->CurrentDrive);
+        QVERIFY(!browser->CurrentNode);
+        QCOMPARE(browser->TreeView->topLevelItemCount(), 0);
+        QCOMPARE(browser->listModel().Count(), std::size_t(0));
+        QVERIFY(rowOf(browser->driveDialog(), "BROWSER") >= 0);
+    }
+
+    void opensTheDriveAndBrowsesRootAndDeleted() {
+        auto browser = openBrowser();
+        QCOMPARE(browser->Mode, 2);
+        QCOMPARE(browser->Notebook1->currentWidget(), browser->BrowserPage);
+        QVERIFY(browser->MenuFind->isEnabled());
+        QVERIFY(browser->MenuSelectAll->isEnabled());
+        QVERIFY(!browser->MenuSaveTo->isEnabled());
+        QCOMPARE(browser->StatusBar3->text(), QString("Folders"));
+        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        QCOMPARE(browser->TreeView->topLevelItemCount(), 4);
+        QCOMPARE(browser->listModel().ColumnCount(), std::size_t(6));
+        QCOMPARE(browser->listModel().Count(), std::size_t(0));  // nothing until a node is chosen
+        select(*browser, browser->RootNode);
+        QStringList root = captions(browser->listModel());
+        root.sort();
+        QCOMPARE(root, (QStringList{"BIG.BIN", "DOCS", "NEW.TXT", "OLD.TXT"}));
+        QCOMPARE(browser->StatusPanel0->text(), QString("4 Object(s)"));
+        QCOMPARE(browser->StatusPanel1->text(), QString("%1 KB").arg((1000 + 23 + 5000) >> 10));
+        QVERIFY(!browser->ButtonParentDir->isEnabled());  // a top folder has no parent
+
+        select(*browser, browser->DeletedNode);
+        const QString all = captions(browser->listModel()).join(",");
+        QVERIFY2(all.contains("ONE.TXT"), qPrintable(all));
+    }
+
+    void sortsByEveryRule() {
+        auto browser = openBrowser();
+        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        select(*browser, browser->RootNode);
+        auto& list = browser->listModel();
+        QCOMPARE(captions(list), (QStringList{"DOCS", "BIG.BIN", "NEW.TXT", "OLD.TXT"}));  // folders first
+        struct Case {
+            int column;
+            bool ascending;
+            QStringList order;
+        };
+        const Case cases[] = {
+            {0, false, {"OLD.TXT", "NEW.TXT", "BIG.BIN", "DOCS"}},  // descending: files first
+            {1, true, {"DOCS", "NEW.TXT", "OLD.TXT", "BIG.BIN"}},
+            {2, true, {"DOCS", "OLD.TXT", "NEW.TXT", "BIG.BIN"}},  // 31.12.1999 before 01.01.2000
+            {5, true, {"DOCS", "BIG.BIN", "NEW.TXT", "OLD.TXT"}},
+        };
+        for (const Case& c : cases) {
+            browser->SetSort(c.column, c.ascending);
+            const QStringList got = captions(list);
+            if (c.column == 5) {  // equal types keep no defined order: the folder and BIG.BIN lead
+                QCOMPARE(got.mid(0, 2), c.order.mid(0, 2));
+                continue;
+            }
+            QCOMPARE(got, c.order);
+        }
+        // A header click sorts by its column, a second one flips the direction.
+        browser->ListView1ColumnClick(1);
+        QCOMPARE(browser->SortColumn, 1);
+        browser->ListView1ColumnClick(1);
+        QVERIFY(!browser->SortAscending);
+        QCOMPARE(captions(list).first(), QString("BIG.BIN"));
+    }
+
+    void renameRefusesADuplicateName() {
+        auto browser = openBrowser();
+        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        select(*browser, browser->RootNode);
+        auto& list = browser->listModel();
+        const int row = int(captions(list).indexOf("NEW.TXT"));
+        dialogs.messages.clear();
+        QVERIFY(!list.setData(list.index(row, 0), "OLD.TXT", Qt::EditRole));
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(dialogs.messages[0],
+                 std::string("NEW.TXT cannot be renamed: an item with this name already exists. Please choose another name."));
+        QCOMPARE(list.Item(std::size_t(row))->Caption(), std::string("NEW.TXT"));
+        QVERIFY(list.setData(list.index(row, 0), "NEW.TXT", Qt::EditRole));  // its own name: accepted silently
+        QVERIFY(list.setData(list.index(row, 0), "Renamed.txt", Qt::EditRole));
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(list.Item(std::size_t(row))->Caption(), std::string("Renamed.txt"));
+        auto* file = dynamic_cast<TCustomFile*>(list.Item(std::size_t(row))->Data());
+        QVERIFY(file);
+        QCOMPARE(file->Name, std::string("Renamed.txt"));
+    }
+
+    void menusFollowTheSelection() {
+        auto browser = openBrowser();
+        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        select(*browser, browser->RootNode);
+        auto& list = browser->listModel();
+        const int folder = int(captions(list).indexOf("DOCS"));
+        const int file = int(captions(list).indexOf("NEW.TXT"));
+        auto only = [&](std::initializer_list<int> rows) {
+            list.selection()->clearSelection();
+            for (int r : rows) list.Item(std::size_t(r))->SetSelected(true);
+        };
+        struct Case {
+            std::initializer_list<int> rows;
+            bool save, rename, view;
+        };
+        const Case cases[] = {
+            {{}, false, false, false},
+            {{file}, true, true, true},
+            {{folder}, true, true, false},  // a folder after a file: no View as
+            {{file, folder}, true, false, false},
+        };
+        for (const Case& c : cases) {
+            only(c.rows);
+            QCOMPARE(browser->MenuSaveTo->isEnabled(), c.save);
+            QCOMPARE(browser->PopupSaveTo->isEnabled(), c.save);
+            QCOMPARE(browser->ButtonSaveTo->isEnabled(), c.save);
+            QCOMPARE(browser->MenuRename->isEnabled(), c.rename);
+            QCOMPARE(browser->MenuProperties->isEnabled(), c.rename);
+            QCOMPARE(browser->MenuViewAsHex->isEnabled(), c.view);
+            QCOMPARE(browser->PopupViewAsText->isEnabled(), c.view);
+        }
+        only({file});
+        QCOMPARE(browser->StatusPanel0->text(), QString("1 Object(s) selected"));
+        QCOMPARE(browser->StatusPanel1->text(), QString("0 KB"));  // 23 bytes
+        browser->MenuSelectAllClick();
+        QCOMPARE(list.selectedCount(), 4);
+        browser->MenuInvertselectionClick();
+        QCOMPARE(list.selectedCount(), 0);
+
+        // Enter on a folder shows it without moving the tree's selection; Backspace goes back.
+        only({folder});
+        browser->ListView1DblClick();
+        QCOMPARE(captions(list), QStringList{"INSIDE.TXT"});
+        QCOMPARE(static_cast<QTreeWidgetItem*>(browser->TreeView->currentItem()), browser->RootNode);
+        QVERIFY(browser->ButtonParentDir->isEnabled());
+        QVERIFY(browser->StatusBar2->text().startsWith("Content of '"));
+        QTest::keyClick(browser->ListView1, Qt::Key_Backspace);
+        QCOMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->RootNode);
+        QCOMPARE(list.Count(), std::size_t(4));
+        QTest::keyClick(browser->ListView1, Qt::Key_Backspace);  // at a top folder: nothing
+        QCOMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->RootNode);
+    }
+
+    void savesADeletedFile() {
+        auto browser = openBrowser();
+        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        select(*browser, browser->DeletedNode);
+        auto& list = browser->listModel();
+        const int row = int(captions(list).indexOf(QRegularExpression(".ONE.TXT")));
+        QVERIFY(row >= 0);
+        test::TempDir target;
+        FixedSaveTarget save;
+        save.folder = target.path().string();
+        SetSaveTargetDialog(&save);
+        list.Item(std::size_t(row))->SetSelected(true);
+        QVERIFY(browser->MenuSaveTo->isEnabled());
+        browser->MenuSaveToClick();
+        SetSaveTargetDialog(nullptr);
+        std::vector<std::filesystem::path> saved;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(target.path()))
+            if (entry.is_regular_file()) saved.push_back(entry.path());
+        QCOMPARE(saved.size(), std::size_t(1));
+        std::ifstream in(saved[0], std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        QCOMPARE(bytes.size(), std::size_t(700));
+        QVERIFY(bytes.starts_with("GONE.TXT\nGONE.TXT\n"));
+    }
+
+    void optionsChangeTheDeletedCharacter() {
+        auto browser = openBrowser();
+        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        select(*browser, browser->DeletedNode);
+        QVERIFY(captions(browser->listModel()).contains("_ONE.TXT"));
+        auto* poll = new QTimer(browser.get());
+        connect(poll, &QTimer::timeout, browser.get(), [poll] {
+            auto* dialog = qobject_cast<TOptionsDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->stop();
+            dialog->EditDeletedCharAnsi->setText("#");
+            const bool nineX = dialog->GroupBoxPhysical9X->isEnabled();
+            QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+            QVERIFY(!nineX);  // Linux follows the NT family: the 9x switches are off
+        });
+        poll->start(10);
+        browser->MenuOptionsClick();
+        QCOMPARE(browser->Options.DeletedCharAnsi, std::string("#"));
+        QVERIFY2(captions(browser->listModel()).contains("#ONE.TXT"), qPrintable(captions(browser->listModel()).join(",")));
+    }
+
+    void optionsDialogReadsItsControls() {
+        TOptions options;
+        TOptionsDialog dialog(options);
+        QCOMPARE(dialog.EditLostDefaultSize->text(), QString("1474560"));
+        QVERIFY(dialog.RadioAnsi->isChecked());
+        QCOMPARE(dialog.EditDeletedCharAnsi->maxLength(), 1);
+        QCOMPARE(dialog.EditDeletedCharMultibyte->maxLength(), 2);
+        const std::pair<QString, std::uint32_t> sizes[] = {{"12ab", 12}, {"", 0}, {"x1", 0}, {"99999999999", 0xFFFFFFFFu}};
+        for (const auto& [text, value] : sizes) {
+            dialog.EditLostDefaultSize->setText(text);
+            dialog.ReadControls();
+            QCOMPARE(options.LostDefaultSize, value);
+        }
+        dialog.RadioMultibyte->setChecked(true);
+        dialog.CheckCache->setChecked(false);
+        QFont font("DejaVu Sans", 12);
+        dialog.SetSampleFont(font);
+        dialog.ReadControls();
+        QVERIFY(options.DeletedUseMultiByte);
+        QVERIFY(!options.EnableCache);
+        QCOMPARE(options.FileListFont.Size, 12);
+        QCOMPARE(dialog.EditFont->text(), QString("DejaVu Sans"));
+        // "&Save" asks first; No writes nothing.
+        dialogs.messages.clear();
+        dialog.ButtonSaveClick();
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY(dialogs.messages[0].starts_with("If you save the options"));
+    }
+
+    void fatSelectionNeverGivesAnIndexOutsideTheList() {
+        TFATSelectDialog dialog;
+        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));  // empty
+        dialog.ComboBoxFAT->addItems({"no FAT (consecutive)", "FAT 1", "FAT 2"});
+        dialog.ComboBoxFAT->setCurrentIndex(2);
+        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(2));
+        dialog.ComboBoxFAT->setCurrentIndex(-1);
+        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));
+        QVERIFY(!dialog.ComboBoxFAT->isEditable());
+    }
+
+    void helpAndHomePageOpenTheirPages() {
+        TMainForm_FAT browser;
+        opened.clear();
+        browser.MenuHelpTopicClick();
+        browser.MenuKestruneHomepageClick();
+        QCOMPARE(opened, (std::vector<std::string>{Settings().HelpURL, Settings().HomePageURL}));
+    }
+};
+
+QTEST_MAIN(FatBrowserTest)
+#include "fat_browser_test.moc"
