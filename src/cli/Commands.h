@@ -44,3 +44,50 @@ struct DrivesOptions {
 int runDrives(const DrivesOptions& options);
 
 }  // namespace tarvik::cli
+
+namespace tarvik::cli {
+
+// The source and drive of the FAT commands.
+struct FatSourceOptions {
+    std::string source;
+    int drive = 0;
+    int fatMode = -1;  // -1: the drive's own (live items) or consecutive (deleted items)
+};
+
+struct ListOptions {
+    FatSourceOptions from;
+    bool deleted = false;  // the Deleted tree instead of Root
+    bool lost = false;     // the Lost folder
+    bool recursive = false;
+    std::string path;      // below the top folder; "" the top folder
+    bool json = false;
+};
+// The items of a folder as the browser's list shows them, folders first.
+int runList(const ListOptions& options);
+
+struct SaveOptions {
+    FatSourceOptions from;
+    bool deleted = false;
+    bool all = false;                  // the whole top folder
+    std::string out;
+    std::string overwrite = "ask";     // ask (on a terminal; otherwise never), all, never
+    std::vector<std::string> paths;
+};
+int runSave(const SaveOptions& options);
+
+struct CatOptions {
+    FatSourceOptions from;
+    bool deleted = false;
+    bool hex = false;
+    std::string path;
+};
+int runCat(const CatOptions& options);
+
+struct FindOptions {
+    FatSourceOptions from;
+    std::string mask;
+    bool json = false;
+};
+int runFind(const FindOptions& options);
+
+}  // namespace tarvik::cli

@@ -50,6 +50,52 @@ int main(int argc, char** argv) {
     drivesCommand->add_option("SOURCE", drives.sources, "Disk or volume image, or block device")->required();
     drivesCommand->add_flag("--json", drives.json, "One JSON object per line");
 
+    // The FAT commands share SOURCE, --drive and --fat-mode.
+    const auto addFatSource = [](CLI::App* command, FatSourceOptions& from, bool withFatMode) {
+        command->add_option("SOURCE", from.source, "Disk or volume image, or block device")->required();
+        command->add_option("--drive", from.drive, "The Nth FAT drive of the source, from 0 (default 0)")
+            ->check(CLI::NonNegativeNumber);
+        if (withFatMode)
+            command->add_option("--fat-mode", from.fatMode,
+                                "How clusters are followed: 0 consecutively, K through FAT copy K "
+                                "(default: the drive's FAT for live items, consecutive for deleted ones)")
+                ->check(CLI::NonNegativeNumber);
+    };
+
+    ListOptions list;
+    auto* listCommand = app.add_subcommand("ls", "List a folder of a FAT drive as the browser does, folders first");
+    addFatSource(listCommand, list.from, true);
+    listCommand->add_option("PATH", list.path, "Folder below Root (or Deleted, Lost), like Docs/Old");
+    auto* listDeleted = listCommand->add_flag("--deleted", list.deleted, "The Deleted tree: deleted items and all folders");
+    listCommand->add_flag("--lost", list.lost, "The Lost folder")->excludes(listDeleted);
+    listCommand->add_flag("-r,--recursive", list.recursive, "Every folder below as well");
+    listCommand->add_flag("--json", list.json, "One JSON object per line");
+
+    SaveOptions save;
+    auto* saveCommand = app.add_subcommand("save", "Save files and folder trees of a FAT drive into a folder");
+    addFatSource(saveCommand, save.from, true);
+    saveCommand->add_option("PATH", save.paths, "Files or folders below Root (or Deleted), like Docs/Old");
+    saveCommand->add_flag("--deleted", save.deleted, "Paths are below the Deleted tree");
+    saveCommand->add_flag("--all", save.all, "The whole Root (or Deleted) tree");
+    saveCommand->add_option("--out", save.out, "Folder to save into (made when missing)")->required();
+    saveCommand->add_option("--overwrite", save.overwrite,
+                            "Existing files: ask (on a terminal, otherwise never), all, never (default ask)")
+        ->check(CLI::IsMember({"ask", "all", "never"}));
+
+    CatOptions cat;
+    auto* catCommand = app.add_subcommand("cat", "Write a file of a FAT drive to standard output");
+    addFatSource(catCommand, cat.from, true);
+    catCommand->add_option("PATH", cat.path, "File below Root (or Deleted), like Docs/README.TXT")->required();
+    catCommand->add_flag("--deleted", cat.deleted, "The path is below the Deleted tree");
+    catCommand->add_flag("--hex", cat.hex, "A hex dump instead of the bytes");
+
+    FindOptions find;
+    auto* findCommand = app.add_subcommand("find", "Find files and folders by name mask in the Deleted, Lost and Root folders");
+    addFatSource(findCommand, find.from, false);
+    findCommand->add_option("MASK", find.mask, "Name mask with ? and *; a mask without '.' matches anywhere in the name")
+        ->required();
+    findCommand->add_flag("--json", find.json, "One JSON object per line");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -70,5 +116,9 @@ int main(int argc, char** argv) {
     if (*recoverCommand) return runNtfsRecover(recover);
     if (*devicesCommand) return runDevices(devices);
     if (*drivesCommand) return runDrives(drives);
+    if (*listCommand) return runList(list);
+    if (*saveCommand) return runSave(save);
+    if (*catCommand) return runCat(cat);
+    if (*findCommand) return runFind(find);
     return exitBadSource;
 }

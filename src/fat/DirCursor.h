@@ -23,7 +23,13 @@ struct TDirCursor {
     // Clusters moved on so far. A chain has at most ClusterCount clusters, so a walk that
     // moves on more often goes round in a loop and is ended.
     std::uint32_t ClusterMoves = 0;
+    // Entries handed out by the folder reader; a folder holds at most kMaxFolderEntries, so a
+    // walk that meets no end entry stops there.
+    std::uint32_t EntriesRead = 0;
 };
+
+// 65536 entries of 32 bytes: the most a FAT folder can hold (2 MiB).
+inline constexpr std::uint32_t kMaxFolderEntries = 65536;
 
 enum class StepKind { Read, EndOfChain, OutOfRange, Loop, PastVolume };
 

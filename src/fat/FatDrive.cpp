@@ -103,11 +103,8 @@ void TFATdrive::resetCaches() {
     streamCached_.reset();
 }
 
+// The lost-data search comes with its own code; until then the Lost folder stays empty.
 void TFATdrive::FindLostData(Progress&) {}
-void TFATdrive::FillTree(TreeSink&) {}
-void TFATdrive::SetupColumns(ListSink&) {}
-bool TFATdrive::Find() { return false; }
-void TFATdrive::SaveSelected(ListSink&) {}
 
 TDriveClass FatDriveClass() {
     return [] { return std::unique_ptr<TCustomDrive>(std::make_unique<TFATdrive>()); };

@@ -16,6 +16,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 #include <span>
 
 namespace tarvik {
@@ -30,6 +33,18 @@ struct TChainPosition {
 
 // How clusters are followed: 0 consecutively, k >= 1 through FAT copy k.
 inline constexpr std::uint8_t kFatModeConsecutive = 0;
+
+class TFATFile;
+class TFATDirectory;
+class TItem;
+
+// What one save run did, for the command line's exit code and the tests.
+struct SaveReport {
+    std::uint32_t FilesSaved = 0;
+    std::uint32_t FoldersMade = 0;
+    std::uint32_t Failures = 0;  // files or folders that could not be read or written
+    bool Cancelled = false;
+};
 
 class TFATdrive : public TCustomDrive {
 public:
@@ -64,6 +79,14 @@ public:
     bool ReadDataSector(fat::TDirCursor& Cursor, std::span<std::uint8_t> Buffer);
     bool ReadNextEntry(fat::TDirCursor& Cursor, std::span<std::uint8_t, 32> Entry);
 
+    // Folder items (FolderRead.cpp): the next item of a folder, its long name joined, or
+    // its 8.3 name. False at the folder's end (an entry whose byte 0 is 0, the chain's end,
+    // or kMaxFolderEntries entries read). Deleted entries only with IncludeDeleted.
+    bool ReadNextItem(fat::TDirCursor& Index, bool IncludeDeleted, std::string& Name,
+                      std::array<std::uint8_t, 32>& Entry);
+    // Joins the long-name run that starts at Entry; Entry is then the entry that ended it.
+    bool ReadLongName(fat::TDirCursor& Index, std::string& Name, std::array<std::uint8_t, 32>& Entry);
+
     // The chain reader (FatChain.cpp).
     bool InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosition& P);
     // Reads up to Count bytes (at most Dest.size()) from P.Position on; Got says how many.
@@ -77,6 +100,23 @@ public:
     void SetupColumns(ListSink& ListView) override;
     bool Find() override;
     void SaveSelected(ListSink& ListView) override;
+
+    // Saving (FatSave.cpp). Folder ends in "/". The flags are the answers of the run: with
+    // ReplaceFiles (AskNoMore) existing files are replaced without a question, with
+    // AllFolders existing folders are merged into without one. False stops the whole save.
+    bool SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoMore, Progress* Progress,
+                  std::uint8_t FatMode);
+    bool SaveFolder(TFATDirectory& Item, const std::string& Path, bool& ReplaceFiles, bool& AllFolders,
+                    Progress* Progress, std::uint8_t FatMode, bool Recursive, bool OnlyDeleted,
+                    bool IncludeDeleted);
+    // The run of SaveSelected after its dialog: sums the sizes, then saves each item into
+    // Target. DeletedMode: the items come from the Deleted tree.
+    void SaveItems(const std::vector<TItem*>& Items, const std::string& Target, std::uint8_t FatMode,
+                   bool DeletedMode, Progress* Progress, bool ReplaceFiles = false, bool AllFolders = false);
+    // The counts of the current or last save run.
+    SaveReport LastSave;
+    // The folders the current save run went into (see VisitedFolders in FatItems.h).
+    std::set<std::pair<std::uint32_t, std::uint32_t>> SavedFolders;
 
     // Sector numbers in the three caches, for tests and the debug box.
     std::optional<std::uint32_t> CachedFatSector() const { return fatCached_; }

@@ -1,3 +1,4 @@
+// Copies of FAT items (the find function keeps copies in the Searched folder).
 #include "fat/FatItems.h"
 
 namespace tarvik {
@@ -12,13 +13,6 @@ void TFATDirectory::CopyTo(TCustomDirectory& Target) const {
     }
 }
 
-std::string TFATDirectory::GetPath(const TCustomDirectory*) const { return Name; }
-bool TFATDirectory::SetName(const std::string&) { return false; }
-void TFATDirectory::ExpandNode(TreeSink&, TreeNode*, bool) {}
-void TFATDirectory::UpdateListItem(ListItem&) {}
-void TFATDirectory::FillListView(ListSink&, bool) {}
-std::int32_t TFATDirectory::CompareItems(ListItem&, ListItem&, std::uint32_t) { return 0; }
-bool TFATDirectory::HasChildFolders() { return false; }
 
 void TFATFile::CopyTo(TCustomFile& Target) const {
     TCustomFile::CopyTo(Target);
@@ -31,8 +25,5 @@ void TFATFile::CopyTo(TCustomFile& Target) const {
     }
 }
 
-bool TFATFile::SetName(const std::string&) { return false; }
-std::string TFATFile::GetPath(const TCustomDirectory*) const { return Name; }
-void TFATFile::UpdateListItem(ListItem&) {}
 
 }  // namespace tarvik

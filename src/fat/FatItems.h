@@ -1,14 +1,32 @@
 // The FAT file and folder items: the item model's classes with the directory entry's
-// cluster, date and time. Reading folders, names and paths comes with the folder code;
-// until then the view slots do nothing and the name slots refuse.
+// cluster, date and time. Folders read their children from the disk when first needed
+// (FatFolders.cpp), fill the browser's views (FatViews.cpp); files save themselves
+// (FatSaveTo.cpp).
 #pragma once
 
 #include "devices/CustomItems.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace tarvik {
+
+class TFATDirectory;
+class Progress;
+
+// Called for each item of a walk; false stops the walk.
+using ForEachCallback = std::function<bool(TItem& Item)>;
+
+// Folders nested deeper than this are not read: a hostile image cannot exhaust the stack.
+inline constexpr std::uint32_t kMaxFolderDepth = 256;
+
+// The folders a walk went into, by (FirstCluster, FirstSector). A real tree never holds one
+// folder twice; a crafted one can point many entries at the same folders and make a walk
+// that visits each of them every time grow exponentially, so a walk enters each only once.
+using VisitedFolders = std::set<std::pair<std::uint32_t, std::uint32_t>>;
 
 class TFATDirectory : public TCustomDirectory {
 public:
@@ -25,6 +43,24 @@ public:
     void FillListView(ListSink& ListView, bool DeletedMode) override;
     std::int32_t CompareItems(ListItem& Item1, ListItem& Item2, std::uint32_t Column) override;
     bool HasChildFolders() override;
+
+    // Reads the folder's items into a new Children list: live ones, or with IncludeDeleted
+    // the subfolders (deleted ones only when they still start with "." and "..") and, with
+    // OnlyDeleted, only the deleted files. A folder entry that leads back to this folder or
+    // one above it is left out, so a tree that contains itself ends.
+    void ReadChildren(bool IncludeDeleted, bool OnlyDeleted);
+    // True at the first folder entry other than "." and "..", without reading the children.
+    bool HasSubfolders(bool IncludeDeleted);
+    // Calls Callback for each child in order and, with Recursive, walks into each subfolder
+    // after its own call. Children read only for this walk are freed at its end. Returns the
+    // last answer of Callback (true for a folder without children).
+    bool ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive, bool OnlyDeleted);
+    bool ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive, bool OnlyDeleted,
+                 VisitedFolders& Visited);
+    // Marks the folder entered in Visited; false when the walk was there already.
+    bool Enter(VisitedFolders& Visited) const { return Visited.insert({FirstCluster, FirstSector}).second; }
+    // The number of folders above this one.
+    std::uint32_t Depth() const;
 };
 
 class TFATFile : public TCustomFile {
@@ -39,6 +75,13 @@ public:
     bool SetName(const std::string& Name) override;
     std::string GetPath(const TCustomDirectory* RelativeTo) const override;
     void UpdateListItem(ListItem& Item) override;
+    // Writes the file's bytes to Folder/DisplayName (made safe) following its clusters by
+    // FatMode. False when the file could not be read or written (a message said why), and
+    // after a cancel; the partial file is then removed.
+    bool SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress* Progress);
 };
+
+// "good" or "poor" for a deleted item, "" for a live one.
+std::string ConditionText(std::uint8_t ItemFlags, std::uint8_t Condition);
 
 }  // namespace tarvik

@@ -1,0 +1,94 @@
+// tarvik-cli cat: one file's bytes on standard output through TFATStream, or as a hex dump.
+// Deleted files are read from consecutive clusters unless --fat-mode says otherwise.
+#include "cli/Commands.h"
+#include "cli/FatSource.h"
+
+#include "fat/FatStream.h"
+#include "ports/CurrentDialogs.h"
+
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+namespace tarvik::cli {
+
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+
+// "00000010  6c 69 6e 65 20 31 0a ...  |line 1.|"
+void hexLines(std::FILE* out, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
+        std::fprintf(out, "%08llx ", static_cast<unsigned long long>(offset + at));
+        for (std::size_t i = 0; i < 16; ++i) {
+            if (i == 8) std::fputc(' ', out);
+            if (i < n)
+                std::fprintf(out, " %02x", bytes[at + i]);
+            else
+                std::fputs("   ", out);
+        }
+        std::fputs("  |", out);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t c = bytes[at + i];
+            std::fputc(c >= 0x20 && c < 0x7F ? c : '.', out);
+        }
+        std::fputs("|\n", out);
+    }
+}
+
+}  // namespace
+
+int runCat(const CatOptions& options) {
+    StderrMessages messages;
+    messages.source = options.from.source;
+    SetUserDialogs(&messages);
+    FatSource source;
+    std::string error;
+    const std::optional<int> mode = options.from.fatMode >= 0 ? std::optional<int>(options.from.fatMode) : std::nullopt;
+    if (!OpenFatSource(options.from.source, options.from.drive, mode, source, &error)) {
+        std::cerr << "tarvik-cli: " << error << "\n";
+        SetUserDialogs(nullptr);
+        return exitBadSource;
+    }
+    TFATdrive& drive = *source.drive;
+    const TopFolder top = options.deleted ? TopFolder::Deleted : TopFolder::Root;
+    TItem* item = FindItemByPath(drive, top, options.path, &error);
+    auto* file = dynamic_cast<TFATFile*>(item);
+    if (!file) {
+        std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? options.path + " is not a file" : error)
+                  << "\n";
+        SetUserDialogs(nullptr);
+        return exitSomeFailed;
+    }
+    const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
+                                 : (file->ItemFlags & kItemDeleted) ? kFatModeConsecutive
+                                                                    : drive.FatMode;
+    TFATStream stream(drive, fatMode, file->Size, file->FirstCluster);
+    std::vector<std::uint8_t> buffer(kChunk);
+    std::uint64_t done = 0;
+    int code = exitOk;
+    while (done < file->Size) {
+        const std::uint32_t got = stream.Read(buffer);
+        if (got == 0) {
+            std::cerr << "tarvik-cli: " << options.from.source << ": " << options.path << ": could not read past byte "
+                      << done << " of " << file->Size << "\n";
+            code = exitSomeFailed;
+            break;
+        }
+        const std::span<const std::uint8_t> bytes(buffer.data(), got);
+        if (options.hex)
+            hexLines(stdout, done, bytes);
+        else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+            std::cerr << "tarvik-cli: cannot write to standard output\n";
+            code = exitSomeFailed;
+            break;
+        }
+        done += got;
+    }
+    std::fflush(stdout);
+    SetUserDialogs(nullptr);
+    return code;
+}
+
+}  // namespace tarvik::cli

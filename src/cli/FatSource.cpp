@@ -1,0 +1,129 @@
+// Opening a FAT drive of a source, and finding items by path.
+#include "cli/FatSource.h"
+
+#include "devices/ImageDevices.h"
+#include "fat/DisplayName.h"
+
+#include <cstdio>
+#include <iostream>
+#include <strings.h>
+
+namespace tarvik::cli {
+
+void StderrMessages::ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) {
+    if (kind != MessageKind::Information) ++problems;
+    std::string oneLine = text;
+    for (char& c : oneLine)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::cerr << "tarvik-cli: " << source << ": " << caption << ": " << oneLine << "\n";
+}
+
+bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
+                   std::string* error) {
+    TDevice* device = AddImageDevice(out.devices, source, error);
+    if (!device) return false;
+    out.drives.DetectDrives(*device);
+    if (out.drives.Count() == 0) {
+        *error = source + ": no FAT drive found";
+        return false;
+    }
+    if (driveIndex < 0 || driveIndex >= out.drives.Count()) {
+        *error = source + ": there is no drive " + std::to_string(driveIndex) + " (the source has " +
+                 std::to_string(out.drives.Count()) + ", numbered from 0)";
+        return false;
+    }
+    out.drive = dynamic_cast<TFATdrive*>(out.drives.Items(driveIndex));
+    if (!out.drive || !out.drive->Readable()) {
+        *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as a FAT volume";
+        return false;
+    }
+    if (fatMode) {
+        if (*fatMode < 0 || *fatMode > out.drive->Layout.NumberOfFats) {
+            *error = source + ": --fat-mode " + std::to_string(*fatMode) + ": the volume has " +
+                     std::to_string(out.drive->Layout.NumberOfFats) + " FAT copies (0 reads clusters consecutively)";
+            return false;
+        }
+        out.drive->FatMode = static_cast<std::uint8_t>(*fatMode);
+    }
+    return true;
+}
+
+TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top) {
+    TCustomDirectory* folder = top == TopFolder::Root      ? drive.RootFolder.get()
+                               : top == TopFolder::Deleted ? drive.DeletedFolder.get()
+                                                           : drive.LostFolder.get();
+    return dynamic_cast<TFATDirectory*>(folder);
+}
+
+namespace {
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path + "/") {
+        if (c != '/') {
+            part += c;
+        } else if (!part.empty()) {
+            parts.push_back(part);
+            part.clear();
+        }
+    }
+    return parts;
+}
+
+std::string nameOf(const TItem& item) {
+    if (auto* f = dynamic_cast<const TCustomFile*>(&item)) return DisplayName(f->Name);
+    if (auto* d = dynamic_cast<const TCustomDirectory*>(&item)) return DisplayName(d->Name);
+    return "";
+}
+
+}  // namespace
+
+TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, std::string* error) {
+    TFATDirectory* folder = TopFolderOf(drive, top);
+    if (!folder) {
+        *error = "the drive has no such folder";
+        return nullptr;
+    }
+    const bool deleted = top == TopFolder::Deleted;
+    TItem* item = folder;
+    std::string walked;
+    for (const std::string& part : splitPath(path)) {
+        auto* dir = dynamic_cast<TFATDirectory*>(item);
+        if (!dir) {
+            *error = walked + " is a file, not a folder";
+            return nullptr;
+        }
+        if (!dir->Children) dir->ReadChildren(deleted, true);
+        TItem* found = nullptr;
+        TItem* foldedMatch = nullptr;
+        if (dir->Children) {
+            for (const auto& child : *dir->Children) {
+                const std::string name = nameOf(*child);
+                if (name == part) {
+                    found = child.get();
+                    break;
+                }
+                if (!foldedMatch && ::strcasecmp(name.c_str(), part.c_str()) == 0) foldedMatch = child.get();
+            }
+        }
+        if (!found) found = foldedMatch;
+        walked += (walked.empty() ? "" : "/") + part;
+        if (!found) {
+            *error = "no item " + walked + " below " + folder->Name;
+            return nullptr;
+        }
+        item = found;
+    }
+    return item;
+}
+
+std::string IsoDateTime(std::uint16_t time, std::uint16_t date) {
+    if (date == 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 0x0Fu,
+                  date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2u);
+    return text;
+}
+
+}  // namespace tarvik::cli

@@ -1,0 +1,56 @@
+// Opening SOURCE for the FAT commands (ls, save, cat, find): the image or block device
+// becomes a device of a device list, its drives are detected as the drive dialog does, and
+// --drive N picks one. Also the lookup of a PATH below Root, Deleted or Lost, and message
+// boxes as lines on standard error.
+#pragma once
+
+#include "devices/DeviceList.h"
+#include "devices/DriveList.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
+#include "ports/UserDialogs.h"
+
+#include <optional>
+#include <string>
+
+namespace tarvik::cli {
+
+// Message boxes become "tarvik-cli: SOURCE: caption: text" on standard error; questions are
+// answered No unless a subclass knows better.
+class StderrMessages : public UserDialogs {
+public:
+    std::string source;
+    void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+    Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
+    Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
+    // Warnings and errors shown so far: each is an item that could not be read or written.
+    int problems = 0;
+};
+
+// Which virtual folder a PATH starts in.
+enum class TopFolder { Root, Deleted, Lost };
+
+struct FatSource {
+    TDeviceList devices;
+    TDriveList drives{FatDriveClass()};
+    TFATdrive* drive = nullptr;
+};
+
+// Opens SOURCE and its drive number driveIndex (0-based, drive-list order); fatMode, when
+// given, replaces the drive's own FAT mode (0 consecutive, k FAT copy k). False with the
+// reason in *error.
+bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
+                   std::string* error);
+
+TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top);
+
+// The item at PATH ("Docs/Old", "" for the top folder itself) below the top folder, each
+// part matched against the display names of the children (exactly, else ignoring letter
+// case). Children are read as the browser reads them (Deleted: deleted items and all
+// folders). Null when a part is missing; *error then names it.
+TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, std::string* error);
+
+// "2024-03-01T12:30:04" from the write time and date of an entry; "" when the date is 0.
+std::string IsoDateTime(std::uint16_t time, std::uint16_t date);
+
+}  // namespace tarvik::cli

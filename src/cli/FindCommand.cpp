@@ -1,0 +1,79 @@
+// tarvik-cli find: the browser's find walk (Deleted, Lost, then Root) with a name mask, its
+// hits one per line.
+#include "cli/Commands.h"
+#include "cli/FatSource.h"
+#include "cli/Interrupt.h"
+
+#include "fat/DisplayName.h"
+#include "ports/CurrentDialogs.h"
+#include "ports/FindDialog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+namespace tarvik::cli {
+
+namespace {
+
+class PrintingFind : public FindDialog {
+public:
+    std::string mask;
+    bool json = false;
+    int hits = 0;
+
+    bool Execute() override { return true; }
+    std::string Mask() const override { return mask; }
+    void SetScanning(const std::string&) override {}
+    void AddHit(const FindHit& hit) override {
+        ++hits;
+        const bool folder = dynamic_cast<const TCustomDirectory*>(hit.Item) != nullptr;
+        // The path of a file names its folder; a folder's path ends in itself.
+        const std::string path = folder ? hit.Path : hit.Path + "/" + hit.Name;
+        if (json) {
+            std::uint32_t size = 0;
+            bool deleted = false;
+            if (auto* f = dynamic_cast<const TCustomFile*>(hit.Item)) {
+                size = f->Size;
+                deleted = (f->ItemFlags & kItemDeleted) != 0;
+            } else if (auto* d = dynamic_cast<const TCustomDirectory*>(hit.Item)) {
+                deleted = (d->ItemFlags & kItemDeleted) != 0;
+            }
+            const nlohmann::json line = {{"path", path},   {"name", hit.Name}, {"kind", folder ? "folder" : "file"},
+                                         {"size", size},   {"deleted", deleted}};
+            std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        } else {
+            std::cout << path << (folder ? "/" : "") << "\n";
+        }
+    }
+    bool Cancelled() const override { return interruptFlag().load(); }
+    void Hide() override {}
+};
+
+}  // namespace
+
+int runFind(const FindOptions& options) {
+    StderrMessages messages;
+    messages.source = options.from.source;
+    SetUserDialogs(&messages);
+    FatSource source;
+    std::string error;
+    if (!OpenFatSource(options.from.source, options.from.drive, std::nullopt, source, &error)) {
+        std::cerr << "tarvik-cli: " << error << "\n";
+        SetUserDialogs(nullptr);
+        return exitBadSource;
+    }
+    PrintingFind dialog;
+    dialog.mask = NormaliseFindMask(options.mask);
+    dialog.json = options.json;
+    SetFindDialog(&dialog);
+    interruptFlag();
+    source.drive->Find();
+    SetFindDialog(nullptr);
+    SetUserDialogs(nullptr);
+    std::cerr << "tarvik-cli: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
+    if (interruptFlag().load()) return exitInterrupted;
+    return messages.problems > 0 ? exitSomeFailed : exitOk;
+}
+
+}  // namespace tarvik::cli

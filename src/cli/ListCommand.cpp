@@ -1,0 +1,104 @@
+// tarvik-cli ls: a folder of a FAT drive as the browser's list shows it (name, size, date
+// modified, cluster, condition, type; folders first), optionally with every folder below.
+#include "cli/Commands.h"
+#include "cli/FatSource.h"
+
+#include "devices/MemoryViews.h"
+#include "fat/DisplayName.h"
+#include "ports/CurrentDialogs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace tarvik::cli {
+
+namespace {
+
+struct Lister {
+    const ListOptions& options;
+    TFATdrive& drive;
+    int folders = 0;
+    VisitedFolders visited;  // each folder once, however many entries lead to it
+
+    void list(TFATDirectory& folder, const std::string& prefix, bool deletedMode) {
+        MemoryList view;
+        view.Deleted = deletedMode;
+        drive.SetupColumns(view);
+        folder.FillListView(view, deletedMode);
+        ++folders;
+        std::vector<TFATDirectory*> below;
+        for (std::size_t i = 0; i < view.Count(); ++i) {
+            ListItem& row = *view.Item(i);
+            print(row, prefix);
+            if (auto* sub = dynamic_cast<TFATDirectory*>(row.Data())) below.push_back(sub);
+        }
+        if (!options.recursive) return;
+        for (TFATDirectory* sub : below)
+            if (sub->Enter(visited)) list(*sub, prefix + DisplayName(sub->Name) + "/", deletedMode);
+    }
+
+    void print(ListItem& row, const std::string& prefix) {
+        const bool isFolder = dynamic_cast<TCustomDirectory*>(row.Data()) != nullptr;
+        if (options.json) {
+            std::uint16_t time = 0, date = 0;
+            std::uint8_t flags = 0;
+            if (auto* f = dynamic_cast<TFATFile*>(row.Data())) time = f->Time, date = f->Date, flags = f->ItemFlags;
+            if (auto* d = dynamic_cast<TFATDirectory*>(row.Data())) time = d->Time, date = d->Date, flags = d->ItemFlags;
+            const std::string size = row.SubItem(0);
+            const nlohmann::json line = {
+                {"path", prefix + row.Caption()},
+                {"name", row.Caption()},
+                {"kind", isFolder ? "folder" : "file"},
+                {"size", size.empty() ? 0 : std::stoull(size)},
+                {"modified", IsoDateTime(time, date)},
+                {"cluster", std::stoull(row.SubItem(2))},
+                {"condition", row.SubItem(3)},
+                {"type", row.SubItem(4)},
+                {"deleted", (flags & kItemDeleted) != 0},
+            };
+            std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            return;
+        }
+        char columns[128];
+        std::snprintf(columns, sizeof columns, "%10s  %-16s  %9s  %-4s  ", row.SubItem(0).c_str(),
+                      row.SubItem(1).c_str(), row.SubItem(2).c_str(), row.SubItem(3).c_str());
+        std::cout << columns << prefix << row.Caption() << (isFolder ? "/" : "") << "  [" << row.SubItem(4) << "]\n";
+    }
+};
+
+}  // namespace
+
+int runList(const ListOptions& options) {
+    StderrMessages messages;
+    messages.source = options.from.source;
+    SetUserDialogs(&messages);
+    FatSource source;
+    std::string error;
+    const std::optional<int> mode = options.from.fatMode >= 0 ? std::optional<int>(options.from.fatMode) : std::nullopt;
+    if (!OpenFatSource(options.from.source, options.from.drive, mode, source, &error)) {
+        std::cerr << "tarvik-cli: " << error << "\n";
+        SetUserDialogs(nullptr);
+        return exitBadSource;
+    }
+    const TopFolder top = options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root;
+    TItem* item = FindItemByPath(*source.drive, top, options.path, &error);
+    auto* folder = dynamic_cast<TFATDirectory*>(item);
+    int code = exitOk;
+    if (!folder) {
+        std::cerr << "tarvik-cli: " << options.from.source << ": "
+                  << (item ? options.path + " is a file, not a folder" : error) << "\n";
+        code = exitSomeFailed;
+    } else {
+        Lister lister{options, *source.drive, 0, {}};
+        const std::string prefix = options.path.empty() ? "" : options.path + (options.path.back() == '/' ? "" : "/");
+        folder->Enter(lister.visited);
+        lister.list(*folder, prefix, options.deleted);
+        if (messages.problems > 0) code = exitSomeFailed;
+    }
+    SetUserDialogs(nullptr);
+    return code;
+}
+
+}  // namespace tarvik::cli

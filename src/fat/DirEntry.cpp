@@ -1,0 +1,50 @@
+// The directory entry decoder and the 8.3 name.
+#include "fat/DirEntry.h"
+
+#include "util/ByteView.h"
+#include "util/Utf.h"
+
+#include <vector>
+
+namespace tarvik::fat {
+
+DirEntryFields DecodeDirEntry(EntryBytes entry) {
+    const ByteView v(entry);
+    DirEntryFields f;
+    f.Attributes = v.u8or0(11);
+    f.FirstCluster = (std::uint32_t(v.u16or0(20)) << 16) | v.u16or0(26);
+    f.Time = v.u16or0(22);
+    f.Date = v.u16or0(24);
+    f.Size = v.u32or0(28);
+    return f;
+}
+
+bool IsLongNamePiece(EntryBytes entry) {
+    return entry[11] == kAttrLongName && entry[26] == 0 && entry[27] == 0;
+}
+
+std::array<std::uint16_t, kLongNameUnits> LongNameUnits(EntryBytes entry) {
+    static constexpr std::array<std::uint8_t, kLongNameUnits> kOffsets{1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::array<std::uint16_t, kLongNameUnits> units{};
+    for (std::size_t i = 0; i < kLongNameUnits; ++i)
+        units[i] = static_cast<std::uint16_t>(entry[kOffsets[i]] | (entry[kOffsets[i] + 1u] << 8));
+    return units;
+}
+
+std::string FormatShortName(EntryBytes entry) {
+    const bool marker = entry[0] == kDeletedMarker;
+    std::vector<std::uint8_t> base, extension;
+    for (std::size_t i = marker ? 1 : 0; i < 11; ++i) {
+        std::uint8_t c = entry[i];
+        if (c == ' ') continue;
+        const std::uint8_t lowerBit = i < 8 ? kLowerCaseBase : kLowerCaseExtension;
+        if ((entry[12] & lowerBit) != 0 && c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c + ('a' - 'A'));
+        (i < 8 ? base : extension).push_back(c);
+    }
+    std::string name = marker ? std::string(1, static_cast<char>(kDeletedMarker)) : std::string();
+    name += cp437ToUtf8(base);
+    if (!extension.empty()) name += "." + cp437ToUtf8(extension);
+    return name;
+}
+
+}  // namespace tarvik::fat

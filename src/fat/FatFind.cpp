@@ -1,0 +1,71 @@
+// The find command: walks the Deleted, Lost and Root folders, matches each item's display
+// name against the dialog's mask and keeps copies of the matches in the Searched folder.
+#include "diskio/Helpers.h"
+#include "fat/DisplayName.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
+#include "ports/FindDialog.h"
+#include "ports/Log.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::int32_t kScanningPathChars = 30;
+
+// One item of the walk; onlyDeletedFolders: in the Deleted tree, where every live folder is
+// listed only to reach the deleted items below it.
+bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDirectory& searched) {
+    if (auto* file = dynamic_cast<TFATFile*>(&item)) {
+        const std::string path = file->GetPath(nullptr);
+        dialog.SetScanning(ShortenPath(path, kScanningPathChars));
+        const std::string name = DisplayName(file->Name);
+        if (MatchesMask(name, dialog.Mask(), '?', '*', false)) {
+            dialog.AddHit({name, path, file, onlyDeletedFolders});
+            auto copy = std::make_unique<TFATFile>();
+            file->CopyTo(*copy);
+            copy->Parent = &searched;
+            searched.Children->push_back(std::move(copy));
+        }
+        PumpMessages();
+    } else if (auto* folder = dynamic_cast<TFATDirectory*>(&item)) {
+        const std::string path = folder->GetPath(nullptr);
+        dialog.SetScanning(ShortenPath(path, kScanningPathChars));
+        if (!onlyDeletedFolders || (folder->ItemFlags & kItemDeleted) != 0) {
+            const std::string name = DisplayName(folder->Name);
+            if (MatchesMask(name, dialog.Mask(), '?', '*', false)) {
+                dialog.AddHit({name, path, folder, onlyDeletedFolders});
+                auto copy = std::make_unique<TFATDirectory>();
+                folder->CopyTo(*copy);
+                copy->Children = nullptr;
+                copy->Parent = &searched;
+                searched.Children->push_back(std::move(copy));
+            }
+        }
+        PumpMessages();
+    }
+    return !dialog.Cancelled();
+}
+
+}  // namespace
+
+bool TFATdrive::Find() {
+    FindDialog* dialog = CurrentFindDialog();
+    if (!dialog || !SearchedFolder) return false;
+    if (!dialog->Execute()) return false;
+    SearchedFolder->ClearChildren();
+    if (!SearchedFolder->Children) SearchedFolder->Children = std::make_shared<TItemList>();
+    SearchedFolder->Expanded = false;
+    TCustomDirectory& searched = *SearchedFolder;
+    const auto walk = [&](TCustomDirectory* top, bool deleted) {
+        auto* folder = dynamic_cast<TFATDirectory*>(top);
+        if (!folder) return true;
+        return folder->ForEach([&](TItem& item) { return visit(item, deleted, *dialog, searched); }, deleted, true,
+                               deleted);
+    };
+    if (walk(DeletedFolder.get(), true) && walk(LostFolder.get(), false)) walk(RootFolder.get(), false);
+    dialog->Hide();
+    return true;
+}
+
+}  // namespace tarvik

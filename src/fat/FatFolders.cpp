@@ -1,0 +1,188 @@
+// The FAT folder and file items: reading a folder's children from its entries, rating the
+// deleted ones, paths, renaming in memory, and walks over a folder tree.
+#include "fat/FatItems.h"
+
+#include "fat/DirEntry.h"
+#include "fat/DisplayName.h"
+#include "fat/FatDrive.h"
+#include "ports/Log.h"
+
+#include <array>
+
+namespace tarvik {
+
+using namespace fat;
+
+namespace {
+
+bool isDotName(const std::string& name) { return name == "." || name == ".."; }
+
+// Whether a folder at (cluster, sector) is `folder` or lies above it.
+bool leadsBack(const TCustomDirectory* folder, std::uint32_t cluster, std::uint32_t sector) {
+    for (; folder; folder = folder->Parent) {
+        const auto* fat = dynamic_cast<const TFATDirectory*>(folder);
+        if (fat && fat->FirstCluster == cluster && fat->FirstSector == sector) return true;
+    }
+    return false;
+}
+
+// Deleted items are "good" while the first FAT still marks their first cluster free.
+std::uint8_t rateDeleted(TFATdrive& drive, std::uint32_t firstCluster) {
+    if (!drive.Layout.ValidCluster(firstCluster)) return kConditionPoor;
+    const std::uint32_t value = drive.GetFatEntry(firstCluster, 0);
+    return drive.Analyser.ClassifyFatEntry(drive.Layout.FatType, value) == feFree ? kConditionGood : kConditionPoor;
+}
+
+std::string withSlash(const std::string& name, const std::string& rest) { return DisplayName(name) + "/" + rest; }
+
+}  // namespace
+
+std::string ConditionText(std::uint8_t ItemFlags, std::uint8_t Condition) {
+    if ((ItemFlags & kItemDeleted) == 0) return "";
+    return Condition == kConditionPoor ? "poor" : "good";
+}
+
+std::uint32_t TFATDirectory::Depth() const {
+    std::uint32_t depth = 0;
+    for (const TCustomDirectory* p = Parent; p; p = p->Parent) ++depth;
+    return depth;
+}
+
+void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
+    Children = std::make_shared<TItemList>();
+    auto* drive = dynamic_cast<TFATdrive*>(Drive);
+    if (!drive) return;
+    if (Depth() >= kMaxFolderDepth) {
+        Log("ReadChildren: folder " + GetPath(nullptr) + " lies deeper than " + std::to_string(kMaxFolderDepth) +
+                " levels; its items are not read",
+            1);
+        return;
+    }
+    TDirCursor cursor;
+    cursor.Cluster = FirstCluster;
+    cursor.Sector = FirstSector;
+    std::string name;
+    std::array<std::uint8_t, 32> entry{};
+    while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {
+        const DirEntryFields f = DecodeDirEntry(entry);
+        const bool deleted = IsDeletedEntry(entry);
+        std::unique_ptr<TItem> item;
+        if ((f.Attributes & kAttrFolder) != 0 && f.Attributes != kAttrLongName) {
+            if (isDotName(name)) continue;
+            if (deleted && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
+            if (leadsBack(this, f.FirstCluster, 0)) {
+                Log("ReadChildren: folder " + DisplayName(name) + " in " + GetPath(nullptr) +
+                        " leads back to a folder above it; left out",
+                    1);
+                continue;
+            }
+            auto folder = std::make_unique<TFATDirectory>();
+            folder->Drive = Drive;
+            folder->FirstCluster = f.FirstCluster;
+            folder->Name = name;
+            folder->Time = f.Time;
+            folder->Date = f.Date;
+            folder->Parent = this;
+            if (deleted) {
+                folder->ItemFlags = kItemDeleted;
+                folder->Condition = rateDeleted(*drive, f.FirstCluster);
+            }
+            item = std::move(folder);
+        } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0) {
+            if (IncludeDeleted && OnlyDeleted && !deleted) continue;
+            auto file = std::make_unique<TFATFile>();
+            file->Drive = Drive;
+            file->FirstCluster = f.FirstCluster;
+            file->Attributes = f.Attributes;
+            file->Size = f.Size;
+            file->Time = f.Time;
+            file->Date = f.Date;
+            file->Name = name;
+            file->Parent = this;
+            if (deleted) {
+                file->ItemFlags = kItemDeleted;
+                file->Condition = rateDeleted(*drive, f.FirstCluster);
+            }
+            item = std::move(file);
+        } else {
+            continue;  // volume label, or a long-name piece that was not joined
+        }
+        Children->push_back(std::move(item));
+    }
+}
+
+bool TFATDirectory::HasSubfolders(bool IncludeDeleted) {
+    auto* drive = dynamic_cast<TFATdrive*>(Drive);
+    if (!drive) return false;
+    TDirCursor cursor;
+    cursor.Cluster = FirstCluster;
+    cursor.Sector = FirstSector;
+    std::string name;
+    std::array<std::uint8_t, 32> entry{};
+    while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {
+        const std::uint8_t attributes = entry[11];
+        if ((attributes & kAttrFolder) != 0 && attributes != kAttrLongName && !isDotName(name)) return true;
+    }
+    return false;
+}
+
+bool TFATDirectory::HasChildFolders() {
+    if (!Children) return false;
+    for (const auto& child : *Children)
+        if (dynamic_cast<const TCustomDirectory*>(child.get())) return true;
+    return false;
+}
+
+std::string TFATDirectory::GetPath(const TCustomDirectory* RelativeTo) const {
+    std::string path = this == RelativeTo ? std::string() : DisplayName(Name);
+    for (const TCustomDirectory* p = Parent; p && p != RelativeTo; p = p->Parent) path = withSlash(p->Name, path);
+    return path;
+}
+
+bool TFATDirectory::SetName(const std::string& NewName) {
+    Name = NewName;
+    return true;
+}
+
+bool TFATDirectory::ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive,
+                            bool OnlyDeleted) {
+    VisitedFolders visited;
+    Enter(visited);
+    return ForEach(Callback, IncludeDeleted, Recursive, OnlyDeleted, visited);
+}
+
+bool TFATDirectory::ForEach(const ForEachCallback& Callback, bool IncludeDeleted, bool Recursive,
+                            bool OnlyDeleted, VisitedFolders& Visited) {
+    bool loadedHere = false;
+    if (!Children) {
+        ReadChildren(IncludeDeleted, OnlyDeleted);
+        loadedHere = true;
+    }
+    bool r = true;
+    if (Children) {
+        // Indexes, not iterators: a callback may add to another folder's list, never to this one.
+        for (std::size_t i = 0; i < Children->size(); ++i) {
+            TItem& child = *(*Children)[i];
+            r = Callback(child);
+            if (!r) break;
+            if (auto* folder = dynamic_cast<TFATDirectory*>(&child); folder && Recursive && folder->Enter(Visited)) {
+                r = folder->ForEach(Callback, IncludeDeleted, Recursive, OnlyDeleted, Visited);
+                if (!r) break;
+            }
+        }
+    }
+    if (loadedHere) ForgetChildren();
+    return r;
+}
+
+bool TFATFile::SetName(const std::string& NewName) {
+    Name = NewName;
+    return true;
+}
+
+std::string TFATFile::GetPath(const TCustomDirectory* RelativeTo) const {
+    if (!Parent || Parent == RelativeTo) return "";
+    return Parent->GetPath(RelativeTo);
+}
+
+}  // namespace tarvik

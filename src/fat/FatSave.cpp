@@ -1,0 +1,169 @@
+// Saving the selected files and folders of the browser's list into a folder the user
+// chose: the questions on existing files and folders, the free-space test, the progress
+// display. Names from the disk pass SafeFileName before they name anything on the target,
+// so no item lands outside the chosen folder.
+#include "diskio/Helpers.h"
+#include "fat/DisplayName.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
+#include "platform/TargetPaths.h"
+#include "ports/CurrentDialogs.h"
+#include "ports/Progress.h"
+#include "ports/SaveTarget.h"
+#include "util/SafeFileName.h"
+
+namespace tarvik {
+
+namespace {
+
+Answer ask(Progress* progress, const std::string& text) {
+    UserDialogs* dialogs = CurrentUserDialogs();
+    // Without dialogs nothing is replaced: the safe answer.
+    const Answer answer = dialogs ? dialogs->AskYesNoAll("Confirm", text) : Answer::No;
+    if (progress) progress->RestartEstimate();
+    return answer;
+}
+
+bool cancelled(const Progress* progress) { return progress && progress->Cancelled(); }
+
+}  // namespace
+
+bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoMore, Progress* Progress,
+                         std::uint8_t FatMode) {
+    const std::string name = DisplayName(File.Name);
+    const std::string target = Folder + SafeFileName(name);
+    if (!AskNoMore && platform::pathKindOf(target) != platform::PathKind::Missing) {
+        const Answer a = ask(Progress, "This folder already contains a file called '" + target +
+                                           "'.\n\nWould you like to replace the existing file?");
+        if (a == Answer::No || a == Answer::Cancel) return true;
+        if (a == Answer::All) AskNoMore = true;
+    }
+    const std::string root = DriveRootOf(Folder);
+    if (GetFreeBytes(root) < File.Size) {
+        ShowMessageBox(MessageKind::Error, "Error",
+                       "Cannot save file " + name + ". There is not enough free space on drive " + root + ".");
+        ++LastSave.Failures;
+        return false;
+    }
+    if (File.SaveTo(Folder, FatMode, Progress))
+        ++LastSave.FilesSaved;
+    else if (!cancelled(Progress))
+        ++LastSave.Failures;
+    return true;
+}
+
+bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& ReplaceFiles, bool& AllFolders,
+                           Progress* Progress, std::uint8_t FatMode, bool Recursive, bool OnlyDeleted,
+                           bool IncludeDeleted) {
+    if (cancelled(Progress)) return false;
+    const std::string name = DisplayName(Item.Name);
+    const std::string target = Path + SafeFileName(name);
+    if (platform::pathKindOf(target) == platform::PathKind::Directory && !AllFolders) {
+        const Answer a = ask(Progress, "This folder already contains a folder called '" + name +
+                                           "'\n\nIf the files in the existing folder have the same name as files "
+                                           "you are saving, do you want to replace the existing files?");
+        if (a == Answer::No || a == Answer::Cancel) {
+            ReplaceFiles = false;
+            return false;
+        }
+        ReplaceFiles = true;
+        if (a == Answer::All) AllFolders = true;
+    }
+    if (platform::pathKindOf(target) == platform::PathKind::Missing) {
+        std::string error;
+        if (platform::makeFolder(target, &error)) ++LastSave.FoldersMade;
+    }
+    // A file or a link in the folder's place: nothing goes into it, least of all through a
+    // link that leads elsewhere.
+    if (platform::pathKindOf(target) != platform::PathKind::Directory) {
+        ShowMessageBox(MessageKind::Warning, "Warning", "Could not create directory: " + target + "!");
+        if (Progress) Progress->RestartEstimate();
+        ++LastSave.Failures;
+        return true;
+    }
+    bool loadedHere = false;
+    if (!Item.Children) {
+        Item.ReadChildren(IncludeDeleted, OnlyDeleted);
+        loadedHere = true;
+    }
+    if (Progress) Progress->RestartEstimate();
+    bool result = true;
+    const std::string inner = target + "/";
+    if (Item.Children) {
+        for (std::size_t i = 0; i < Item.Children->size() && result && !cancelled(Progress); ++i) {
+            TItem* child = (*Item.Children)[i].get();
+            if (auto* file = dynamic_cast<TFATFile*>(child))
+                result = SaveFile(*file, inner, ReplaceFiles, Progress, FatMode);
+            else if (auto* folder = dynamic_cast<TFATDirectory*>(child); folder && Recursive && folder->Enter(SavedFolders))
+                result = SaveFolder(*folder, inner, ReplaceFiles, AllFolders, Progress, FatMode, Recursive,
+                                    OnlyDeleted, IncludeDeleted);
+        }
+    }
+    if (loadedHere) Item.ForgetChildren();
+    return result;
+}
+
+void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& Target, std::uint8_t FatMode,
+                          bool DeletedMode, Progress* Progress, bool ReplaceFiles, bool AllFolders) {
+    LastSave = {};
+    SavedFolders.clear();
+    const std::string folder = Target.empty() || Target.back() == '/' ? Target : Target + "/";
+    if (Progress) {
+        Progress->Setup("Saving files...", "Preparing for saving...", "", "", "", true, true);
+        Progress->Show();
+    }
+    std::uint64_t total = 0;
+    for (TItem* item : Items) {
+        if (cancelled(Progress)) break;
+        if (auto* file = dynamic_cast<TFATFile*>(item)) {
+            total += file->Size;
+        } else if (auto* dir = dynamic_cast<TFATDirectory*>(item)) {
+            dir->ForEach(
+                [&](TItem& child) {
+                    if (auto* f = dynamic_cast<TFATFile*>(&child))
+                        total += f->Size;
+                    else if (Progress)
+                        Progress->PumpMessages();
+                    return !cancelled(Progress);
+                },
+                DeletedMode, true, DeletedMode);
+        }
+    }
+    if (Progress) {
+        // The bar counts bytes; past 4 GiB in all it is full early.
+        Progress->Maximum = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
+        Progress->Interval = 0;
+    }
+    for (TItem* item : Items) {
+        if (cancelled(Progress)) break;
+        bool go = true;
+        if (auto* file = dynamic_cast<TFATFile*>(item))
+            go = SaveFile(*file, folder, ReplaceFiles, Progress, FatMode);
+        else if (auto* dir = dynamic_cast<TFATDirectory*>(item); dir && dir->Enter(SavedFolders))
+            go = SaveFolder(*dir, folder, ReplaceFiles, AllFolders, Progress, FatMode, true, DeletedMode, DeletedMode);
+        if (!go) break;
+    }
+    LastSave.Cancelled = cancelled(Progress);
+    if (Progress) Progress->Hide();
+}
+
+void TFATdrive::SaveSelected(ListSink& ListView) {
+    SaveTargetDialog* dialog = CurrentSaveTargetDialog();
+    if (!dialog) return;
+    std::vector<std::string> choices{"no FAT (consecutive)"};
+    for (std::uint32_t n = 1; n <= Layout.NumberOfFats; ++n) choices.push_back("FAT " + std::to_string(n));
+    const bool deletedMode = ListView.DeletedMode();
+    const std::uint8_t preset = deletedMode ? kFatModeConsecutive : FatMode;
+    const auto choice = dialog->ChooseTarget(choices, preset);
+    if (!choice) return;
+    std::vector<TItem*> items;
+    for (std::size_t i = 0; i < ListView.Count(); ++i) {
+        ListItem* row = ListView.Item(i);
+        if (row && row->Selected() && row->Data()) items.push_back(row->Data());
+    }
+    dialog->SetBrowserEnabled(false);
+    SaveItems(items, choice->Folder.substr(0, 4096), choice->FatMode, deletedMode, dialog->SaveProgress());
+    dialog->SetBrowserEnabled(true);
+}
+
+}  // namespace tarvik

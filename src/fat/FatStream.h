@@ -1,0 +1,40 @@
+// TFATStream: a read-only stream over a FAT file's bytes, following its clusters through a
+// FAT copy or consecutively (the drive's chain reader). The viewer and `tarvik-cli cat`
+// read files through it. It owns nothing; the drive must outlive it.
+#pragma once
+
+#include "fat/FatDrive.h"
+
+#include <cstdint>
+#include <span>
+
+namespace tarvik {
+
+enum class SeekOrigin { Begin = 0, Current = 1, End = 2 };
+
+class TFATStream {
+public:
+    TFATStream(TFATdrive& Drive, std::uint8_t FatMode, std::uint32_t Size, std::uint32_t FirstCluster);
+
+    // Reads up to Buffer.size() bytes; 0 at the end or when the chain reader failed.
+    std::uint32_t Read(std::span<std::uint8_t> Buffer);
+    // Moves to Offset from the origin; a position the chain cannot reach leaves the chain
+    // where it was. Returns the new position.
+    std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin);
+
+    std::int64_t Position() const { return position_; }
+    std::uint32_t Size() const { return size_; }
+    std::uint32_t FirstCluster() const { return firstCluster_; }
+    std::uint8_t FatMode() const { return fatMode_; }
+
+private:
+    // 64 bits: files reach 4 GiB - 1, past a 32-bit signed position.
+    std::int64_t position_ = 0;
+    std::uint32_t size_;
+    std::uint32_t firstCluster_;
+    TFATdrive* drive_;
+    std::uint8_t fatMode_;
+    TChainPosition chain_;
+};
+
+}  // namespace tarvik

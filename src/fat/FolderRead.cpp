@@ -1,0 +1,87 @@
+// Reading a folder's items: the next entry that names an item, long names joined from their
+// run of pieces, and the test whether a cluster starts a folder.
+#include "fat/FatDrive.h"
+
+#include "diskio/Helpers.h"
+
+#include <array>
+
+namespace tarvik {
+
+using namespace fat;
+
+namespace {
+
+// A long name has at most 18 pieces of 13 units: 234 units.
+constexpr std::uint32_t kMaxLongNamePieces = 18;
+constexpr std::uint32_t kLongNameBufferUnits = kMaxLongNamePieces * kLongNameUnits;
+
+bool isDotEntry(EntryBytes entry, const char* name) {
+    return (entry[11] & kAttrFolder) != 0 && FormatShortName(entry) == name;
+}
+
+}  // namespace
+
+bool TFATdrive::ReadLongName(TDirCursor& Index, std::string& Name, std::array<std::uint8_t, 32>& Entry) {
+    if (!IsLongNamePiece(Entry) || (Entry[0] & kLongNameFirst) == 0) return false;
+    const std::uint8_t checksum = LongNameChecksum(Entry);
+    std::array<std::uint16_t, kLongNameBufferUnits> units{};
+    std::uint32_t remaining = kMaxLongNamePieces;
+    std::size_t pos = kLongNameBufferUnits;
+    std::size_t chars = 0;
+    bool ok = true;
+    // Pieces come last part first, so the name fills the buffer from its end. Only the
+    // checksum byte ties a run together; ordinals are not checked.
+    while (IsLongNamePiece(Entry) && remaining > 0 && LongNameChecksum(Entry) == checksum) {
+        pos -= kLongNameUnits;
+        chars += kLongNameUnits;
+        const auto piece = LongNameUnits(Entry);
+        std::copy(piece.begin(), piece.end(), units.begin() + static_cast<std::ptrdiff_t>(pos));
+        if (--remaining > 0) {
+            ok = Index.EntriesRead < kMaxFolderEntries && ReadNextEntry(Index, Entry);
+            ++Index.EntriesRead;
+            if (!ok) break;
+        }
+    }
+    if (!ok) return false;
+    Name = WideToText(std::span<const std::uint16_t>(units).subspan(pos), static_cast<std::uint8_t>(chars));
+    return true;
+}
+
+bool TFATdrive::ReadNextItem(TDirCursor& Index, bool IncludeDeleted, std::string& Name,
+                             std::array<std::uint8_t, 32>& Entry) {
+    for (;;) {
+        if (Index.EntriesRead >= kMaxFolderEntries) return false;
+        ++Index.EntriesRead;
+        if (!ReadNextEntry(Index, Entry)) return false;
+        if (IsEndOfFolder(Entry)) return false;
+        if (IsDeletedEntry(Entry) && !IncludeDeleted) continue;
+        if (IsLongNamePiece(Entry) && ReadLongName(Index, Name, Entry)) {
+            // A run cut off by the folder's end names nothing.
+            if (IsEndOfFolder(Entry)) return false;
+            return true;
+        }
+        Name = FormatShortName(Entry);
+        return true;
+    }
+}
+
+bool TFATAnalyser::IsSubdirectoryStart(TFATdrive& Drive, std::uint32_t Cluster, std::uint32_t Sector) const {
+    TDirCursor cursor;
+    cursor.Cluster = Cluster;
+    cursor.Sector = Sector;
+    std::array<std::uint8_t, 32> entry{};
+    if (!Drive.ReadNextEntry(cursor, entry) || !isDotEntry(entry, ".")) return false;
+    return Drive.ReadNextEntry(cursor, entry) && isDotEntry(entry, "..");
+}
+
+bool TFATAnalyser::ParseDotEntries(std::span<const std::uint8_t> Buffer, std::uint32_t& DotCluster) const {
+    if (Buffer.size() < 2 * kDirEntryBytes) return false;
+    const EntryBytes dot = Buffer.first<kDirEntryBytes>();
+    const EntryBytes dotdot = Buffer.subspan<kDirEntryBytes, kDirEntryBytes>();
+    if (!isDotEntry(dot, ".") || !isDotEntry(dotdot, "..")) return false;
+    DotCluster = DecodeDirEntry(dot).FirstCluster;
+    return true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,251 @@
+// Saving on a crafted floppy into a temporary folder: bytes along the FAT or consecutive
+// clusters, empty files, the replace questions, Cancel, the save dialog's preset, hostile
+// names and links in the target, and TFATStream.
+#include "FolderBuilder.h"
+#include "TestSupport.h"
+#include "fat/FatItems.h"
+#include "fat/FatStream.h"
+#include "ports/Progress.h"
+#include "ports/SaveTarget.h"
+#include "devices/MemoryViews.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+using fat::kAttrFolder;
+
+std::uint8_t PatternByte(std::uint32_t cluster, std::size_t i) { return static_cast<std::uint8_t>(cluster * 7 + i); }
+
+std::vector<std::uint8_t> ClusterBytes(std::initializer_list<std::uint32_t> clusters, std::size_t size) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t c : clusters)
+        for (std::size_t i = 0; i < 512; ++i) bytes.push_back(PatternByte(c, i));
+    bytes.resize(size);
+    return bytes;
+}
+
+struct Answers : RecordingDialogs {
+    std::vector<Answer> queue;
+    std::vector<std::string> asked;
+    Answer AskYesNoAll(const std::string&, const std::string& text) override {
+        asked.push_back(text);
+        if (queue.empty()) return Answer::No;
+        const Answer a = queue.front();
+        queue.erase(queue.begin());
+        return a;
+    }
+};
+
+// Cancels at its Nth pump.
+struct CancellingProgress : Progress {
+    int cancelAt = -1;
+    int pumps = 0;
+    void PumpMessages() override {
+        if (++pumps == cancelAt) Cancel();
+    }
+};
+
+struct FatSave : FatDriveFixture {
+    TempDir temp;
+    fs::path out;
+    TFATDirectory* root() { return static_cast<TFATDirectory*>(drive->RootFolder.get()); }
+
+    // ONE.TXT (1200 bytes along clusters 2, 3, 4), EMPTY.TXT, a file named "../../evil",
+    // a folder named "sub/../x" holding IN.TXT, a deleted DEL.TXT in clusters 8 and 9.
+    void Build() {
+        Make(Floppy());
+        for (std::uint32_t c = 2; c < 12; ++c) {
+            if (c == 6) continue;  // the folder's cluster: entries, then zeros (the end)
+            auto& s = disk->sector(FloppyCluster(c));
+            for (std::size_t i = 0; i < 512; ++i) s[i] = PatternByte(c, i);
+        }
+        std::vector<Entry> e{ShortEntry("ONE     TXT", 0x20, 2, 1200), ShortEntry("EMPTY   TXT", 0x20, 0, 0)};
+        for (const Entry& x : LongNameRun(u"../../evil")) e.push_back(x);
+        e.push_back(ShortEntry("EVIL", 0x20, 5, 10));
+        for (const Entry& x : LongNameRun(u"sub/../x")) e.push_back(x);
+        e.push_back(ShortEntry("SUBX", kAttrFolder, 6));
+        e.push_back(Deleted(ShortEntry("DEL     TXT", 0x20, 8, 1024)));
+        PutEntries(*disk, kFloppyRoot, 0, e);
+        std::vector<Entry> sub = DotEntries(6, 0);
+        sub.push_back(ShortEntry("IN      TXT", 0x20, 7, 5));
+        PutEntries(*disk, FloppyCluster(6), 0, sub);
+        SetEntry(2, 3);
+        SetEntry(3, 4);
+        for (std::uint32_t c : {4u, 5u, 6u, 7u}) SetEntry(c, 0xFFF);
+        ASSERT_TRUE(drive->Open(true));
+        drive->FatMode = 1;
+        out = temp / "out";
+        fs::create_directory(out);
+    }
+
+    TItem* Child(TFATDirectory& folder, const std::string& name) {
+        if (!folder.Children) folder.ReadChildren(false, false);
+        for (const auto& c : *folder.Children) {
+            if (auto* f = dynamic_cast<TFATFile*>(c.get()); f && f->Name == name) return f;
+            if (auto* d = dynamic_cast<TFATDirectory*>(c.get()); d && d->Name == name) return d;
+        }
+        return nullptr;
+    }
+    std::vector<TItem*> Items(std::initializer_list<const char*> names) {
+        std::vector<TItem*> items;
+        for (const char* n : names) items.push_back(Child(*root(), n));
+        return items;
+    }
+};
+
+TEST_F(FatSave, FilesAndTreesByteForByteAndOnlyInsideTheTarget) {
+    Build();
+    drive->SaveItems(Items({"ONE.TXT", "EMPTY.TXT", "../../evil", "sub/../x"}), out.string(), 1, false, nullptr);
+    EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
+    ASSERT_TRUE(fs::exists(out / "EMPTY.TXT"));  // an empty file stays, empty
+    EXPECT_EQ(fs::file_size(out / "EMPTY.TXT"), 0u);
+    EXPECT_EQ(readFile(out / ".._.._evil"), ClusterBytes({5}, 10));
+    EXPECT_EQ(readFile(out / "sub_.._x" / "IN.TXT"), ClusterBytes({7}, 5));
+    // Nothing beside the target folder.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(temp.path())) beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, std::vector<std::string>{"out"});
+    EXPECT_EQ(drive->LastSave.FilesSaved, 4u);
+    EXPECT_EQ(drive->LastSave.Failures, 0u);
+}
+
+TEST_F(FatSave, DeletedFilesReadConsecutively) {
+    Build();
+    drive->DeletedFolder->Children.reset();
+    auto* deleted = static_cast<TFATDirectory*>(drive->DeletedFolder.get());
+    deleted->ReadChildren(true, true);
+    ASSERT_EQ(deleted->Children->size(), 2u);  // the live folder and DEL.TXT
+    drive->SaveItems({(*deleted->Children)[1].get()}, out.string(), 0, true, nullptr);
+    EXPECT_EQ(readFile(out / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
+}
+
+TEST_F(FatSave, ReplaceQuestions) {
+    struct Case {
+        const char* what;
+        std::vector<Answer> answers;
+        std::size_t questions;
+        bool oneReplaced, evilReplaced;
+    } cases[] = {
+        {"yes, then no", {Answer::Yes, Answer::No}, 2, true, false},
+        {"no, then yes", {Answer::No, Answer::Yes}, 2, false, true},
+        {"all replaces the second without asking", {Answer::All}, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build();
+        writeFile(out / "ONE.TXT", {'o', 'l', 'd'});
+        writeFile(out / ".._.._evil", {'o', 'l', 'd'});
+        Answers answers;
+        answers.queue = c.answers;
+        drive->SaveItems(Items({"ONE.TXT", "../../evil"}), out.string(), 1, false, nullptr);
+        EXPECT_EQ(answers.asked.size(), c.questions);
+        EXPECT_EQ(readFile(out / "ONE.TXT").size(), c.oneReplaced ? 1200u : 3u);
+        EXPECT_EQ(readFile(out / ".._.._evil").size(), c.evilReplaced ? 10u : 3u);
+        fs::remove_all(out);
+    }
+}
+
+TEST_F(FatSave, NoToAnExistingFolderEndsTheRun) {
+    Build();
+    fs::create_directory(out / "sub_.._x");
+    Answers answers;
+    answers.queue = {Answer::No};
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, false, nullptr);
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_FALSE(fs::exists(out / "sub_.._x" / "IN.TXT"));
+    EXPECT_FALSE(fs::exists(out / "ONE.TXT"));
+}
+
+TEST_F(FatSave, YesToAnExistingFolderMergesAndReplacesWithoutAsking) {
+    Build();
+    fs::create_directory(out / "sub_.._x");
+    writeFile(out / "sub_.._x" / "IN.TXT", {'o', 'l', 'd'});
+    Answers answers;
+    answers.queue = {Answer::Yes};
+    drive->SaveItems(Items({"sub/../x"}), out.string(), 1, false, nullptr);
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(readFile(out / "sub_.._x" / "IN.TXT"), ClusterBytes({7}, 5));
+}
+
+TEST_F(FatSave, CancelRemovesTheFileBeingWrittenAndStops) {
+    Build();
+    CancellingProgress progress;
+    progress.cancelAt = 2;  // the pump before the second file's bytes
+    drive->SaveItems(Items({"ONE.TXT", "../../evil", "EMPTY.TXT"}), out.string(), 1, false, &progress);
+    EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
+    EXPECT_FALSE(fs::exists(out / ".._.._evil"));
+    EXPECT_FALSE(fs::exists(out / "EMPTY.TXT"));
+    EXPECT_TRUE(drive->LastSave.Cancelled);
+    EXPECT_EQ(progress.Maximum, 1210u);  // bytes of the selection
+}
+
+TEST_F(FatSave, NeverWritesThroughALinkInTheTarget) {
+    Build();
+    fs::create_directory(temp / "elsewhere");
+    fs::create_directory_symlink(temp / "elsewhere", out / "sub_.._x");
+    fs::create_symlink(temp / "elsewhere" / "one", out / "ONE.TXT");
+    Answers answers;
+    answers.queue = {Answer::Yes};
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, false, nullptr);
+    EXPECT_TRUE(fs::is_empty(temp / "elsewhere"));
+    EXPECT_EQ(drive->LastSave.Failures, 2u);
+    EXPECT_FALSE(answers.boxes.empty());
+}
+
+struct FixedTarget : SaveTargetDialog {
+    std::vector<std::string> choices;
+    std::uint8_t preset = 99;
+    SaveTarget target;
+    std::optional<SaveTarget> ChooseTarget(const std::vector<std::string>& c, std::uint8_t p) override {
+        choices = c;
+        preset = p;
+        return target;
+    }
+    Progress* SaveProgress() override { return nullptr; }
+};
+
+TEST_F(FatSave, SaveSelectedPresetsTheFatModeAndSavesTheSelection) {
+    Build();
+    FixedTarget dialog;
+    dialog.target = {out.string(), 1};
+    SetSaveTargetDialog(&dialog);
+    MemoryList list;
+    root()->FillListView(list, false);
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        list.Item(i)->SetSelected(list.Item(i)->Caption() == "ONE.TXT");
+    drive->SaveSelected(list);
+    EXPECT_EQ(dialog.choices, (std::vector<std::string>{"no FAT (consecutive)", "FAT 1", "FAT 2"}));
+    EXPECT_EQ(dialog.preset, 1);
+    EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
+    EXPECT_FALSE(fs::exists(out / "EMPTY.TXT"));
+    list.Deleted = true;
+    drive->SaveSelected(list);
+    EXPECT_EQ(dialog.preset, 0);
+    SetSaveTargetDialog(nullptr);
+}
+
+TEST_F(FatSave, StreamReadsAndSeeks) {
+    Build();
+    TFATStream stream(*drive, 1, 1200, 2);
+    EXPECT_EQ(stream.Seek(0, SeekOrigin::End), 1200);
+    EXPECT_EQ(stream.Seek(0, SeekOrigin::Begin), 0);
+    std::vector<std::uint8_t> all(2000);
+    ASSERT_EQ(stream.Read(all), 1200u);
+    all.resize(1200);
+    EXPECT_EQ(all, ClusterBytes({2, 3, 4}, 1200));
+    EXPECT_EQ(stream.Seek(600, SeekOrigin::Begin), 600);
+    std::vector<std::uint8_t> piece(4);
+    ASSERT_EQ(stream.Read(piece), 4u);
+    EXPECT_EQ(piece[0], PatternByte(3, 600 - 512));
+    EXPECT_EQ(stream.Position(), 604);
+    EXPECT_EQ(stream.Seek(-4, SeekOrigin::Current), 600);
+}
+
+}  // namespace
+}  // namespace tarvik::test
