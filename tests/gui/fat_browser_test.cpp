@@ -120,8 +120,6 @@ class FatBrowserTest : public QObject {
         QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser.CurrentNode), node);
     }
 
-    static bool engineFillsTree(TMainForm_FAT& browser) { return browser.RootNode != nullptr; }
-
 private slots:
     void initTestCase() {
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
@@ -236,7 +234,7 @@ private slots:
         QVERIFY(browser->MenuSelectAll->isEnabled());
         QVERIFY(!browser->MenuSaveTo->isEnabled());
         QCOMPARE(browser->StatusBar3->text(), QString("Folders"));
-        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        QVERIFY(browser->RootNode && browser->DeletedNode);
         QCOMPARE(browser->TreeView->topLevelItemCount(), 4);
         QCOMPARE(browser->listModel().ColumnCount(), std::size_t(6));
         QCOMPARE(browser->listModel().Count(), std::size_t(0));  // nothing until a node is chosen
@@ -255,7 +253,7 @@ private slots:
 
     void sortsByEveryRule() {
         auto browser = openBrowser();
-        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        QVERIFY(browser->RootNode && browser->DeletedNode);
         select(*browser, browser->RootNode);
         auto& list = browser->listModel();
         QCOMPARE(captions(list), (QStringList{"DOCS", "BIG.BIN", "NEW.TXT", "OLD.TXT"}));  // folders first
@@ -289,7 +287,7 @@ private slots:
 
     void renameRefusesADuplicateName() {
         auto browser = openBrowser();
-        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        QVERIFY(browser->RootNode && browser->DeletedNode);
         select(*browser, browser->RootNode);
         auto& list = browser->listModel();
         const int row = int(captions(list).indexOf("NEW.TXT"));
@@ -310,7 +308,7 @@ private slots:
 
     void menusFollowTheSelection() {
         auto browser = openBrowser();
-        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        QVERIFY(browser->RootNode && browser->DeletedNode);
         select(*browser, browser->RootNode);
         auto& list = browser->listModel();
         const int folder = int(captions(list).indexOf("DOCS"));
@@ -363,7 +361,7 @@ private slots:
 
     void savesADeletedFile() {
         auto browser = openBrowser();
-        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        QVERIFY(browser->RootNode && browser->DeletedNode);
         select(*browser, browser->DeletedNode);
         auto& list = browser->listModel();
         const int row = int(captions(list).indexOf(QRegularExpression(".ONE.TXT")));
@@ -388,7 +386,7 @@ private slots:
 
     void optionsChangeTheDeletedCharacter() {
         auto browser = openBrowser();
-        if (!engineFillsTree(*browser)) QSKIP("the drive fills no tree in this build");
+        QVERIFY(browser->RootNode && browser->DeletedNode);
         select(*browser, browser->DeletedNode);
         QVERIFY(captions(browser->listModel()).contains("_ONE.TXT"));
         auto* poll = new QTimer(browser.get());

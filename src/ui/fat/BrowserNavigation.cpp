@@ -4,6 +4,7 @@
 
 #include "devices/ImageDevices.h"
 #include "diskio/Helpers.h"
+#include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
@@ -38,13 +39,9 @@ TCustomDirectory* parentOf(TItem* item) {
 }  // namespace
 
 std::string TMainForm_FAT::DisplayNameOf(TItem* item) const {
-    std::string name;
-    if (auto* file = dynamic_cast<TCustomFile*>(item)) name = file->Name;
-    else if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) name = folder->Name;
-    // A deleted entry keeps its marker byte first; the list shows the deleted character.
-    if (!name.empty() && static_cast<unsigned char>(name[0]) == 0xE5)
-        name = (Options.DeletedUseMultiByte ? Options.DeletedCharMultibyte : Options.DeletedCharAnsi) + name.substr(1);
-    return name;
+    if (auto* file = dynamic_cast<TCustomFile*>(item)) return DisplayName(file->Name);
+    if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) return DisplayName(folder->Name);
+    return {};
 }
 
 void TMainForm_FAT::ForgetDrive() {

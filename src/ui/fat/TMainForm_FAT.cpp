@@ -2,6 +2,7 @@
 // route to the commands (BrowserNavigation.cpp, BrowserCommands.cpp).
 #include "ui/fat/TMainForm_FAT.h"
 
+#include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
 #include "platform/ProcessMemory.h"
 #include "ports/Log.h"
@@ -79,6 +80,7 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
 
     // Start-up: the options first, so the disk switches hold before any disk is read.
     Options.Load();
+    SetDisplayNameOptions(&Options);  // names show the deleted character of these options
     ApplyOptions();
     Log("application started", 1);
     SetMode(1);
@@ -90,6 +92,7 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
 }
 
 TMainForm_FAT::~TMainForm_FAT() {
+    SetDisplayNameOptions(nullptr);
     // The tree's nodes point at the drives' folders: they go first.
     TreeView->clear();
     list_.Clear();

@@ -32,16 +32,6 @@ QString recordText(const std::array<std::uint8_t, fat::kBootRecordBytes>& record
     return QString::fromStdString(cp437ToUtf8(std::span<const std::uint8_t>(record).subspan(at, count)));
 }
 
-// "NAME    EXT" as "NAME.EXT".
-std::string shortName(std::span<const std::uint8_t, 32> entry) {
-    std::size_t baseLength = 8, extLength = 3;
-    while (baseLength > 0 && entry[baseLength - 1] == ' ') --baseLength;
-    while (extLength > 0 && entry[8 + extLength - 1] == ' ') --extLength;
-    std::string name = cp437ToUtf8(entry.subspan(0, baseLength));
-    if (extLength > 0) name += "." + cp437ToUtf8(entry.subspan(8, extLength));
-    return name;
-}
-
 }  // namespace
 
 TPreviewDrvDialog::TPreviewDrvDialog(QWidget* parent) : QDialog(parent) {
@@ -96,12 +86,10 @@ bool TPreviewDrvDialog::Fill() {
     const auto& images = browserImages();
     fat::TDirCursor cursor{drive->Layout.RootCluster, drive->Layout.RootSector, 0, 0};
     std::array<std::uint8_t, 32> entry{};
-    while (drive->ReadNextEntry(cursor, entry)) {
-        if (entry[0] == 0) break;  // the end of the folder
-        if (entry[0] == 0xE5) continue;
+    std::string name;
+    while (drive->ReadNextItem(cursor, false, name, entry)) {
         const std::uint8_t attributes = entry[11];
-        if (attributes == 0x0F || (attributes & 0x08)) continue;  // long-name parts, volume label
-        const std::string name = shortName(entry);
+        if (attributes & 0x08) continue;  // the volume label
         if (name == "." || name == "..") continue;
         const ByteView view(entry, 0);
         auto* item = new QTreeWidgetItem(ListView1);
