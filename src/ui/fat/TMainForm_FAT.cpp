@@ -235,7 +235,10 @@ void TMainForm_FAT::buildBrowserPage() {
     connect(TreeView, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* node) { TreeViewExpandedOrCollapsed(node, false); });
     connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) { TreeViewEdited(node); });
+    // An edit of a node's text ends here, committed or not; only a commit renames.
+    connect(TreeView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { editingNode_ = false; });
     connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QSignalBlocker quiet(TreeView);  // a new picture is no edit
         for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
             if (auto* node = nodeOf(*it)) node->showSelected(node->isSelected());
     });
