@@ -25,7 +25,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QMenu>
 #include <QGroupBox>
 #include <QPushButton>
@@ -520,6 +522,38 @@ private slots:
         dialog.ComboBoxFAT->setCurrentIndex(-1);
         QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));
         QVERIFY(!dialog.ComboBoxFAT->isEditable());
+    }
+
+    void viewStylesAndBars() {
+        TMainForm_FAT browser;
+        struct Case {
+            QAction* menu;
+            QAbstractItemView* view;
+            QListView::ViewMode mode;
+        };
+        const Case cases[] = {
+            {browser.MenuLargeIcons, browser.ListIcons, QListView::IconMode},
+            {browser.MenuSmallIcons, browser.ListIcons, QListView::ListMode},
+            {browser.MenuList, browser.ListIcons, QListView::ListMode},
+            {browser.MenuDetails, browser.ListView1, QListView::ListMode},
+        };
+        for (const Case& c : cases) {
+            c.menu->trigger();
+            QVERIFY(c.menu->isChecked());
+            QCOMPARE(browser.currentListView(), c.view);
+            if (c.view == browser.ListIcons) QCOMPARE(browser.ListIcons->viewMode(), c.mode);
+        }
+        // A view button sets the style without moving the menu's tick.
+        browser.ButtonViewIcon->click();
+        QCOMPARE(browser.currentListView(), static_cast<QAbstractItemView*>(browser.ListIcons));
+        QVERIFY(browser.MenuDetails->isChecked());
+        browser.show();
+        browser.MenuToolbar->trigger();
+        browser.MenuStatusbar->trigger();
+        QVERIFY(!browser.Toolbar1->isVisible());
+        QVERIFY(!browser.StatusBar1->isVisible());
+        browser.MenuToolbar->trigger();
+        QVERIFY(browser.Toolbar1->isVisible());
     }
 
     void helpAndHomePageOpenTheirPages() {

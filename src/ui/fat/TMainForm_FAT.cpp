@@ -70,7 +70,14 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
     layout->addWidget(Toolbar1);
     Notebook1 = new QStackedWidget;
     buildBrowserPage();
+    // Without a drive the page says how to get one.
     DummyPage = new QWidget;
+    auto* hint = new QLabel("Choose Object > Drive... (Ctrl+O) to open a FAT drive,\n"
+                            "or Object > Open image... (Ctrl+I) to open a disk or volume image file.");
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setEnabled(false);
+    auto* dummyLayout = new QVBoxLayout(DummyPage);
+    dummyLayout->addWidget(hint);
     Notebook1->addWidget(BrowserPage);
     Notebook1->addWidget(DummyPage);
     layout->addWidget(Notebook1, 1);
