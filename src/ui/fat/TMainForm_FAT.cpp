@@ -399,7 +399,6 @@ void TMainForm_FAT::SetMode(int M) {
     }
     Notebook1->setCurrentWidget(BrowserPage);
     for (QAction* a : {MenuSelectAll, MenuInvertSelection, MenuFindLostData, MenuDrvInfo, MenuFind}) a->setEnabled(true);
-    // The lost-data search is the drive's; without it the command stays off.
     ButtonFind->setEnabled(true);
     ButtonFindLostData->setEnabled(true);
 }
