@@ -232,6 +232,29 @@ private slots:
         QVERIFY(rowOf(browser->driveDialog(), "BROWSER") >= 0);
     }
 
+    void aCancelledFirstScanOpensNoDialogAndIsNotRepeated() {
+        TMainForm_FAT browser;
+        TStatusDialog& progress = browser.progressDialog();
+        auto* poll = new QTimer(&browser);
+        connect(poll, &QTimer::timeout, &browser, [poll, &progress] {
+            if (!progress.isVisible()) return;
+            poll->stop();
+            QTest::mouseClick(progress.CancelBtn, Qt::LeftButton);
+        });
+        poll->start(0);
+        bool dialogShown = false;
+        whenShown(browser.driveDialog(), [&] { dialogShown = true; });
+        browser.MenuDriveClick();
+        QVERIFY(!dialogShown);
+        QVERIFY(!browser.DevicesPending);
+        QVERIFY(!progress.isVisible());
+        // The next "&Drive..." opens the dialog at once, on what the scan had found.
+        browser.MenuDriveClick();
+        QVERIFY(dialogShown);
+        QVERIFY(!progress.isVisible());
+        QCOMPARE(browser.Mode, 1);
+    }
+
     void opensTheDriveAndBrowsesRootAndDeleted() {
         auto browser = openBrowser();
         QCOMPARE(browser->Mode, 2);
