@@ -280,6 +280,20 @@ private slots:
         QVERIFY2(all.contains("ONE.TXT"), qPrintable(all));
     }
 
+    void quickTreeChangesFillTheListOnceForTheLastNode() {
+        auto browser = openBrowser();
+        QVERIFY(browser->RootNode && browser->DeletedNode);
+        int fills = 0;
+        connect(&browser->listModel(), &QAbstractItemModel::modelReset, browser.get(), [&] { ++fills; });
+        // The second change comes on the first turn of the first one's wait.
+        QTimer::singleShot(0, browser.get(), [&] { browser->TreeView->setCurrentItem(browser->DeletedNode); });
+        browser->TreeView->setCurrentItem(browser->RootNode);
+        QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->DeletedNode);
+        QCOMPARE(fills, 1);
+        QCOMPARE(browser->ChangeCount, 0);
+        QVERIFY(captions(browser->listModel()).contains("_ONE.TXT"));
+    }
+
     void sortsByEveryRule() {
         auto browser = openBrowser();
         QVERIFY(browser->RootNode && browser->DeletedNode);
