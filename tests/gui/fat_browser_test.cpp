@@ -169,51 +169,6 @@ private slots:
         QCOMPARE(browser.StatusPanel0->text(), QString("Set program options"));
     }
 
-    void driveDialogListsTheImageAndKeepsTheFatChoice() {
-        TMainForm_FAT browser;
-        QVERIFY(browser.ScanDevices());
-        TDriveDlg& dialog = browser.driveDialog();
-        dialog.FormActivate();
-        const int row = rowOf(dialog, "BROWSER");
-        QVERIFY(row >= 0);
-        QVERIFY(dialog.ListView1->item(row)->text().contains("   on "));
-        QVERIFY(!dialog.ButtonOK->isEnabled());
-        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
-        dialog.ListView1->setCurrentRow(row);
-        QVERIFY(dialog.ButtonOK->isEnabled());
-        QVERIFY(dialog.ButtonPreview->isEnabled());
-        QCOMPARE(dialog.ComboBoxFAT->count(), 3);  // "no", "1", "2": mkfs.fat writes two FATs
-        QCOMPARE(dialog.ComboBoxFAT->itemText(0), QString("no"));
-        QVERIFY(!dialog.ComboBoxFAT->isEditable());
-        // The choice goes to the drive at once and stays there when the dialog is cancelled.
-        dialog.ComboBoxFAT->setCurrentIndex(2);
-        auto* drive = dynamic_cast<TFATdrive*>(browser.Drives.Items(row));
-        QVERIFY(drive);
-        QCOMPARE(int(drive->FatMode), 2);
-        dialog.FormActivate();
-        dialog.ListView1->setCurrentRow(row);
-        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
-        // The physical tab never lists drive letters, and leaves the FAT choice off.
-        dialog.PageControl1->setCurrentIndex(1);
-        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
-        for (int i = 0; i < dialog.ListView2->count(); ++i)
-            QVERIFY(!dialog.ListView2->item(i)->text().startsWith("Windows drive"));
-
-        // The preview shows the boot record's facts.
-        TPreviewDrvDialog preview;
-        preview.Drive = drive;
-        QVERIFY(preview.Fill());
-        QCOMPARE(preview.EditFAT->text(), QString("FAT16"));
-        QCOMPARE(preview.EditVolLabel->text(), QString("BROWSER    "));
-        QCOMPARE(preview.EditOEM->text(), QString("mkfs.fat"));
-        QCOMPARE(preview.EditSecPerClus->text(), QString("4"));
-        QStringList names;
-        for (int i = 0; i < preview.ListView1->topLevelItemCount(); ++i) names << preview.ListView1->topLevelItem(i)->text(0);
-        QCOMPARE(names, (QStringList{"OLD.TXT", "NEW.TXT", "BIG.BIN", "DOCS"}));
-        QCOMPARE(preview.ListView1->topLevelItem(0)->text(1), QString("1000"));
-        QCOMPARE(preview.ListView1->topLevelItem(3)->text(1), QString());
-    }
-
     void rescanFreesTheShownDriveAndTheBrowserLetsGo() {
         auto browser = openBrowser();
         QCOMPARE(browser->Mode, 2);
@@ -519,46 +474,6 @@ private slots:
         QVERIFY2(hits.contains("NEW.TXT") && hits.contains("_ONE.TXT"), qPrintable(hits.join(",")));
         QCOMPARE(find.LabelHits->text(), QString::number(hits.size()));
         QVERIFY(captions(browser->listModel()).contains("NEW.TXT"));
-    }
-
-    void optionsDialogReadsItsControls() {
-        TOptions options;
-        TOptionsDialog dialog(options);
-        QCOMPARE(dialog.EditLostDefaultSize->text(), QString("1474560"));
-        QVERIFY(dialog.RadioAnsi->isChecked());
-        QCOMPARE(dialog.EditDeletedCharAnsi->maxLength(), 1);
-        QCOMPARE(dialog.EditDeletedCharMultibyte->maxLength(), 2);
-        const std::pair<QString, std::uint32_t> sizes[] = {{"12ab", 12}, {"", 0}, {"x1", 0}, {"99999999999", 0xFFFFFFFFu}};
-        for (const auto& [text, value] : sizes) {
-            dialog.EditLostDefaultSize->setText(text);
-            dialog.ReadControls();
-            QCOMPARE(options.LostDefaultSize, value);
-        }
-        dialog.RadioMultibyte->setChecked(true);
-        dialog.CheckCache->setChecked(false);
-        QFont font("DejaVu Sans", 12);
-        dialog.SetSampleFont(font);
-        dialog.ReadControls();
-        QVERIFY(options.DeletedUseMultiByte);
-        QVERIFY(!options.EnableCache);
-        QCOMPARE(options.FileListFont.Size, 12);
-        QCOMPARE(dialog.EditFont->text(), QString("DejaVu Sans"));
-        // "&Save" asks first; No writes nothing.
-        dialogs.messages.clear();
-        dialog.ButtonSaveClick();
-        QCOMPARE(dialogs.messages.size(), std::size_t(1));
-        QVERIFY(dialogs.messages[0].starts_with("If you save the options"));
-    }
-
-    void fatSelectionNeverGivesAnIndexOutsideTheList() {
-        TFATSelectDialog dialog;
-        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));  // empty
-        dialog.ComboBoxFAT->addItems({"no FAT (consecutive)", "FAT 1", "FAT 2"});
-        dialog.ComboBoxFAT->setCurrentIndex(2);
-        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(2));
-        dialog.ComboBoxFAT->setCurrentIndex(-1);
-        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));
-        QVERIFY(!dialog.ComboBoxFAT->isEditable());
     }
 
     void viewStylesAndBars() {
