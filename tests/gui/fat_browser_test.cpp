@@ -14,6 +14,7 @@
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/FileViewerBox.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TOptionsDialog.h"
 #include "ui/fat/TPropertiesDialog.h"
@@ -30,6 +31,7 @@
 #include <QStatusBar>
 #include <QMenu>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -402,6 +404,35 @@ private slots:
         QCOMPARE(list.Count(), std::size_t(4));
         QTest::keyClick(browser->ListView1, Qt::Key_Backspace);  // at a top folder: nothing
         QCOMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->RootNode);
+    }
+
+    void viewsAFileAsTextAndAsHex() {
+        auto browser = openBrowser();
+        QVERIFY(browser->RootNode);
+        select(*browser, browser->RootNode);
+        auto& list = browser->listModel();
+        list.Item(std::size_t(captions(list).indexOf("NEW.TXT")))->SetSelected(true);
+        for (bool hex : {false, true}) {
+            TFATSelectDialog& fat = browser->fatSelectDialog();
+            QStringList choices;
+            whenShown(fat, [&] {
+                for (int i = 0; i < fat.ComboBoxFAT->count(); ++i) choices << fat.ComboBoxFAT->itemText(i);
+                fat.ComboBoxFAT->setCurrentIndex(1);
+                QTest::mouseClick(fat.Button1, Qt::LeftButton);
+            });
+            hex ? browser->MenuViewAsHexClick() : browser->MenuViewAsTextClick();
+            QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2"}));
+            QCOMPARE(int(fat.FatChoice), 1);
+            const auto viewers = browser->findChildren<FileViewerBox*>();
+            QVERIFY(!viewers.isEmpty());
+            FileViewerBox* viewer = viewers.last();
+            const QString text = viewer->Text->toPlainText();
+            if (hex)
+                QVERIFY2(text.contains("4E 45 57 2E 54 58 54"), qPrintable(text));  // "NEW.TXT"
+            else
+                QCOMPARE(text, QString("NEW.TXT\nNEW.TXT\nNEW.TXT"));
+            viewer->close();
+        }
     }
 
     void savesADeletedFile() {
