@@ -9,8 +9,11 @@
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
 #include "ui/ports/QtReadErrorPrompt.h"
+#include "ui/ports/QtSaveTarget.h"
 #include "ui/ports/QtUserDialogs.h"
 #include "ui/ntfs/NtfsRunFlags.h"
+#include "ui/fat/TFindDialog.h"
+#include "ui/fat/TMainForm_FAT.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -78,6 +81,15 @@ int RunApplication(int argc, char** argv) {
     QtUserDialogs dialogs(&mainForm);  // the engine's own message boxes
     SetUserDialogs(&dialogs);
     if (debug) debugBox.setVisible(true);
+    // The FAT browser, created after the log and the dialogs so its start-up messages reach them.
+    TMainForm_FAT browser(&mainForm);
+    browser.setWindowFlag(Qt::Window);
+    browser.setAboutDialog(&about);
+    mainForm.setFatBrowser([&browser] { browser.showModal(); });
+    QtSaveTarget saveTarget(&browser, &browser.progressDialog());
+    SetSaveTargetDialog(&saveTarget);
+    TFindDialog find(&browser);
+    SetFindDialog(&find);
 
     mainForm.show();
     if (!problems.isEmpty())
@@ -86,6 +98,8 @@ int RunApplication(int argc, char** argv) {
     SetLogSink(nullptr);
     SetReadErrorPrompt(nullptr);
     SetUserDialogs(nullptr);
+    SetSaveTargetDialog(nullptr);
+    SetFindDialog(nullptr);
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
     if (Scanning || Recovering) {

@@ -1,0 +1,179 @@
+// The browser's commands on a selection or a drive: properties, view as hex or text, save,
+// find, lost data, options, selection, information, help and exit.
+#include "ui/fat/TMainForm_FAT.h"
+
+#include "app/core/Settings.h"
+#include "devices/Device.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
+#include "platform/Desktop.h"
+#include "ports/CurrentDialogs.h"
+#include "ui/TAboutDialog.h"
+#include "ui/TStatusDialog.h"
+#include "ui/fat/FileViewerBox.h"
+#include "ui/fat/TDriveDlg.h"
+#include "ui/fat/TFATSelectDialog.h"
+#include "ui/fat/TOptionsDialog.h"
+#include "ui/fat/TPropertiesDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace tarvik::ui {
+
+void TMainForm_FAT::MenuOpenImageClick() {
+    const QString path = QFileDialog::getOpenFileName(this, "Open image", QString(), "Disk and volume images (*.img *.ima *.dd *.raw *.bin *.iso);;All files (*)");
+    if (path.isEmpty() || !OpenImage(path)) return;
+    if (!driveDlg_->Execute()) return;
+    OpenDrive(driveDlg_->SelectedDrive, driveDlg_->FatChoice, driveDlg_->SkipBad);
+}
+
+void TMainForm_FAT::MenuPropertiesClick() {
+    const auto selected = list_.selectedRows();
+    if (selected.size() != 1 || !selected.front()->Data()) return;
+    FileListRow* row = selected.front();
+    auto* file = dynamic_cast<TFATFile*>(row->Data());
+    auto* folder = dynamic_cast<TFATDirectory*>(row->Data());
+    if (!file && !folder) return;
+    TPropertiesDialog dialog(this);
+    dialog.SetValues(QString::fromStdString(DisplayNameOf(row->Data())), file ? file->Size : 0,
+                     file ? file->FirstCluster : folder->FirstCluster, folder != nullptr);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (file) {
+        file->SetName(dialog.Name().toStdString());
+        file->Size = dialog.Size();
+        file->FirstCluster = dialog.FirstCluster();
+        file->UpdateListItem(*row);
+    } else {
+        folder->SetName(dialog.Name().toStdString());
+        folder->FirstCluster = dialog.FirstCluster();
+        folder->UpdateListItem(*row);
+    }
+}
+
+void TMainForm_FAT::ViewAs(bool hex) {
+    auto* drive = dynamic_cast<TFATdrive*>(CurrentDrive);
+    const auto selected = list_.selectedRows();
+    if (!drive || selected.size() != 1) return;
+    auto* file = dynamic_cast<TFATFile*>(selected.front()->Data());
+    if (!file) return;
+    QComboBox& combo = *fatSelect_->ComboBoxFAT;
+    combo.clear();
+    combo.addItem("no FAT (consecutive)");
+    for (int k = 1; k <= drive->BootRecord[16]; ++k) combo.addItem(QString("FAT %1").arg(k));
+    const bool deleted = InDeletedBranch(nodeOf(TreeView->currentItem()));
+    combo.setCurrentIndex(deleted || drive->FatMode >= combo.count() ? 0 : drive->FatMode);
+    if (!fatSelect_->Execute()) return;
+    auto* viewer = new FileViewerBox(this);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->Show(*drive, DisplayNameOf(file), fatSelect_->FatChoice, file->Size, file->FirstCluster, hex);
+}
+
+void TMainForm_FAT::MenuViewAsHexClick() { ViewAs(true); }
+void TMainForm_FAT::MenuViewAsTextClick() { ViewAs(false); }
+
+void TMainForm_FAT::MenuSaveToClick() {
+    const auto selected = list_.selectedRows();
+    if (selected.empty() || !selected.front()->Data()) return;
+    TCustomDrive* drive = nullptr;
+    if (auto* file = dynamic_cast<TCustomFile*>(selected.front()->Data())) drive = file->Drive;
+    else if (auto* folder = dynamic_cast<TCustomDirectory*>(selected.front()->Data())) drive = folder->Drive;
+    if (drive) drive->SaveSelected(list_);
+}
+
+void TMainForm_FAT::ShowVirtualFolder(TreeNodeItem* node, TCustomDirectory* folder) {
+    if (!node || !folder) return;
+    node->SetHasChildren(folder->HasChildFolders());
+    node->setExpanded(false);
+    TreeView->setCurrentItem(node);
+    TreeView->setFocus();
+    node->setExpanded(true);
+    ShowFolder(node);
+}
+
+void TMainForm_FAT::MenuFindLostDataClick() {
+    if (!CurrentDrive || !LostNode) return;
+    tree_->DeleteChildren(LostNode);
+    CurrentDrive->FindLostData(*status_);
+    ShowVirtualFolder(LostNode, CurrentDrive->LostFolder.get());
+}
+
+void TMainForm_FAT::MenuFindClick() {
+    if (!CurrentDrive || !SearchedNode) return;
+    tree_->DeleteChildren(SearchedNode);
+    if (!CurrentDrive->Find()) return;
+    ShowVirtualFolder(SearchedNode, CurrentDrive->SearchedFolder.get());
+}
+
+void TMainForm_FAT::ApplyOptions() {
+    tarvik::ApplyOptions(Options);
+    const QFont font = FontOf(Options.FileListFont, QApplication::font());
+    TreeView->setFont(font);
+    ListView1->setFont(font);
+    ListIcons->setFont(font);
+}
+
+void TMainForm_FAT::RefreshList() {
+    if (!CurrentNode) return;
+    if (auto* folder = dynamic_cast<TCustomDirectory*>(CurrentNode->Data())) {
+        list_.setDeletedMode(InDeletedBranch(CurrentNode));
+        folder->FillListView(list_, InDeletedBranch(CurrentNode));
+    }
+    UpdateStatus();
+}
+
+void TMainForm_FAT::MenuOptionsClick() {
+    if (!TOptionsDialog::Edit(Options, this)) return;
+    ApplyOptions();
+    RefreshList();
+}
+
+void TMainForm_FAT::MenuExitClick() { QApplication::quit(); }
+
+void TMainForm_FAT::MenuSelectAllClick() {
+    if (list_.rowCount() > 0)
+        list_.selection()->select(QItemSelection(list_.index(0, 0), list_.index(list_.rowCount() - 1, 0)),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    UpdateMenus();
+    UpdateStatus();
+}
+
+void TMainForm_FAT::MenuInvertselectionClick() {
+    if (list_.rowCount() > 0)
+        list_.selection()->select(QItemSelection(list_.index(0, 0), list_.index(list_.rowCount() - 1, 0)),
+                                  QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void TMainForm_FAT::MenuDrvInfoClick() {
+    if (!CurrentDevice) return;
+    const TDevice& d = *CurrentDevice;
+    const std::string text = d.Name + "\n\nSource: " + d.LinuxSource() +
+                             "\nTotal sectors: " + std::to_string(d.TotalSectors) +
+                             "\nBytes per sector: " + std::to_string(d.BytesPerSector) +
+                             "\nPartitioned: " + (d.Partitioned & 1 ? "yes" : "no") +
+                             "\nRemovable medium: " + (d.Flags & 1 ? "yes" : "no");
+    ShowMessageBox(MessageKind::Information, "Drive info", text);
+}
+
+void TMainForm_FAT::MenuSysInfoClick() {
+    const std::string family = platform::platformFamily() == platform::PlatformFamily::WindowsNT
+                                   ? "Windows NT family (Linux disk paths)"
+                                   : "Windows 9x family (emulated services)";
+    const std::string text = MainCaption() + "\n\nDisk access: " + family + "\nDevices found: " +
+                             std::to_string(Devices.Count()) + "\nLogical drives found: " +
+                             std::to_string(Drives.Count());
+    ShowMessageBox(MessageKind::Information, "System info", text);
+}
+
+void TMainForm_FAT::MenuHelpTopicClick() { ShellOpen(Settings().HelpURL); }
+void TMainForm_FAT::MenuKestruneHomepageClick() { ShellOpen(Settings().HomePageURL); }
+
+void TMainForm_FAT::MenuAboutClick() {
+    if (about_) about_->exec();
+}
+
+}  // namespace tarvik::ui

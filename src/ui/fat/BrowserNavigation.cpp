@@ -1,0 +1,334 @@
+// The browser's drive and folder navigation: the device scan, opening a drive, the tree's
+// selection, expansion and rename, the list's folder entry, parent folder, status and sort.
+#include "ui/fat/TMainForm_FAT.h"
+
+#include "devices/ImageDevices.h"
+#include "diskio/Helpers.h"
+#include "fat/DisplayName.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
+#include "platform/DriveMap.h"
+#include "ports/CurrentDialogs.h"
+#include "ports/Log.h"
+#include "ui/TStatusDialog.h"
+#include "ui/fat/TDriveDlg.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace tarvik::ui {
+
+namespace {
+
+TCustomDirectory* parentOf(TItem* item) {
+    if (auto* file = dynamic_cast<TCustomFile*>(item)) return file->Parent;
+    if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) return folder->Parent;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string TMainForm_FAT::DisplayNameOf(TItem* item) const {
+    if (auto* file = dynamic_cast<TCustomFile*>(item)) return DisplayName(file->Name);
+    if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) return DisplayName(folder->Name);
+    return {};
+}
+
+void TMainForm_FAT::ForgetDrive() {
+    // The tree and the list point into the drive: they go before it does.
+    TreeView->clear();
+    list_.Clear();
+    CurrentNode = RootNode = DeletedNode = LostNode = SearchedNode = nullptr;
+    CurrentDrive = nullptr;
+    CurrentDevice = nullptr;
+    StatusBar2->clear();
+    SetMode(1);
+}
+
+bool TMainForm_FAT::ScanDevices() {
+    if (CurrentDrive) ForgetDrive();
+    Drives.Clear();
+    Devices.Clear();
+    TStatusDialog& progress = *status_;
+    progress.Setup("Scanning devices", "", "Please wait...", "", "", false, false);
+    progress.Show();
+    progress.PumpMessages();
+    Devices.Detect(&progress);
+    if (!progress.Cancelled()) {
+        progress.Setup("Scanning drives", "", "Please wait...", "", "", false, false);
+        for (std::int32_t i = 0; i < Devices.Count(); ++i) {
+            progress.SetTexts("Scanning drives", "On device: " + Devices.Items(i)->Name, "Please wait...", "", "");
+            progress.PumpMessages();
+            if (progress.Cancelled()) break;
+            Drives.DetectDrives(*Devices.Items(i));
+        }
+    }
+    const bool cancelled = progress.Cancelled();
+    progress.Hide();
+    return !cancelled;
+}
+
+void TMainForm_FAT::MenuDriveClick() {
+    if (DevicesPending) {
+        DevicesPending = false;
+        if (!ScanDevices()) return;
+    }
+    if (!driveDlg_->Execute()) return;
+    OpenDrive(driveDlg_->SelectedDrive, driveDlg_->FatChoice, driveDlg_->SkipBad);
+}
+
+bool TMainForm_FAT::OpenImage(const QString& path) {
+    std::string error;
+    if (!platform::systemDriveMap().attachImage(path.toStdString(), &error)) {
+        ShowMessageBox(MessageKind::Error, "Open image", error);
+        return false;
+    }
+    DevicesPending = false;
+    ScanDevices();
+    return true;
+}
+
+void TMainForm_FAT::OpenDrive(int Index, std::uint8_t FatChoice, bool SkipBad) {
+    TCustomDrive* drive = Drives.Items(Index);
+    if (!drive) return;
+    if (CurrentDrive) ForgetDrive();
+    CurrentDrive = drive;
+    CurrentDevice = drive->Device;
+    if (auto* fat = dynamic_cast<TFATdrive*>(drive)) {
+        // The choice can only name "no" or a copy the boot record has.
+        fat->FatMode = FatChoice <= fat->BootRecord[16] ? FatChoice : kFatModeConsecutive;
+        fat->SkipBadClusters = SkipBad;
+    }
+    StatusBar3->setText("Folders");
+    Log("drive selected: " + drive->Name, 1);
+    SetMode(2);
+    ResetBrowser();
+    list_.ClearColumns();
+    drive->SetupColumns(list_);
+    UpdateMenus();
+    UpdateStatus();
+}
+
+void TMainForm_FAT::ResetBrowser() {
+    list_.Clear();
+    SortColumn = 0;
+    SortAscending = true;
+    ListView1->header()->setSortIndicator(0, Qt::AscendingOrder);
+    TreeView->clearSelection();
+    TreeView->clear();
+    CurrentNode = RootNode = DeletedNode = LostNode = SearchedNode = nullptr;
+    CurrentDrive->FillTree(*tree_);
+    // The four top nodes in the order the drive adds them.
+    TreeNodeItem* tops[4] = {};
+    for (int i = 0; i < 4 && i < TreeView->topLevelItemCount(); ++i) tops[i] = nodeOf(TreeView->topLevelItem(i));
+    for (TreeNodeItem* node : tops) {
+        if (!node) continue;
+        if (node->Data() == CurrentDrive->RootFolder.get()) RootNode = node;
+        else if (node->Data() == CurrentDrive->DeletedFolder.get()) DeletedNode = node;
+        else if (node->Data() == CurrentDrive->LostFolder.get()) LostNode = node;
+        else if (node->Data() == CurrentDrive->SearchedFolder.get()) SearchedNode = node;
+    }
+    // Nothing is selected and the list stays empty until the user picks a node.
+    TreeView->setCurrentItem(nullptr);
+}
+
+bool TMainForm_FAT::InDeletedBranch(const TreeNodeItem* node) const {
+    for (const QTreeWidgetItem* n = node; n; n = n->parent())
+        if (n == DeletedNode) return DeletedNode != nullptr;
+    return false;
+}
+
+void TMainForm_FAT::TreeViewChange(QTreeWidgetItem*) {
+    const int mine = ++ChangeCount;
+    QElapsedTimer waited;
+    waited.start();
+    // A newer change within 100 ms takes over: scrolling through the tree fills the list
+    // only for the node where it stops.
+    while (waited.elapsed() <= 100 && ChangeCount == mine) {
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    if (ChangeCount != mine) return;
+    TreeNodeItem* node = nodeOf(TreeView->currentItem());
+    if (TreeView->isVisible() && node && CurrentDrive) ShowFolder(node);
+    ChangeCount = 0;
+}
+
+void TMainForm_FAT::ShowFolder(TreeNodeItem* node) {
+    if (!node->Data()) {
+        list_.Clear();
+        return;
+    }
+    auto* folder = dynamic_cast<TCustomDirectory*>(node->Data());
+    if (!folder) return;
+    list_.setDeletedMode(InDeletedBranch(node));
+    folder->FillListView(list_, InDeletedBranch(node));
+    CurrentNode = node;
+    UpdateStatus();
+    UpdateMenus();
+}
+
+void TMainForm_FAT::TreeViewExpanding(QTreeWidgetItem* item) {
+    TreeNodeItem* node = nodeOf(item);
+    if (!node) return;
+    if (auto* folder = dynamic_cast<TCustomDirectory*>(node->Data())) {
+        try {
+            folder->ExpandNode(*tree_, node, InDeletedBranch(node));
+        } catch (const std::exception& e) {
+            ShowMessageBox(MessageKind::Error, "Error", e.what());
+            const QSignalBlocker quiet(TreeView);
+            node->setExpanded(false);
+            return;
+        }
+    }
+    TreeViewExpandedOrCollapsed(node, true);
+}
+
+void TMainForm_FAT::TreeViewExpandedOrCollapsed(QTreeWidgetItem* item, bool expanded) {
+    TreeNodeItem* node = nodeOf(item);
+    if (!node || node == DeletedNode || node == LostNode || node == SearchedNode) return;
+    auto* folder = dynamic_cast<TCustomDirectory*>(node->Data());
+    const bool deleted = folder && (folder->ItemFlags & kItemDeleted);
+    const int image = expanded ? (deleted ? kImageDeletedFolderOpen : kImageFolderOpen)
+                               : (deleted ? kImageDeletedFolder : kImageFolder);
+    const QSignalBlocker quiet(TreeView);
+    node->SetImages(image, image);
+}
+
+void TMainForm_FAT::TreeViewEdited(QTreeWidgetItem* item) {
+    if (!editingNode_) return;
+    TreeNodeItem* node = nodeOf(item);
+    if (auto* folder = node ? dynamic_cast<TCustomDirectory*>(node->Data()) : nullptr)
+        folder->SetName(node->Text());
+}
+
+void TMainForm_FAT::EnterChildFolder(TCustomDirectory* folder) {
+    if (!CurrentNode) return;
+    if (!CurrentNode->isExpanded()) CurrentNode->setExpanded(true);  // ExpandNode adds the children
+    for (int i = 0; i < CurrentNode->childCount(); ++i) {
+        TreeNodeItem* child = nodeOf(CurrentNode->child(i));
+        if (child && child->Data() == folder) {
+            CurrentNode = child;
+            break;
+        }
+    }
+}
+
+void TMainForm_FAT::ListView1DblClick() {
+    const auto selected = list_.selectedRows();
+    if (selected.empty()) return;
+    auto* folder = dynamic_cast<TCustomDirectory*>(selected.front()->Data());
+    if (!folder) return;
+    EnterChildFolder(folder);
+    list_.setDeletedMode(InDeletedBranch(CurrentNode));
+    folder->FillListView(list_, InDeletedBranch(CurrentNode));
+    currentListView()->setFocus();
+    UpdateStatus();
+    UpdateMenus();
+}
+
+void TMainForm_FAT::ButtonParentDirClick() {
+    if (!CurrentNode || !CurrentNode->parent()) return;
+    TreeNodeItem* parent = nodeOf(CurrentNode->parent());
+    {
+        const QSignalBlocker quiet(TreeView);  // the list is filled here, not after the debounce
+        TreeView->setCurrentItem(parent);
+    }
+    if (auto* folder = dynamic_cast<TCustomDirectory*>(parent->Data())) {
+        list_.setDeletedMode(InDeletedBranch(parent));
+        folder->FillListView(list_, InDeletedBranch(parent));
+    }
+    currentListView()->setFocus();
+    CurrentNode = parent;
+    UpdateStatus();
+}
+
+void TMainForm_FAT::UpdateStatus() {
+    if (FillLock > 0) return;
+    auto* folder = CurrentNode ? dynamic_cast<TCustomDirectory*>(CurrentNode->Data()) : nullptr;
+    if (folder)
+        StatusBar2->setText(QString::fromStdString("Content of '" + ShortenPath(folder->GetPath(nullptr), 15) + "'"));
+    const auto selected = list_.selectedRows();
+    std::uint32_t bytes = 0;  // added as 32-bit numbers, as the engine's sizes are
+    auto add = [&](ListItem* row) {
+        if (auto* file = dynamic_cast<TFATFile*>(row->Data())) bytes += file->Size;
+    };
+    if (selected.empty()) {
+        for (std::size_t i = 0; i < list_.Count(); ++i) add(list_.Item(i));
+        StatusPanel0->setText(QString("%1 Object(s)").arg(list_.Count()));
+    } else {
+        for (FileListRow* row : selected) add(row);
+        StatusPanel0->setText(QString("%1 Object(s) selected").arg(selected.size()));
+    }
+    StatusPanel1->setText(QString("%1 KB").arg(bytes >> 10));
+    ButtonParentDir->setEnabled(folder && folder->Parent);
+}
+
+std::int32_t TMainForm_FAT::CompareRows(ListItem& a, ListItem& b) const {
+    if (!a.Data() || !b.Data()) return 0;
+    TCustomDirectory* parent = parentOf(a.Data());
+    if (!parent) return 0;
+    const std::int32_t order = parent->CompareItems(a, b, std::uint32_t(SortColumn));
+    return SortAscending ? order : -order;
+}
+
+void TMainForm_FAT::SetSort(int column, bool ascending) {
+    SortColumn = column;
+    SortAscending = ascending;
+    ListView1->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    list_.Sort();
+}
+
+void TMainForm_FAT::ListView1ColumnClick(int column) {
+    SetSort(column, column == SortColumn ? !SortAscending : true);
+}
+
+bool TMainForm_FAT::RenameItem(FileListRow& row, const std::string& text) {
+    TItem* item = row.Data();
+    TCustomDirectory* parent = parentOf(item);
+    if (!parent) return true;  // nothing to check against; the caption takes the text
+    if (parent->Children) {
+        for (const auto& sibling : *parent->Children) {
+            if (sibling.get() == item || DisplayNameOf(sibling.get()) != text) continue;
+            ShowMessageBox(MessageKind::Information, "Rename",
+                           DisplayNameOf(item) +
+                               " cannot be renamed: an item with this name already exists. Please choose another name.");
+            row.SetCaption(DisplayNameOf(item));
+            return false;
+        }
+    }
+    if (auto* file = dynamic_cast<TCustomFile*>(item)) file->SetName(text);
+    else if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) folder->SetName(text);
+    return true;
+}
+
+void TMainForm_FAT::MenuRenameClick() {
+    QAbstractItemView* view = currentListView();
+    if (view->hasFocus() || !TreeView->hasFocus()) {
+        const auto selected = list_.selectedRows();
+        if (selected.size() == 1) {
+            const QModelIndex index = list_.index(selected.front()->row(), 0);
+            view->setCurrentIndex(index);
+            view->edit(index);
+        }
+        return;
+    }
+    if (QTreeWidgetItem* node = TreeView->currentItem()) {
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
+        editingNode_ = true;
+        TreeView->editItem(node);
+    }
+}
+
+}  // namespace tarvik::ui

@@ -1,0 +1,225 @@
+#include "ui/fat/TDriveDlg.h"
+
+#include "devices/DeviceList.h"
+#include "devices/DriveList.h"
+#include "fat/FatDrive.h"
+#include "ports/CurrentDialogs.h"
+#include "ui/fat/BrowserIcons.h"
+#include "ui/fat/TFATSelectDialog.h"
+#include "ui/fat/TPreviewDrvDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tarvik::ui {
+
+int DriveImageIndex(std::uint8_t kind, bool physical) {
+    if (kind == dkFloppy || kind == dkRemovable) return 0;
+    if (physical) return 1;
+    if (kind == dkCDROM) return 2;
+    if (kind == dkRemote) return 3;
+    return 1;
+}
+
+namespace {
+
+QListWidget* driveList() {
+    auto* list = new QListWidget;
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setIconSize(QSize(16, 16));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return list;
+}
+
+QWidget* page(QListWidget* list) {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(list);
+    return w;
+}
+
+}  // namespace
+
+TDriveDlg::TDriveDlg(TDeviceList& devices, TDriveList& drives, std::function<bool()> rescan,
+                     TPreviewDrvDialog& preview, QWidget* parent)
+    : QDialog(parent), devices_(devices), drives_(drives), rescan_(std::move(rescan)), preview_(preview) {
+    setWindowTitle("Select drive");
+    resize(450, 321);
+    Label1 = new QLabel("Notice: Select a logical drive to recover data. Optionally find logical drives on an "
+                        "existing physical/logical one.");
+    Label1->setWordWrap(true);
+    ListView1 = driveList();
+    ListView2 = driveList();
+    PageControl1 = new QTabWidget;
+    TabsheetLogicalDrv = page(ListView1);
+    TabSheetPhysicalDrv = page(ListView2);
+    PageControl1->addTab(TabsheetLogicalDrv, "Logical drive");
+    PageControl1->addTab(TabSheetPhysicalDrv, "Physical drive");
+    LabelFAT = new QLabel("Use FAT:");
+    ComboBoxFAT = new QComboBox;
+    // A list to choose from, not an edit: the FAT reading only ever gets an index of it.
+    ComboBoxFAT->setEditable(false);
+    ComboBoxFAT->setMinimumWidth(64);
+    LabelFAT->setBuddy(ComboBoxFAT);
+    CheckBoxSkipBadClus = new QCheckBox("Skip bad clusters");
+    CheckBoxSkipBadClus->setLayoutDirection(Qt::RightToLeft);  // the text left of the box
+    CheckBoxSkipBadClus->setChecked(true);
+    ButtonOK = new QPushButton("OK");
+    ButtonOK->setDefault(true);
+    ButtonOK->setEnabled(false);
+    Button2 = new QPushButton("Cancel");
+    Button3 = new QPushButton("&Rescan drives");
+    ButtonPreview = new QPushButton("&Preview...");
+    ButtonPreview->setEnabled(false);
+    ButtonFind = new QPushButton("&Find logical drives...");
+    ButtonFind->setEnabled(false);
+    ButtonFind->setToolTip("The search for lost drives is not available yet");
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(LabelFAT);
+    options->addWidget(ComboBoxFAT);
+    options->addSpacing(16);
+    options->addWidget(CheckBoxSkipBadClus);
+    options->addStretch();
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(Button3);
+    actions->addWidget(ButtonFind);
+    actions->addWidget(ButtonPreview);
+    actions->addStretch();
+    auto* confirm = new QHBoxLayout;
+    confirm->addStretch();
+    confirm->addWidget(ButtonOK);
+    confirm->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(options);
+    layout->addLayout(actions);
+    layout->addLayout(confirm);
+
+    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, &TDriveDlg::Button3Click);
+    connect(ButtonPreview, &QPushButton::clicked, this, &TDriveDlg::ButtonPreviewClick);
+    connect(ComboBoxFAT, &QComboBox::currentIndexChanged, this, &TDriveDlg::ComboBoxFATChange);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { UpdateButtons(); });
+    connect(ListView1, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(ListView2, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(ListView1, &QListWidget::itemDoubleClicked, this, [this] {
+        UpdateButtons();
+        if (selectedLogical() >= 0) accept();
+    });
+}
+
+void TDriveDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TDriveDlg::FormActivate() {
+    ButtonOK->setEnabled(false);
+    ButtonPreview->setEnabled(false);
+    ButtonFind->setEnabled(false);
+    ListView1->clear();
+    ListView2->clear();
+    const auto& images = driveImages();
+    for (std::int32_t i = 0; i < devices_.Count(); ++i) {
+        const TDevice* device = devices_.Items(i);
+        // Drive letters are logical: they never appear among the physical devices.
+        if (device->Access == daLogical) continue;
+        auto* item = new QListWidgetItem(images[std::size_t(DriveImageIndex(device->Kind, true))],
+                                         QString::fromStdString(device->Name), ListView2);
+        item->setData(Qt::UserRole, i);
+        item->setToolTip(QString::fromStdString(device->LinuxSource()));
+    }
+    for (std::int32_t i = 0; i < drives_.Count(); ++i) {
+        const TCustomDrive* drive = drives_.Items(i);
+        const std::uint8_t kind = drive->Device ? drive->Device->Kind : std::uint8_t(dkUnknown);
+        auto* item = new QListWidgetItem(images[std::size_t(DriveImageIndex(kind, false))],
+                                         QString::fromStdString(DriveDisplayName(*drive, devices_)), ListView1);
+        item->setData(Qt::UserRole, i);
+        if (drive->Device) item->setToolTip(QString::fromStdString(drive->Device->LinuxSource()));
+    }
+    UpdateButtons();
+}
+
+int TDriveDlg::selectedLogical() const {
+    const auto selected = ListView1->selectedItems();
+    return selected.isEmpty() ? -1 : selected.first()->data(Qt::UserRole).toInt();
+}
+
+void TDriveDlg::UpdateButtons() {
+    const bool logicalTab = PageControl1->currentWidget() == TabsheetLogicalDrv;
+    if (logicalTab && selectedLogical() >= 0) {
+        for (QWidget* w : {static_cast<QWidget*>(LabelFAT), static_cast<QWidget*>(CheckBoxSkipBadClus),
+                           static_cast<QWidget*>(ButtonOK), static_cast<QWidget*>(ButtonPreview)})
+            w->setEnabled(true);
+        FillFatCombo();
+        return;
+    }
+    filling_ = true;
+    ComboBoxFAT->clear();
+    filling_ = false;
+    for (QWidget* w : {static_cast<QWidget*>(LabelFAT), static_cast<QWidget*>(ComboBoxFAT),
+                       static_cast<QWidget*>(CheckBoxSkipBadClus), static_cast<QWidget*>(ButtonPreview)})
+        w->setEnabled(false);
+    // The lost-drive search is not part of the program yet, so Find stays off on both tabs.
+    ButtonFind->setEnabled(false);
+    if (logicalTab || ListView2->selectedItems().isEmpty()) ButtonOK->setEnabled(false);
+    // On the physical tab OK keeps its state and opens the drive selected on the logical tab.
+}
+
+void TDriveDlg::FillFatCombo() {
+    filling_ = true;
+    ComboBoxFAT->clear();
+    auto* drive = dynamic_cast<TFATdrive*>(drives_.Items(selectedLogical()));
+    if (drive) {
+        ComboBoxFAT->addItem("no");
+        const int copies = drive->BootRecord[16];
+        for (int k = 1; k <= copies; ++k) ComboBoxFAT->addItem(QString::number(k));
+        // A FatMode beyond the copies this record names falls back to "no".
+        ComboBoxFAT->setCurrentIndex(drive->FatMode < ComboBoxFAT->count() ? drive->FatMode : 0);
+    }
+    ComboBoxFAT->setEnabled(drive != nullptr);
+    filling_ = false;
+}
+
+void TDriveDlg::ComboBoxFATChange(int) {
+    if (filling_) return;
+    if (auto* drive = dynamic_cast<TFATdrive*>(drives_.Items(selectedLogical())))
+        drive->FatMode = ComboChoice(*ComboBoxFAT);
+}
+
+bool TDriveDlg::Execute() {
+    if (exec() != QDialog::Accepted) return false;
+    const int selected = selectedLogical();
+    if (selected < 0) return false;
+    SelectedDrive = selected;
+    FatChoice = ComboChoice(*ComboBoxFAT);
+    SkipBad = CheckBoxSkipBadClus->isChecked();
+    return true;
+}
+
+void TDriveDlg::Button3Click() {
+    auto* dialogs = CurrentUserDialogs();
+    const std::string text =
+        "This will  also clear all 'lost drives' that have been found from the list!\r\nAre you sure to proceed? ";
+    if (!dialogs || dialogs->AskYesNo("Rescan for drives", text) != Answer::Yes) return;
+    if (rescan_) rescan_();
+    FormActivate();
+}
+
+void TDriveDlg::ButtonPreviewClick() {
+    preview_.Drive = drives_.Items(selectedLogical());
+    preview_.ShowPreview();
+}
+
+}  // namespace tarvik::ui

@@ -1,0 +1,32 @@
+// "Select FAT": which FAT copy, or none, the file viewer follows a file's clusters through.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tarvik::ui {
+
+class TFATSelectDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFATSelectDialog(QWidget* parent = nullptr);
+
+    // Filled by the caller: "no FAT (consecutive)", "FAT 1", ...
+    QComboBox* ComboBoxFAT;
+    QLabel *Label4, *Label5;
+    QPushButton *Button1, *Button2;
+    // Valid after Execute returned true: an index of the combo's items.
+    std::uint8_t FatChoice = 0;
+
+    bool Execute();
+};
+
+// The combo's index as a FAT choice: never outside the items it holds (0 when it has none).
+std::uint8_t ComboChoice(const QComboBox& combo);
+
+}  // namespace tarvik::ui
