@@ -12,7 +12,9 @@
 #include "ui/ports/QtSaveTarget.h"
 #include "ui/ports/QtUserDialogs.h"
 #include "ui/ntfs/NtfsRunFlags.h"
+#include "ui/fat/TFindDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/TWelcomeDialog.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -87,6 +89,10 @@ int RunApplication(int argc, char** argv) {
     mainForm.setFatBrowser([&browser] { browser.showModal(); });
     QtSaveTarget saveTarget(&browser, &browser.progressDialog());
     SetSaveTargetDialog(&saveTarget);
+    TFindDialog find(&browser);
+    SetFindDialog(&find);
+    TWelcomeDialog welcome(browser);
+    browser.FirstActivation = [&welcome] { welcome.ShowWelcome(); };
 
     mainForm.show();
     if (!problems.isEmpty())
@@ -96,6 +102,7 @@ int RunApplication(int argc, char** argv) {
     SetReadErrorPrompt(nullptr);
     SetUserDialogs(nullptr);
     SetSaveTargetDialog(nullptr);
+    SetFindDialog(nullptr);
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
     if (Scanning || Recovering) {
