@@ -19,15 +19,16 @@
 namespace tarvik::test {
 
 // Runs f on the dialog once it is shown (polled, so nothing waits inside another loop). A
-// dialog that f leaves open is rejected, so a failed check cannot hang the test.
-inline void whenShown(QWidget& dialog, std::function<void()> f) {
+// modal dialog that f leaves open is rejected, so a failed check cannot hang the test;
+// leaveOpen is for a dialog that stays open on purpose (the find dialog while it searches).
+inline void whenShown(QWidget& dialog, std::function<void()> f, bool leaveOpen = false) {
     auto* poll = new QTimer(&dialog);
-    QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, f] {
+    QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, f, leaveOpen] {
         if (!dialog.isVisible()) return;
         poll->stop();
         poll->deleteLater();
         f();
-        if (auto* modal = qobject_cast<QDialog*>(&dialog); modal && modal->isVisible() && modal->isModal())
+        if (auto* modal = qobject_cast<QDialog*>(&dialog); !leaveOpen && modal && modal->isVisible() && modal->isModal())
             modal->reject();
     });
     poll->start(10);
