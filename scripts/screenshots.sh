@@ -6,7 +6,7 @@ set -euo pipefail
 build="$(realpath "${1:-build}")"
 cd "$(dirname "$0")/.."
 out="$build/screenshots"; mkdir -p "$out" "$build/fixtures"
-for f in ntfs-empty-labelled fat16-plain ntfs-deleted-files; do
+for f in ntfs-empty-labelled fat16-plain ntfs-deleted-files fat16-browser; do
   [ -f "$build/fixtures/$f.img" ] || bash "tests/fixtures/$f.sh" "$build/fixtures/$f.img"
 done
 config="$(mktemp -d)"
@@ -25,4 +25,5 @@ shot ntfs-window "\"$build/fixtures/ntfs-empty-labelled.img\" \"$build/fixtures/
 
 # Windows in states that need work first (a finished scan), drawn by the program itself.
 cmake --build "$build" --target tarvik-screenshots >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/tarvik-screenshots" "$out" "$build/fixtures/ntfs-deleted-files.img"
+QT_QPA_PLATFORM=offscreen "$build/tarvik-screenshots" "$out" "$build/fixtures/ntfs-deleted-files.img" \
+  "$build/fixtures/fat16-browser.img"

@@ -1,15 +1,23 @@
 // Renders the program's windows in chosen states to PNG files, for a person to look at:
-//   tarvik-screenshots OUTDIR NTFS-IMAGE-WITH-DELETED-FILES
+//   tarvik-screenshots OUTDIR NTFS-IMAGE-WITH-DELETED-FILES [FAT-IMAGE]
+// With a FAT image (a volume labelled BROWSER with deleted files) the FAT browser and its
+// dialogs are drawn too.
 // Runs on any Qt platform (offscreen too); the windows are drawn exactly as on screen.
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TStatusDialog.h"
 #include "ui/ntfs/NtfsRunFlags.h"
+#include "ui/fat/TDriveDlg.h"
+#include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/TOptionsDialog.h"
+#include "ui/fat/TPreviewDrvDialog.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTreeWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QThread>
@@ -24,6 +32,69 @@ void save(QWidget& window, const QString& file) {
     QApplication::processEvents();
     window.grab().save(file);
     std::printf("%s\n", qPrintable(file));
+}
+
+// Lets the browser's debounced tree selection fill the list.
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+void fatBrowser(const QString& out, const char* image) {
+    std::string error;
+    if (!platform::systemDriveMap().attachImage(image, &error)) {
+        std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
+        return;
+    }
+    ui::TMainForm_FAT browser;
+    browser.show();
+    save(browser, out + "/fat-browser-no-drive.png");
+    browser.DevicesPending = false;
+    browser.ScanDevices();
+    int index = -1;
+    for (int i = 0; i < browser.Drives.Count(); ++i)
+        if (browser.Drives.Items(i)->Name.rfind("BROWSER", 0) == 0) index = i;
+    ui::TDriveDlg& dialog = browser.driveDialog();
+    dialog.show();
+    dialog.FormActivate();
+    for (int row = 0; row < dialog.ListView1->count(); ++row)
+        if (dialog.ListView1->item(row)->text().startsWith("BROWSER")) dialog.ListView1->setCurrentRow(row);
+    save(dialog, out + "/fat-drive-dialog.png");
+    dialog.hide();
+    if (index < 0) return;
+
+    ui::TPreviewDrvDialog preview;
+    preview.Drive = browser.Drives.Items(index);
+    preview.Fill();
+    save(preview, out + "/fat-preview-dialog.png");
+    preview.hide();
+
+    browser.OpenDrive(index, 1, true);
+    browser.TreeView->setCurrentItem(browser.RootNode);
+    settle(300);
+    browser.RootNode->setExpanded(true);
+    save(browser, out + "/fat-browser-root.png");
+    browser.TreeView->setCurrentItem(browser.DeletedNode);
+    settle(300);
+    browser.DeletedNode->setExpanded(true);
+    if (browser.listModel().Count() > 0) browser.listModel().Item(browser.listModel().Count() - 1)->SetSelected(true);
+    save(browser, out + "/fat-browser-deleted.png");
+    browser.SetViewStyle(0);
+    save(browser, out + "/fat-browser-icons.png");
+    browser.SetViewStyle(2);
+    save(browser, out + "/fat-browser-list.png");
+    browser.SetViewStyle(3);
+
+    ui::TOptionsDialog options(browser.Options, &browser);
+    save(options, out + "/fat-options-display.png");
+    options.PageControl->setCurrentIndex(1);
+    save(options, out + "/fat-options-files.png");
+    options.PageControl->setCurrentIndex(2);
+    save(options, out + "/fat-options-drive-access.png");
 }
 }  // namespace
 
@@ -65,5 +136,7 @@ int main(int argc, char** argv) {
     status.Show();
     status.StepIt();
     save(status, out + "/progress-dialog.png");
+    status.hide();
+    if (argc > 3) fatBrowser(out, argv[3]);
     return 0;
 }

@@ -43,6 +43,7 @@ int runCat(const CatOptions& options) {
     StderrMessages messages;
     messages.source = options.from.source;
     SetUserDialogs(&messages);
+    ReadFailureCounter readFailures;
     FatSource source;
     std::string error;
     const std::optional<int> mode = options.from.fatMode >= 0 ? std::optional<int>(options.from.fatMode) : std::nullopt;
@@ -51,6 +52,8 @@ int runCat(const CatOptions& options) {
         SetUserDialogs(nullptr);
         return exitBadSource;
     }
+    // Reads of the other drives while the source's drives were found do not count.
+    readFailures.failures = 0;
     TFATdrive& drive = *source.drive;
     const TopFolder top = options.deleted ? TopFolder::Deleted : TopFolder::Root;
     TItem* item = FindItemByPath(drive, top, options.path, &error);
@@ -88,6 +91,7 @@ int runCat(const CatOptions& options) {
     }
     std::fflush(stdout);
     SetUserDialogs(nullptr);
+    if (readFailures.failures > 0 && code == exitOk) code = exitSomeFailed;
     return code;
 }
 

@@ -6,7 +6,8 @@
 
 #include <cstdio>
 #include <iostream>
-#include <strings.h>
+#include <algorithm>
+#include <cctype>
 
 namespace tarvik::cli {
 
@@ -16,6 +17,20 @@ void StderrMessages::ShowMessage(MessageKind kind, const std::string& caption, c
     for (char& c : oneLine)
         if (c == '\n' || c == '\r') c = ' ';
     std::cerr << "tarvik-cli: " << source << ": " << caption << ": " << oneLine << "\n";
+}
+
+ReadErrorAnswer ReadFailureCounter::Ask(const std::string& caption, const std::string& text) {
+    // A retry asks the same question again: one failure, not several.
+    if (text != last_) ++failures;
+    last_ = text;
+    return inner_ ? inner_->Ask(caption, text) : ReadErrorAnswer::Abort;
+}
+
+void ReadFailureCounter::Warn(const std::string& caption, const std::string& text) {
+    if (inner_)
+        inner_->Warn(caption, text);
+    else
+        ReadErrorPrompt::Warn(caption, text);
 }
 
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
@@ -71,6 +86,12 @@ std::vector<std::string> splitPath(const std::string& path) {
     return parts;
 }
 
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 std::string nameOf(const TItem& item) {
     if (auto* f = dynamic_cast<const TCustomFile*>(&item)) return DisplayName(f->Name);
     if (auto* d = dynamic_cast<const TCustomDirectory*>(&item)) return DisplayName(d->Name);
@@ -104,7 +125,7 @@ TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, 
                     found = child.get();
                     break;
                 }
-                if (!foldedMatch && ::strcasecmp(name.c_str(), part.c_str()) == 0) foldedMatch = child.get();
+                if (!foldedMatch && sameIgnoringCase(name, part)) foldedMatch = child.get();
             }
         }
         if (!found) found = foldedMatch;

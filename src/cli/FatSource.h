@@ -8,6 +8,7 @@
 #include "devices/DriveList.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
+#include "ports/ReadErrorPrompt.h"
 #include "ports/UserDialogs.h"
 
 #include <optional>
@@ -25,6 +26,23 @@ public:
     Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
     // Warnings and errors shown so far: each is an item that could not be read or written.
     int problems = 0;
+};
+
+// Counts the failed sector reads while it is installed (in front of the prompt that answers
+// them), so that a command that went on past one can still end with exit code 1.
+class ReadFailureCounter : public ReadErrorPrompt {
+public:
+    ReadFailureCounter() : inner_(CurrentReadErrorPrompt()) { SetReadErrorPrompt(this); }
+    ~ReadFailureCounter() override { SetReadErrorPrompt(inner_); }
+    ReadFailureCounter(const ReadFailureCounter&) = delete;
+    ReadFailureCounter& operator=(const ReadFailureCounter&) = delete;
+    ReadErrorAnswer Ask(const std::string& caption, const std::string& text) override;
+    void Warn(const std::string& caption, const std::string& text) override;
+    int failures = 0;
+
+private:
+    ReadErrorPrompt* inner_;
+    std::string last_;
 };
 
 // Which virtual folder a PATH starts in.

@@ -56,6 +56,7 @@ int runFind(const FindOptions& options) {
     StderrMessages messages;
     messages.source = options.from.source;
     SetUserDialogs(&messages);
+    ReadFailureCounter readFailures;
     FatSource source;
     std::string error;
     if (!OpenFatSource(options.from.source, options.from.drive, std::nullopt, source, &error)) {
@@ -63,6 +64,8 @@ int runFind(const FindOptions& options) {
         SetUserDialogs(nullptr);
         return exitBadSource;
     }
+    // Reads of the other drives while the source's drives were found do not count.
+    readFailures.failures = 0;
     PrintingFind dialog;
     dialog.mask = NormaliseFindMask(options.mask);
     dialog.json = options.json;
@@ -73,7 +76,7 @@ int runFind(const FindOptions& options) {
     SetUserDialogs(nullptr);
     std::cerr << "tarvik-cli: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
     if (interruptFlag().load()) return exitInterrupted;
-    return messages.problems > 0 ? exitSomeFailed : exitOk;
+    return messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
 }
 
 }  // namespace tarvik::cli

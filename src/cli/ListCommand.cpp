@@ -74,6 +74,7 @@ int runList(const ListOptions& options) {
     StderrMessages messages;
     messages.source = options.from.source;
     SetUserDialogs(&messages);
+    ReadFailureCounter readFailures;
     FatSource source;
     std::string error;
     const std::optional<int> mode = options.from.fatMode >= 0 ? std::optional<int>(options.from.fatMode) : std::nullopt;
@@ -82,6 +83,8 @@ int runList(const ListOptions& options) {
         SetUserDialogs(nullptr);
         return exitBadSource;
     }
+    // Reads of the other drives while the source's drives were found do not count.
+    readFailures.failures = 0;
     const TopFolder top = options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root;
     TItem* item = FindItemByPath(*source.drive, top, options.path, &error);
     auto* folder = dynamic_cast<TFATDirectory*>(item);
@@ -95,7 +98,7 @@ int runList(const ListOptions& options) {
         const std::string prefix = options.path.empty() ? "" : options.path + (options.path.back() == '/' ? "" : "/");
         folder->Enter(lister.visited);
         lister.list(*folder, prefix, options.deleted);
-        if (messages.problems > 0) code = exitSomeFailed;
+        if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }
     SetUserDialogs(nullptr);
     return code;

@@ -65,6 +65,7 @@ int runSave(const SaveOptions& options) {
     }
     messages.ask = options.overwrite == "ask" && ::isatty(STDIN_FILENO) == 1;
     SetUserDialogs(&messages);
+    ReadFailureCounter readFailures;
     FatSource source;
     std::string error;
     const std::optional<int> mode = options.from.fatMode >= 0 ? std::optional<int>(options.from.fatMode) : std::nullopt;
@@ -73,6 +74,8 @@ int runSave(const SaveOptions& options) {
         SetUserDialogs(nullptr);
         return exitBadSource;
     }
+    // Reads of the other drives while the source's drives were found do not count.
+    readFailures.failures = 0;
     std::error_code ec;
     std::filesystem::create_directories(options.out, ec);
     if (platform::pathKindOf(options.out) != platform::PathKind::Directory) {
@@ -118,7 +121,7 @@ int runSave(const SaveOptions& options) {
     std::cerr << "\n";
     SetUserDialogs(nullptr);
     if (report.Cancelled || interruptFlag().load()) return exitInterrupted;
-    if (report.Failures > 0 || messages.problems > 0) code = exitSomeFailed;
+    if (report.Failures > 0 || messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     return code;
 }
 

@@ -14,6 +14,8 @@
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TOptionsDialog.h"
+#include "ui/fat/TPropertiesDialog.h"
+#include "fat/FatItems.h"
 #include "ui/fat/TPreviewDrvDialog.h"
 
 #include <QApplication>
@@ -304,6 +306,53 @@ private slots:
         auto* file = dynamic_cast<TCustomFile*>(list.Item(std::size_t(row))->Data());
         QVERIFY(file);
         QCOMPARE(file->Name, std::string("Renamed.txt"));
+
+        // A folder renamed in the tree is never refused, even to a sibling's name.
+        browser->RootNode->setExpanded(true);
+        QTreeWidgetItem* docs = browser->RootNode->child(0);
+        browser->TreeView->setCurrentItem(docs);
+        browser->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(browser.get()));
+        browser->TreeView->setFocus();
+        QTRY_VERIFY(browser->TreeView->hasFocus());
+        browser->MenuRenameClick();
+        auto* editor = browser->TreeView->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("OLD.TXT");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(docs->text(0), QString("OLD.TXT"));  // the delegate commits on its next turn
+        auto* folder = dynamic_cast<TCustomDirectory*>(nodeOf(docs)->Data());
+        QCOMPARE(folder->Name, std::string("OLD.TXT"));
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+    }
+
+    void propertiesCorrectAFile() {
+        auto browser = openBrowser();
+        QVERIFY(browser->RootNode && browser->DeletedNode);
+        select(*browser, browser->DeletedNode);
+        auto& list = browser->listModel();
+        const int row = int(captions(list).indexOf("_ONE.TXT"));
+        QVERIFY(row >= 0);
+        list.Item(std::size_t(row))->SetSelected(true);
+        QVERIFY(browser->MenuProperties->isEnabled());
+        auto* poll = new QTimer(browser.get());
+        connect(poll, &QTimer::timeout, browser.get(), [poll] {
+            auto* dialog = qobject_cast<TPropertiesDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->stop();
+            const QString shown = dialog->EditName->text() + "|" + dialog->EditSize->text();
+            dialog->EditName->setText("GONE.TXT");
+            dialog->EditSize->setText("100");
+            dialog->accept();
+            QCOMPARE(shown, QString("_ONE.TXT|700"));
+        });
+        poll->start(10);
+        browser->MenuPropertiesClick();
+        QCOMPARE(list.Item(std::size_t(row))->Caption(), std::string("GONE.TXT"));
+        QCOMPARE(list.Item(std::size_t(row))->SubItem(0), std::string("100"));
+        auto* file = dynamic_cast<TFATFile*>(list.Item(std::size_t(row))->Data());
+        QVERIFY(file);
+        QCOMPARE(file->Size, std::uint32_t(100));
     }
 
     void menusFollowTheSelection() {

@@ -208,7 +208,6 @@ void TMainForm_FAT::TreeViewExpandedOrCollapsed(QTreeWidgetItem* item, bool expa
 
 void TMainForm_FAT::TreeViewEdited(QTreeWidgetItem* item) {
     if (!editingNode_) return;
-    editingNode_ = false;
     TreeNodeItem* node = nodeOf(item);
     if (auto* folder = node ? dynamic_cast<TCustomDirectory*>(node->Data()) : nullptr)
         folder->SetName(node->Text());

@@ -56,7 +56,7 @@ QLabel* panel(int width) {
 
 TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatDriveClass()) {
     setWindowTitle("FAT/FAT32");
-    resize(640, 440);
+    resize(820, 500);
     status_ = std::make_unique<TStatusDialog>(this);
     preview_ = std::make_unique<TPreviewDrvDialog>(this);
     fatSelect_ = std::make_unique<TFATSelectDialog>(this);
@@ -213,8 +213,12 @@ void TMainForm_FAT::buildBrowserPage() {
     pageLayout->addWidget(splitter);
 
     connect(&list_, &FileListModel::columnsChanged, this, [this] {
+        // The drive's widths are for a font whose digits are 6 pixels wide; wider fonts get
+        // wider columns, so that "31.12.1999 10:00" is not cut.
+        const double scale = std::max(1.0, ListView1->fontMetrics().horizontalAdvance('0') / 6.0);
         const auto& columns = list_.columns();
-        for (std::size_t c = 0; c < columns.size(); ++c) ListView1->setColumnWidth(int(c), columns[c].width);
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            ListView1->setColumnWidth(int(c), int(columns[c].width * scale + 0.5));
     });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &TMainForm_FAT::ListView1ColumnClick);
     connect(list_.selection(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -231,7 +235,10 @@ void TMainForm_FAT::buildBrowserPage() {
     connect(TreeView, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* node) { TreeViewExpandedOrCollapsed(node, false); });
     connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) { TreeViewEdited(node); });
+    // An edit of a node's text ends here, committed or not; only a commit renames.
+    connect(TreeView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { editingNode_ = false; });
     connect(TreeView, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QSignalBlocker quiet(TreeView);  // a new picture is no edit
         for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
             if (auto* node = nodeOf(*it)) node->showSelected(node->isSelected());
     });
@@ -435,6 +442,9 @@ void TMainForm_FAT::SetViewStyle(int style) {
         ListIcons->setResizeMode(QListView::Adjust);
         ListIcons->setMovement(QListView::Static);
     }
+    // The view buttons show the style in use, whichever command chose it.
+    QToolButton* buttons[] = {ButtonViewIcon, ButtonViewSmallIcon, ButtonViewList, ButtonViewReport};
+    if (style >= 0 && style <= 3) buttons[style]->setChecked(true);
     ListPages->setCurrentWidget(style == 3 ? static_cast<QWidget*>(ListView1) : static_cast<QWidget*>(ListIcons));
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -227,6 +228,36 @@ TEST_F(FatFoldersImage, ErrorsAreClear) {
     }
     const auto r = runCli({"ls", (temp / "missing.img").string()});
     EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_F(FatFoldersImage, UnreadableDataEndsWithExitCodeOne) {
+    // The disk cut off after the first 200 sectors of the FAT16 volume: the folders are
+    // there, the data of BIG.BIN (cluster 12 on) is not.
+    const fs::path cut = temp / "cut.img";
+    fs::copy_file(image, cut);
+    fs::resize_file(cut, (kPartitionStarts[0] + 200) * 512);
+    auto r = runCli({"cat", cut.string(), "BIG.BIN"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("BIG.BIN: could not read"), std::string::npos) << r.err;
+    const fs::path out = temp / "out";
+    r = runCli({"save", cut.string(), "--all", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Could not read source file!"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out / "BIG.BIN"));  // no truncated copy
+    EXPECT_TRUE(readFile(out / "Docs" / "README.TXT") == readFile(tree / "p1" / "Docs" / "README.TXT"));
+}
+
+TEST_F(FatFoldersImage, NotEnoughFreeSpaceEndsTheRun) {
+    if (!runningAsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    const fs::path small = temp / "small";
+    fs::create_directories(small);
+    if (std::system(("mount -t tmpfs -o size=16k tmpfs '" + small.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const auto r = runCli({"save", image.string(), "--out", small.string(), "BIG.BIN", "EMPTY.TXT"});
+    std::system(("umount '" + small.string() + "'").c_str());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Cannot save file BIG.BIN. There is not enough free space on drive"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(FatFoldersImage, HostileNamesStayInsideTheTarget) {

@@ -60,7 +60,7 @@ struct FatSave : FatDriveFixture {
     // a folder named "sub/../x" holding IN.TXT, a deleted DEL.TXT in clusters 8 and 9.
     void Build() {
         Make(Floppy());
-        for (std::uint32_t c = 2; c < 12; ++c) {
+        for (std::uint32_t c = 2; c < 13; ++c) {
             if (c == 6) continue;  // the folder's cluster: entries, then zeros (the end)
             auto& s = disk->sector(FloppyCluster(c));
             for (std::size_t i = 0; i < 512; ++i) s[i] = PatternByte(c, i);
@@ -123,6 +123,33 @@ TEST_F(FatSave, DeletedFilesReadConsecutively) {
     ASSERT_EQ(deleted->Children->size(), 2u);  // the live folder and DEL.TXT
     drive->SaveItems({(*deleted->Children)[1].get()}, out.string(), 0, true, nullptr);
     EXPECT_EQ(readFile(out / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
+}
+
+TEST_F(FatSave, ChainsThatEndEarlyRepeatTheirLastCluster) {
+    Build();
+    struct Case {
+        const char* what;
+        std::uint32_t firstCluster;
+        std::uint8_t fatMode;
+        std::vector<std::uint8_t> expected;
+    } cases[] = {
+        // ONE.TXT's chain 2, 3, 4 ends; a size of five clusters repeats cluster 4.
+        {"chain ends after 3 of 5 clusters", 2, 1, ClusterBytes({2, 3, 4, 4, 4}, 2560)},
+        // A free first cluster read through the FAT stays where it is ...
+        {"free first cluster through FAT 1", 10, 1, ClusterBytes({10, 10, 10}, 1536)},
+        // ... and consecutively it runs on.
+        {"free first cluster, consecutive", 10, 0, ClusterBytes({10, 11, 12}, 1536)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFATFile file;
+        file.Drive = drive.get();
+        file.Name = "chain.bin";
+        file.FirstCluster = c.firstCluster;
+        file.Size = static_cast<std::uint32_t>(c.expected.size());
+        ASSERT_TRUE(file.SaveTo(out.string() + "/", c.fatMode, nullptr));
+        EXPECT_EQ(readFile(out / "chain.bin"), c.expected);
+    }
 }
 
 TEST_F(FatSave, ReplaceQuestions) {
