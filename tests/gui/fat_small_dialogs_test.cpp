@@ -25,6 +25,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeView>
@@ -336,6 +338,33 @@ private slots:
         });
         QVERIFY(!dialog.Execute());
         QCOMPARE(shownAgain, root + "/outer");
+    }
+
+    void newFolderMakesOnePlainFolderInTheSelectedOne() {
+        test::TempDir base;
+        const QString root = QString::fromStdString(base.path().string());
+        TDirSelectDialog dialog;
+        const struct {
+            QString name;
+            bool made;
+        } cases[] = {{"Recovered", true}, {"Recovered", false}, {"", false}, {"..", false}, {"a/b", false}, {"../up", false}};
+        for (const auto& c : cases) {
+            dialogs.messages.clear();
+            QVERIFY(dialog.SelectFolder(root));
+            QCOMPARE(dialog.MakeFolder(c.name), c.made);
+            QCOMPARE(dialogs.messages.size(), std::size_t(c.made ? 0 : 1));
+            QCOMPARE(dialog.SelectedFolder(), c.made ? root + "/" + c.name : root);
+        }
+        QVERIFY(!QFileInfo::exists(root + "/a") && !QFileInfo::exists(root + "/../up"));
+        // Through the button: the name asked for, the new folder selected and shown.
+        dialog.SelectFolder(root);
+        whenModal<QInputDialog>(dialog, [](QInputDialog& ask) {
+            ask.setTextValue("Photos");
+            ask.accept();
+        });
+        dialog.ButtonNewFolderClick();
+        QVERIFY(QFileInfo(root + "/Photos").isDir());
+        QCOMPARE(dialog.Label2->text(), root + "/Photos/");
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/fat/TDirSelectDialog.h"
 
+#include "ports/CurrentDialogs.h"
 #include "ui/fat/TFATSelectDialog.h"
 
 #include <QComboBox>
@@ -9,9 +10,12 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -76,11 +80,14 @@ TDirSelectDialog::TDirSelectDialog(QWidget* parent) : QDialog(parent) {
     Label4->setBuddy(ComboBoxFAT);
     Label5 = new QLabel("Note: Select 'no FAT' if data has been deleted or drive has been quick-formatted!");
     Label5->setWordWrap(true);
+    ButtonNewFolder = new QPushButton("&New folder...");
+    ButtonNewFolder->setAutoDefault(false);
     ButtonOK = new QPushButton("OK");
     ButtonOK->setDefault(true);
     ButtonCancel = new QPushButton("Cancel");
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ButtonNewFolder, &QPushButton::clicked, this, &TDirSelectDialog::ButtonNewFolderClick);
 
     auto* top = new QHBoxLayout;
     top->addWidget(Label1, 0, Qt::AlignTop);
@@ -89,6 +96,7 @@ TDirSelectDialog::TDirSelectDialog(QWidget* parent) : QDialog(parent) {
     fat->addWidget(ComboBoxFAT);
     fat->addStretch(1);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonNewFolder);
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
@@ -115,8 +123,31 @@ bool TDirSelectDialog::SelectFolder(const QString& path) {
     const QModelIndex index = folders_->index(info.absoluteFilePath());
     if (!index.isValid()) return false;
     ShellTreeView1->setCurrentIndex(index);
-    ShellTreeView1->scrollTo(index);  // expands the folders above it
+    ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);  // expands the folders above it
     return true;
+}
+
+bool TDirSelectDialog::MakeFolder(const QString& name) {
+    const QString parent = SelectedFolder();
+    const QString trimmed = name.trimmed();
+    // One plain name inside the selected folder: no separators, no way up or out.
+    const bool plain = !trimmed.isEmpty() && trimmed != "." && trimmed != ".." && !trimmed.contains('/') &&
+                       !trimmed.contains(QChar(0));
+    const QString path = parent + (parent.endsWith('/') ? "" : "/") + trimmed;
+    if (parent.isEmpty() || !plain || !QDir(parent).mkdir(trimmed)) {
+        ShowMessageBox(MessageKind::Warning, "New folder",
+                       "The folder \"" + trimmed.toStdString() + "\" could not be made in " + parent.toStdString() + ".");
+        return false;
+    }
+    SelectFolder(path);
+    return true;
+}
+
+void TDirSelectDialog::ButtonNewFolderClick() {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, "New folder", "Name of the new folder in " + SelectedFolder() + ":",
+                                               QLineEdit::Normal, "Recovered", &ok);
+    if (ok) MakeFolder(name);
 }
 
 QString TDirSelectDialog::SelectedFolder() const {
@@ -155,7 +186,6 @@ void TDirSelectDialog::UpdateLabel() {
 
 bool TDirSelectDialog::Execute() {
     if (SelectedFolder().isEmpty() || !QFileInfo(SelectedFolder()).isDir()) SelectFolder(QDir::homePath());
-    ShellTreeView1->scrollTo(ShellTreeView1->currentIndex());
     ShellTreeView1->setFocus();
     if (exec() != QDialog::Accepted) return false;
     const QString folder = SelectedFolder();
@@ -163,6 +193,13 @@ bool TDirSelectDialog::Execute() {
     FatChoice = ComboChoice(*ComboBoxFAT);
     Directory = folder.toStdString();
     return true;
+}
+
+void TDirSelectDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        ShellTreeView1->scrollTo(ShellTreeView1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 bool TDirSelectDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -26,7 +26,7 @@ public:
     QComboBox* ShellComboBox1;  // the chosen folder and the folders above it
     QTreeView* ShellTreeView1;  // folders only, from the file system's root
     QComboBox* ComboBoxFAT;
-    QPushButton *ButtonOK, *ButtonCancel;
+    QPushButton *ButtonNewFolder, *ButtonOK, *ButtonCancel;
 
     // Valid after Execute returned true.
     std::uint8_t FatChoice = 0;
@@ -39,9 +39,19 @@ public:
     bool SelectFolder(const QString& path);
     // The folder selected in the tree; empty when none.
     QString SelectedFolder() const;
+    // Makes a folder of that name in the selected one and selects it; false with a message
+    // when the name is not a plain folder name or the folder cannot be made.
+    bool MakeFolder(const QString& name);
+
+public slots:
+    // Asks for the new folder's name ("&New folder..."), so recovered files can go into a
+    // folder of their own.
+    void ButtonNewFolderClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Brings the chosen folder to the middle of the tree once the tree has its real size.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void TreeChange();

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace tarvik::ui {
 
 namespace {
@@ -71,10 +74,18 @@ TDriveInfoDialog::TDriveInfoDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void TDriveInfoDialog::Fill(const TDevice& Device) {
-    EditName->setText(QString::fromStdString(Device.Name));
-    EditSource->setText(QString::fromStdString(Device.LinuxSource()));
-    EditSource->setCursorPosition(0);
-    EditName->setCursorPosition(0);
+    // Names and paths are long ("Windows drive C:   (16.0 MB) ..."): the dialog widens to show
+    // them whole, up to a sensible width, and the tool tips hold them in any case.
+    int widest = 0;
+    for (auto [edit, text] : {std::pair{EditName, Device.Name}, std::pair{EditSource, Device.LinuxSource()}}) {
+        const QString shown = QString::fromStdString(text);
+        edit->setText(shown);
+        edit->setToolTip(shown);
+        edit->setCursorPosition(0);
+        widest = std::max(widest, edit->fontMetrics().horizontalAdvance(shown) + 16);
+    }
+    for (QLineEdit* edit : {EditName, EditSource}) edit->setMinimumWidth(std::min(widest, 560));
+    adjustSize();
     const TDriveGeometry g = DeviceGeometry(Device);
     EditCyl->setText(signedText(g.Cylinders));
     EditHeads->setText(signedText(g.Heads));

@@ -43,10 +43,16 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     ListBoxFound->setFocusPolicy(Qt::NoFocus);
     // Exactly five lines high, so that the last five hits are what shows.
     ListBoxFound->addItem("X");
-    const int line = ListBoxFound->sizeHintForRow(0);
+    const int line = ListBoxFound->sizeHintForRow(0);  // the frame and a pixel of air added below
     ListBoxFound->clear();
-    ListBoxFound->setFixedHeight(line * kVisibleHits + 2 * ListBoxFound->frameWidth());
-    for (QLabel* top : {Label1, Label4, Label3, Label5, Label2}) top->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ListBoxFound->setFixedHeight(line * kVisibleHits + 2 * ListBoxFound->frameWidth() + 1);
+    // Each line keeps its height while its value is empty, so the form does not jump when
+    // the search fills it; labels sit on the first line of what they name.
+    const int textLine = LabelScanning->fontMetrics().height();
+    for (QLabel* value : {LabelScanning, LabelHits}) value->setMinimumHeight(textLine);
+    for (QLabel* label : {Label1, Label4, Label3, Label5, Label2, LabelScanning, LabelHits})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* bevel = new QFrame;
     bevel->setFrameShape(QFrame::StyledPanel);

@@ -109,9 +109,8 @@ QPixmap welcomePicture(WelcomePicture picture, int side) {
         magnifier(p, QPointF(27, 27), 10);
         break;
     case WelcomePicture::FindLostDrive:
-        hardDisk(p, QRectF(2, 8, 36, 20));
-        hardDisk(p, QRectF(2, 26, 36, 20));
-        magnifier(p, QPointF(30, 24), 10);
+        hardDisk(p, QRectF(2, 12, 38, 22));
+        magnifier(p, QPointF(30, 26), 10);
         break;
     case WelcomePicture::Rescue:
         lifeRing(p);
