@@ -11,7 +11,7 @@ packages=(
   # headless GUI tests and screenshots
   xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-wqy-microhei
   # fixture images and peers for cross-checks and benchmarks
-  dosfstools mtools ntfs-3g fdisk sleuthkit util-linux xz-utils
+  dosfstools mtools ntfs-3g fdisk sleuthkit util-linux xz-utils python3
   # opening help and home pages with the desktop's default handler
   xdg-utils
 )

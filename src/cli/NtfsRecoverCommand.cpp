@@ -73,8 +73,9 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
     // order of ntfs-scan; --only checks the items at those positions.
     std::vector<ntfs::RecoveryItem> items;
     std::uint32_t checked = 0;
+    const bool everyFile = wanted.empty();
     for (const auto& file : run.files) {
-        const bool take = wanted.empty() || wanted.erase(file.position) > 0;
+        const bool take = everyFile || wanted.erase(file.position) > 0;
         checked += take;
         items.push_back({take, ntfs::PositionCaption(file.position), file.name});
     }

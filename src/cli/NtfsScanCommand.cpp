@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <iostream>
 
 namespace tarvik::cli {
@@ -18,7 +19,7 @@ nlohmann::ordered_json isoOrNull(std::uint64_t fileTime) {
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
-void printJson(const ntfs::FoundFile& f) {
+void printJson(const ntfs::FoundFile& f, std::string& out) {
     const nlohmann::ordered_json line = {{"position", ntfs::PositionCaption(f.position)},
                                  {"record", f.record},
                                  {"name", f.name},
@@ -26,12 +27,13 @@ void printJson(const ntfs::FoundFile& f) {
                                  {"size", f.size},
                                  {"created", isoOrNull(f.created)},
                                  {"modified", isoOrNull(f.modified)}};
-    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '\n';
 }
 
-void printRow(const ntfs::FoundFile& f) {
-    std::cout << ntfs::PositionCaption(f.position) << '\t' << f.name << '\t' << f.type << '\t' << f.size << '\t'
-              << ntfs::FileTimeListText(f.created) << '\t' << ntfs::FileTimeListText(f.modified) << '\n';
+void printRow(const ntfs::FoundFile& f, std::string& out) {
+    out += ntfs::PositionCaption(f.position) + '\t' + f.name + '\t' + f.type + '\t' + std::to_string(f.size) + '\t' +
+           ntfs::FileTimeListText(f.created) + '\t' + ntfs::FileTimeListText(f.modified) + '\n';
 }
 
 }  // namespace
@@ -60,8 +62,17 @@ int runNtfsScan(const NtfsScanOptions& options) {
     if (!source) return exitBadSource;
     const auto run = scanForDeletedFiles(*source, interruptFlag());
     if (run.result.loopRan) {
-        for (const auto& file : run.files) options.json ? printJson(file) : printRow(file);
-        std::cout.flush();
+        // One write per 64 KiB rather than one per field: the list can have a million lines.
+        std::string out;
+        for (const auto& file : run.files) {
+            options.json ? printJson(file, out) : printRow(file, out);
+            if (out.size() >= (1 << 16)) {
+                std::fwrite(out.data(), 1, out.size(), stdout);
+                out.clear();
+            }
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
         std::cerr << options.source << ": " << run.files.size() << " deleted files; "
                   << run.facts.at(ntfs::ScanFact::DriveMFTRecordsCount) << "\n";
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace tarvik::cli {
 
@@ -28,7 +29,11 @@ public:
         progress_.StepIt();
     }
     void Found(std::vector<ntfs::FoundFile> batch) override {
-        for (auto& file : batch) run_.files.push_back(std::move(file));
+        if (run_.files.empty()) {
+            run_.files = std::move(batch);
+            return;
+        }
+        run_.files.insert(run_.files.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     }
     void Finished(bool) override {
         progress_.Hide();

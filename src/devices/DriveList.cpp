@@ -2,7 +2,7 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceList.h"
-#include "devices/PartitionTable.h"
+#include "util/PartitionTable.h"
 #include "ports/Log.h"
 
 #include <algorithm>

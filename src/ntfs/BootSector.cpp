@@ -29,7 +29,9 @@ std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
         const std::uint32_t shift = 256 - (v & 0xFF);
         g.RecordSize = shift < 32 ? (1u << shift) : 0;
     }
-    if (g.BytesPerSector == 0 || g.BytesPerCluster == 0 || g.RecordSize == 0) return std::nullopt;
+    // A damaged boot sector can ask for records of gigabytes; real ones are 1 to 4 KiB.
+    if (g.BytesPerSector == 0 || g.BytesPerCluster == 0 || g.RecordSize == 0 || g.RecordSize > kMaxRecordSize)
+        return std::nullopt;
     info.mftOffset = b.u64or0(kMftCluster) * g.BytesPerCluster;
     info.volumeBytes = b.u64or0(kTotalSectors) * g.BytesPerSector;
     info.serialNumber = b.u64or0(kSerial);

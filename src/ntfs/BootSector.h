@@ -35,12 +35,14 @@ struct NtfsBootInfo {
 };
 
 inline constexpr std::size_t kBootSectorSize = 512;
+inline constexpr std::uint32_t kMaxRecordSize = 65536;
 
 // The four OEM identifier bytes at offset 3 as text ("NTFS" on an NTFS volume).
 std::string OemIdOf(const ByteView& bootSector);
 
 // The geometry after the "NTFS" check; nullopt when the sector is not an NTFS boot sector
-// or its geometry cannot be used (no sector size, no cluster size, no record size).
+// or its geometry cannot be used (no sector size, no cluster size, no record size or one
+// above kMaxRecordSize).
 std::optional<NtfsBootInfo> ParseGeometry(const ByteView& bootSector);
 
 // "SN: " text of the serial number: upper-case hexadecimal with at least 8 digits.

@@ -25,6 +25,7 @@ struct DataRun {
     std::uint64_t lcn = 0;       // first cluster on the volume; 0 for a sparse run
     std::uint64_t clusters = 0;  // length
     bool sparse = false;
+    bool operator==(const DataRun&) const = default;
 };
 
 struct DataRunList {

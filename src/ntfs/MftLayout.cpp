@@ -1,8 +1,10 @@
 #include "ntfs/MftLayout.h"
 
+#include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
 #include "ntfs/Fixups.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarvik::ntfs {
@@ -81,12 +83,77 @@ MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNt
     return {MftLayout(geometry, data.u64or0(kDataSize), std::move(runs.runs)), {}};
 }
 
+namespace {
+
+constexpr std::size_t kFirstVcn = 0x10;
+constexpr std::uint64_t kMaxAttributeListBytes = 1 << 20;
+// Real MFTs have a few dozen pieces; the cap keeps a hostile list from costing minutes.
+constexpr std::size_t kMaxMftPieces = 4096;
+
+// The value of record 0's attribute list (resident, or read through its runs); empty
+// when there is none or it cannot be read.
+std::vector<std::uint8_t> attributeListValue(platform::ByteSource& volume, std::span<const std::uint8_t> record0,
+                                             const TNtfsGeometry& geometry) {
+    const auto attribute = FindAttribute(record0, kAttributeListType, false);
+    const ByteView a(attribute);
+    if (a.size() == 0) return {};
+    if (a.u8or0(kNonResident) != 1) {
+        const ByteView value = a.sub(a.u16or0(0x14), a.u32or0(0x10));
+        return {value.bytes().begin(), value.bytes().end()};
+    }
+    const auto runs = DecodeDataRuns(a);
+    const std::uint64_t size = a.u64or0(kDataSize);
+    if (!runs.ok || size > kMaxAttributeListBytes) return {};
+    const MftLayout pieces(geometry, size, runs.runs);  // the same mapping, over the list's clusters
+    std::vector<std::uint8_t> value(static_cast<std::size_t>(size));
+    if (!ReadMftBytes(volume, pieces, 0, value)) return {};
+    return value;
+}
+
+std::uint64_t clustersOf(const std::vector<DataRun>& runs) {
+    std::uint64_t total = 0;
+    for (const DataRun& r : runs) total += r.clusters;
+    return total;
+}
+
+}  // namespace
+
 MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& boot) {
-    std::vector<std::uint8_t> record(boot.geometry.RecordSize);
+    const TNtfsGeometry& g = boot.geometry;
+    std::vector<std::uint8_t> record(g.RecordSize);
     const auto status = volume.readAt(boot.mftOffset, record);
     if (!status) return {std::nullopt, "cannot read the MFT's first record: " + status.describe()};
-    if (!ApplyFixups(record, boot.geometry)) return {std::nullopt, "the MFT's first record is not valid"};
-    return DecodeMftLayout(record, boot.geometry);
+    if (!ApplyFixups(record, g)) return {std::nullopt, "the MFT's first record is not valid"};
+    auto result = DecodeMftLayout(record, g);
+    if (!result.layout) return result;
+
+    // A long MFT keeps the later pieces of its data attribute in other records, named by
+    // record 0's attribute list; each piece's runs continue the mapping.
+    const auto list = attributeListValue(volume, record, g);
+    std::vector<AttributeListEntry> pieces;
+    for (const auto& e : DecodeAttributeList(ByteView(list)))
+        if (e.type == atData && !e.named && e.firstVcn > 0) pieces.push_back(e);
+    if (pieces.empty()) return result;
+    if (pieces.size() > kMaxMftPieces) pieces.resize(kMaxMftPieces);
+    std::sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.firstVcn < y.firstVcn; });
+
+    const auto ownData = FindAttribute(record, atData, false);
+    std::vector<DataRun> runs = DecodeDataRuns(ByteView(ownData)).runs;
+    const std::uint64_t dataSize = result.layout->DataSize();
+    std::vector<std::uint8_t> extension(g.RecordSize);
+    for (const auto& piece : pieces) {
+        if (piece.firstVcn != clustersOf(runs)) break;  // a gap: the mapping ends here
+        const MftLayout sofar(g, dataSize, runs);
+        const auto position = sofar.RecordPosition(piece.record);
+        if (!position || !ReadRecordAt(volume, &sofar, *position, extension) || !ApplyFixups(extension, g)) break;
+        const auto data = FindAttribute(extension, atData, false);
+        const ByteView d(data);
+        if (d.size() == 0 || d.u8or0(kNonResident) != 1 || d.u64or0(kFirstVcn) != piece.firstVcn) break;
+        const auto more = DecodeDataRuns(d);
+        if (!more.ok) break;
+        runs.insert(runs.end(), more.runs.begin(), more.runs.end());
+    }
+    return {MftLayout(g, dataSize, std::move(runs)), {}};
 }
 
 platform::ReadStatus ReadMftBytes(platform::ByteSource& volume, const MftLayout& layout, std::uint64_t mftByte,

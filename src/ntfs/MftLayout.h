@@ -6,6 +6,7 @@
 //                      0x08   | u8   | 1: non-resident (always, for the MFT)
 //                      0x0C   | u16  | flags; exactly 0x0001, 0x4000 or 0x8000 is refused
 //                      0x20   | u16  | offset of the data runs
+//                      0x10   | u64  | first VCN (0 in record 0; later pieces in other records)
 //                      0x30   | u64  | data size: record count = data size / record size
 #pragma once
 
@@ -64,7 +65,8 @@ struct MftLayoutResult {
 // The layout from record 0 as read from the volume (already checked with ApplyFixups).
 MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNtfsGeometry& geometry);
 
-// Reads record 0 at the MFT position of the boot sector and decodes its layout.
+// Reads record 0 at the MFT position of the boot sector and decodes its layout, with the
+// later pieces of its data attribute that its attribute list names in other records.
 MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& boot);
 
 // Reads the record whose first byte is at a volume position, following the MFT's extents

@@ -5,9 +5,9 @@
 #include "ntfs/Fixups.h"
 #include "platform/OutputFile.h"
 #include "util/ByteView.h"
+#include "util/Hex.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace tarvik::ntfs {
@@ -18,11 +18,7 @@ constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kValueOffset = 0
 
 RecoverOutcome failed(RecoverStatus status, std::string reason) { return {status, std::move(reason)}; }
 
-std::string hexOffset(std::uint64_t offset) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
-    return text;
-}
+std::string hexOffset(std::uint64_t offset) { return "0x" + HexText(offset); }
 
 // Copies the clusters of the runs into the output, then zeros up to the data size.
 RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,

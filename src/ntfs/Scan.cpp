@@ -1,5 +1,6 @@
 #include "ntfs/Scan.h"
 
+#include "ntfs/Attributes.h"
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/MftWalk.h"
@@ -95,7 +96,9 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
             result.stopped = true;
             return false;
         }
-        if (r.readable && ApplyFixups(r.bytes, info->geometry))
+        // Most records are in use: their flags word (in the first sector, which the fixups
+        // leave alone but for its last two bytes) rules them out before the fixups are checked.
+        if (r.readable && ByteView(r.bytes).u16or0(kRecordFlags) == 0 && ApplyFixups(r.bytes, info->geometry))
             if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position)) batcher.add(std::move(*found));
         batcher.visited(++done);
         return true;

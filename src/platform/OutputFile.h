@@ -20,6 +20,9 @@ public:
 
     // Each false return leaves the reason (strerror) in *error.
     bool write(std::span<const std::uint8_t> bytes, std::string* error);
+    // Long runs of zeros become a hole (the file reads the same, but takes no space), so a
+    // damaged size of terabytes costs nothing; a size beyond what the file system allows
+    // fails (EFBIG) when the file is closed.
     bool writeZeros(std::uint64_t count, std::string* error);
     bool close(std::string* error);
     // Closes and deletes the file (after a failure part-way).
@@ -27,8 +30,11 @@ public:
 
 private:
     OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    bool fail(const char* what, int err, std::string* error);
     int fd_;
     std::string path_;
+    std::uint64_t size_ = 0;     // bytes written or skipped so far
+    bool endsInHole_ = false;    // the last bytes were skipped: set the size at close
 };
 
 }  // namespace tarvik::platform

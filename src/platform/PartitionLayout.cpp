@@ -1,6 +1,10 @@
 #include "platform/PartitionLayout.h"
 
 #include "util/ByteView.h"
+#include "util/PartitionTable.h"
+
+#include <array>
+#include <optional>
 
 #include <set>
 
@@ -11,25 +15,14 @@ namespace {
 constexpr std::uint32_t kSector = 512;
 constexpr int kMaxLogical = 128;
 
-bool isExtended(std::uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
+// Linux's extended type 0x85 too: a disk image may come from any system.
+bool isExtended(std::uint8_t type) { return IsExtendedPartitionType(type) || type == 0x85; }
 
-struct MbrEntry {
-    std::uint8_t type;
-    std::uint32_t first;
-    std::uint32_t count;
-};
-
-std::vector<MbrEntry> readTable(ByteSource& disk, std::uint64_t sector) {
+// The table of a sector that ends in 55 AA; none otherwise.
+std::optional<std::array<PartitionEntry, 4>> readTable(ByteSource& disk, std::uint64_t sector) {
     std::vector<std::uint8_t> bytes(kSector);
-    if (!disk.readAt(sector * kSector, bytes)) return {};
-    const ByteView v(bytes);
-    if (v.u16or0(0x1FE) != 0xAA55) return {};
-    std::vector<MbrEntry> entries;
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t at = 0x1BE + 16 * static_cast<std::size_t>(i);
-        entries.push_back({v.u8or0(at + 4), v.u32or0(at + 8), v.u32or0(at + 12)});
-    }
-    return entries;
+    if (!disk.readAt(sector * kSector, bytes) || ByteView(bytes).u16or0(0x1FE) != 0xAA55) return std::nullopt;
+    return DecodePartitionTable(ByteView(bytes));
 }
 
 void addIfInside(std::vector<PartitionExtent>& out, const ByteSource& disk, std::uint64_t start, std::uint64_t length,
@@ -63,7 +56,7 @@ std::vector<PartitionExtent> gptPartitions(ByteSource& disk) {
 }  // namespace
 
 std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
-    const auto primary = readTable(disk, 0);
+    const auto primary = readTable(disk, 0).value_or(std::array<PartitionEntry, 4>{});
     for (const auto& p : primary)
         if (p.type == 0xEE) return gptPartitions(disk);
 
@@ -72,9 +65,9 @@ std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
     for (const auto& p : primary) {
         if (p.type == 0) continue;
         if (isExtended(p.type))
-            extendedStarts.push_back(p.first);
+            extendedStarts.push_back(p.start);
         else
-            addIfInside(out, disk, std::uint64_t{p.first} * kSector, std::uint64_t{p.count} * kSector, p.type);
+            addIfInside(out, disk, std::uint64_t{p.start} * kSector, std::uint64_t{p.sectors} * kSector, p.type);
     }
     // Each extended boot record holds one logical partition (relative to itself) and the
     // link to the next record (relative to the extended partition's start).
@@ -83,12 +76,14 @@ std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
         std::uint64_t ebr = extended;
         for (int n = 0; n < kMaxLogical && visited.insert(ebr).second; ++n) {
             const auto table = readTable(disk, ebr);
-            if (table.empty()) break;
-            if (table[0].type != 0 && !isExtended(table[0].type))
-                addIfInside(out, disk, (ebr + table[0].first) * kSector, std::uint64_t{table[0].count} * kSector,
-                            table[0].type);
-            if (!isExtended(table[1].type) || table[1].first == 0) break;
-            ebr = std::uint64_t{extended} + table[1].first;
+            if (!table) break;
+            const PartitionEntry& logical = (*table)[0];
+            const PartitionEntry& next = (*table)[1];
+            if (logical.type != 0 && !isExtended(logical.type))
+                addIfInside(out, disk, (ebr + logical.start) * kSector, std::uint64_t{logical.sectors} * kSector,
+                            logical.type);
+            if (!isExtended(next.type) || next.start == 0) break;
+            ebr = std::uint64_t{extended} + next.start;
         }
     }
     return out;

@@ -1,7 +1,10 @@
 // How fast the NTFS window lists found files, and how responsive it stays meanwhile:
 //   ntfs-window-listing IMAGE
+//   ntfs-window-listing --rows N
 // Scans IMAGE through the real window (offscreen works) and prints the files listed per
-// second and the longest pause of the window's event loop, seen by a 10 ms timer.
+// second and the longest pause of the window's event loop, seen by a 10 ms timer. With
+// --rows, a worker hands N made-up rows to the window in batches of 500, the way the scan
+// does, to show the listing alone at sizes no test volume holds.
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ui/ntfs/NtfsRunFlags.h"
@@ -15,18 +18,21 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 using namespace tarvik;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ntfs-window-listing IMAGE\n");
+        std::fprintf(stderr, "usage: ntfs-window-listing IMAGE | --rows N\n");
         return 2;
     }
+    const bool synthetic = std::string(argv[1]) == "--rows" && argc > 2;
     platform::DriveMap map;
     std::string error;
-    if (!map.attachImage(argv[1], &error)) {
+    if (!synthetic && !map.attachImage(argv[1], &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -45,7 +51,28 @@ int main(int argc, char** argv) {
     clock.start();
     sinceTick.start();
     ticker.start(10);
-    form.btnScan->click();
+    if (synthetic) {
+        const long total = std::atol(argv[2]);
+        ui::Scanning = true;
+        form.startWorker([&form, total] {
+            for (long first = 0; first < total; first += 500) {
+                std::vector<ui::FoundRow> rows;
+                for (long i = first; i < std::min(total, first + 500); ++i) {
+                    ui::FoundRow r;
+                    r.caption = "0x" + QString::number(0x400 * i, 16).toUpper();
+                    r.name = QString("file-%1.txt").arg(i);
+                    r.type = ".txt";
+                    r.size = QString::number(i);
+                    r.created = r.modified = "16/12/2026 08:42:30";
+                    rows.push_back(r);
+                }
+                form.onWindowThread([&] { form.foundFiles().append(std::move(rows)); });
+            }
+            ui::Scanning = false;
+        });
+    } else {
+        form.btnScan->click();
+    }
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!ui::Scanning) app.quit();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks of tests/bench (on demand; not part of `make test`), and
-# prints the ratio of each device read to the plain sequential read of the same bytes.
+# prints the ratio of each device read to the plain sequential read of the same bytes; then
+# times the NTFS deleted-file scan against its peers (ntfs-scan.sh).
 set -euo pipefail
 build="${1:-build}"
 cmake --build "$build" --target device_read_bench
@@ -17,3 +18,6 @@ for name in ("BM_DeviceOneSectorCached", "BM_DeviceOneSectorUncached"):
         t = runs[name]["real_time"]
         print(f"{name}: {t:.0f} ms per GiB, {t / plain:.2f} x the plain sequential read ({plain:.0f} ms)")
 PY
+
+echo
+bash "$(dirname "$0")/ntfs-scan.sh" "$build"

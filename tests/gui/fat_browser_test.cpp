@@ -8,11 +8,13 @@
 #include "fat/FatDrive.h"
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/FindDialog.h"
 #include "ports/SaveTarget.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/TFindDialog.h"
 #include "ui/fat/TOptionsDialog.h"
 #include "ui/fat/TItemPropertiesDialog.h"
 #include "fat/FatItems.h"
@@ -452,6 +454,32 @@ private slots:
         browser->MenuOptionsClick();
         QCOMPARE(browser->Options.DeletedCharAnsi, std::string("#"));
         QVERIFY2(captions(browser->listModel()).contains("#ONE.TXT"), qPrintable(captions(browser->listModel()).join(",")));
+    }
+
+    void findFillsTheSearchedFolder() {
+        auto browser = openBrowser();
+        QVERIFY(browser->SearchedNode);
+        TFindDialog find(browser.get());
+        SetFindDialog(&find);
+        auto* poll = new QTimer(browser.get());
+        connect(poll, &QTimer::timeout, browser.get(), [poll, &find] {
+            if (!find.isVisible() || !find.ButtonStart->isEnabled()) return;
+            poll->stop();
+            find.EditName->setText("NE");  // no ".": searches *NE*
+            QTest::mouseClick(find.ButtonStart, Qt::LeftButton);
+        });
+        poll->start(10);
+        QVERIFY(browser->MenuFind->isEnabled());
+        browser->MenuFindClick();
+        SetFindDialog(nullptr);
+        QCOMPARE(find.Mask(), std::string("*NE*"));
+        QVERIFY(!find.isVisible());
+        QCOMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->SearchedNode);
+        QStringList hits;
+        for (int i = 0; i < find.ListBoxFound->count(); ++i) hits << find.ListBoxFound->item(i)->text();
+        QVERIFY2(hits.contains("NEW.TXT") && hits.contains("_ONE.TXT"), qPrintable(hits.join(",")));
+        QCOMPARE(find.LabelHits->text(), QString::number(hits.size()));
+        QVERIFY(captions(browser->listModel()).contains("NEW.TXT"));
     }
 
     void optionsDialogReadsItsControls() {

@@ -1,6 +1,7 @@
 // Scanning and recovering a real NTFS volume (made by mkntfs, filled and emptied through
 // ntfs-3g) through the NTFS window: the facts, the list, the states of the buttons, the two
 // naming options, stopping a scan, and the one message of a recovery that failed.
+#include "RecordingDialogs.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
@@ -23,23 +24,12 @@
 using namespace tarvik;
 using namespace tarvik::ui;
 
-namespace {
-
-struct RecordingDialogs : UserDialogs {
-    std::vector<std::string> messages;
-    void ShowMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
-    Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
-};
-
-}  // namespace
-
 class NtfsRecoveryTest : public QObject {
     Q_OBJECT
     std::filesystem::path image, expected;
     std::map<QString, QString> expectedSizes;  // name -> size text
     std::unique_ptr<platform::DriveMap> map;
-    RecordingDialogs dialogs;
+    test::RecordingDialogs dialogs;
     std::unique_ptr<TMainForm> form;
 
     void scan() {

@@ -1,5 +1,6 @@
 // The NTFS window on real images: which volumes it lists, the facts it shows, its controls,
 // messages, sorting and selection, the about dialog.
+#include "RecordingDialogs.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
@@ -28,13 +29,6 @@ using namespace tarvik;
 using namespace tarvik::ui;
 
 namespace {
-
-struct RecordingDialogs : UserDialogs {
-    std::vector<std::string> messages;
-    void ShowMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
-    Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
-};
 
 FoundRow row(const char* caption, const char* name, const char* size) {
     FoundRow r;
@@ -68,7 +62,7 @@ private slots:
         std::string error;
         QVERIFY(map.attachImage(ntfsImage.string(), &error));
         QVERIFY(map.attachImage(fatImage.string(), &error));  // D:, after the NTFS one
-        RecordingDialogs dialogs;
+        test::RecordingDialogs dialogs;
         TMainForm form(map, &dialogs);
         QCOMPARE(form.DriveList->count(), 1);
         QCOMPARE(form.DriveList->item(0)->data(Qt::UserRole).toString(), QString("C:"));
@@ -125,7 +119,7 @@ private slots:
 
     void messagesWithoutADriveOrACheckedFile() {
         platform::DriveMap empty;
-        RecordingDialogs dialogs;
+        test::RecordingDialogs dialogs;
         TMainForm form(empty, &dialogs);
         QCOMPARE(form.DriveList->count(), 0);
         QTest::mouseClick(form.btnScan, Qt::LeftButton);

@@ -4,7 +4,7 @@
 #include "FatTestSupport.h"
 #include "devices/Device.h"
 #include "devices/DriveList.h"
-#include "devices/PartitionTable.h"
+#include "util/PartitionTable.h"
 #include "fat/FatDrive.h"
 
 #include <gtest/gtest.h>

@@ -75,6 +75,8 @@ TEST(NtfsBootSector, RecordSizeRuleAndOemCheck) {
     for (const char* other : {"XTFS    ", "NXFS    ", "NTXS    ", "NTFX    "})
         EXPECT_FALSE(ParseGeometry(ByteView(bootSector(512, 8, 0xF6, other)))) << other;
     EXPECT_FALSE(ParseGeometry(ByteView(bootSector(0, 8, 0xF6))));  // no sector size
+    EXPECT_FALSE(ParseGeometry(ByteView(bootSector(512, 128, 0x7F))));  // 127 clusters per record
+    EXPECT_FALSE(ParseGeometry(ByteView(bootSector(512, 8, 0xE0))));    // 2^32 bytes per record
     EXPECT_FALSE(ParseGeometry(ByteView(std::vector<std::uint8_t>(10, 0))));
 }
 

@@ -1,5 +1,5 @@
 // The classic partition table of sector 0 and of each extended table: four 16-byte entries
-// from byte 446. Pure; the drive list reads the sectors and walks the chain.
+// from byte 446. Pure; the drive list and the drive map read the sectors and walk the chain.
 //
 // Offset in entry | Size | Meaning
 //               4 |    1 | partition type

@@ -1,4 +1,4 @@
-#include "devices/PartitionTable.h"
+#include "util/PartitionTable.h"
 
 namespace tarvik {
 

@@ -1,0 +1,184 @@
+#include "ntfs/Recover.h"
+
+#include "CraftedNtfs.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tarvik;
+using namespace tarvik::ntfs;
+using namespace tarvik::test::ntfs;
+using tarvik::test::TempDir;
+
+namespace {
+
+Bytes pattern(std::size_t n, std::uint8_t seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+    return b;
+}
+
+// A source that remembers its largest read and fails reads at or past a given offset.
+class WatchedSource : public platform::MemorySource {
+public:
+    using MemorySource::MemorySource;
+    platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        largestRead = std::max<std::uint64_t>(largestRead, out.size());
+        if (offset + out.size() > failFrom) return platform::ReadStatus::failure(5, offset, out.size());
+        return MemorySource::readAt(offset, out);
+    }
+    std::uint64_t largestRead = 0;
+    std::uint64_t failFrom = UINT64_MAX;
+};
+
+struct Fixture {
+    CraftedVolume volume{4096, 1024};
+    TNtfsGeometry geometry{1024, 4096, 512, 8};
+    TempDir dir;
+
+    Fixture() { volume.setMft({{4, 10}}, 40); }
+    std::uint64_t place(std::uint64_t index, const Bytes& r) {
+        volume.placeRecord(index, r);
+        return volume.recordPosition(index);
+    }
+    RecoverOutcome recover(std::uint64_t position, const std::string& name, WatchedSource* watched = nullptr) {
+        WatchedSource source(volume.bytes());
+        WatchedSource& s = watched ? *watched : source;
+        if (watched) s.bytes() = volume.bytes();
+        return RecoverRecord(s, position, geometry, (dir / name).string());
+    }
+};
+
+}  // namespace
+
+TEST(NtfsRecover, WritesTheBytesOfResidentAndNonResidentData) {
+    Fixture f;
+    const Bytes small = pattern(300, 1);
+    const Bytes twoClusters = pattern(8192, 2);
+    const Bytes a = pattern(3 * 4096, 3), c = pattern(4096, 4);
+    f.volume.placeBytes(100 * 4096, twoClusters);
+    f.volume.placeBytes(200 * 4096, a);
+    f.volume.placeBytes(184 * 4096, c);  // after a sparse run, 0xF0 back from... see runs below
+
+    Bytes holey = a;
+    holey.resize(holey.size() + 2 * 4096, 0);
+    holey.insert(holey.end(), c.begin(), c.end());
+    holey.resize(holey.size() - 100);
+
+    const struct {
+        const char* what;
+        Bytes data;
+        Bytes expected;
+    } cases[] = {
+        {"resident", residentData(small), small},
+        {"empty resident", residentData({}), {}},
+        {"5000 bytes in 2 clusters", nonResidentAttribute(0x80, encodeRuns({{100, 2}}), 5000),
+         Bytes(twoClusters.begin(), twoClusters.begin() + 5000)},
+        {"sparse middle run, second run 16 clusters back",
+         nonResidentAttribute(0x80, encodeRuns({{200, 3}, {0, 2}, {184, 1}}), holey.size()), holey},
+        {"runs shorter than the size end in zeros", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 6000),
+         [&] {
+             Bytes b(twoClusters.begin(), twoClusters.begin() + 4096);
+             b.resize(6000, 0);
+             return b;
+         }()},
+    };
+    std::uint64_t index = 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto position = f.place(index++, deletedFileRecord(u"x", c.data));
+        const auto outcome = f.recover(position, "out");
+        ASSERT_TRUE(outcome.ok()) << outcome.reason;
+        EXPECT_EQ(tarvik::test::readFile(f.dir / "out"), c.expected);
+    }
+}
+
+TEST(NtfsRecover, CopiesLargeFilesThroughABoundedBuffer) {
+    Fixture f;
+    const Bytes big = pattern(3 * 1024 * 1024 + 123, 9);
+    f.volume.placeBytes(64 * 4096, big);
+    const auto position =
+        f.place(16, deletedFileRecord(u"big", nonResidentAttribute(0x80, encodeRuns({{64, 800}}), big.size())));
+    WatchedSource watched(Bytes{});
+    ASSERT_TRUE(f.recover(position, "big", &watched).ok());
+    EXPECT_EQ(tarvik::test::readFile(f.dir / "big"), big);
+    EXPECT_LE(watched.largestRead, kCopyBytes);
+}
+
+TEST(NtfsRecover, FailuresSayWhyAndLeaveNoFile) {
+    Fixture f;
+    Bytes corruptRuns = nonResidentAttribute(0x80, {0x11, 0x02}, 100);
+    putLE(corruptRuns, 4, 0x42, 4);
+    const struct {
+        const char* what;
+        Bytes record;
+        RecoverStatus status;
+    } cases[] = {
+        {"reused since the scan", record({standardInformation(1, 2), fileName(u"x"), residentData({1})}, 1),
+         RecoverStatus::NotDeleted},
+        {"no data attribute", record({standardInformation(1, 2), fileName(u"x")}), RecoverStatus::NoData},
+        {"runs past the attribute's end", record({standardInformation(1, 2), fileName(u"x"), corruptRuns}),
+         RecoverStatus::CorruptRuns},
+        {"bad fixups", [] {
+             Bytes r = deletedFileRecord(u"x", residentData({1}));
+             r[1023] ^= 1;
+             return r;
+         }(), RecoverStatus::NotARecord},
+        {"clusters past the volume's end",
+         deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}, {5000, 1}}), 8192)),
+         RecoverStatus::ReadError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto position = f.place(20, c.record);
+        const auto outcome = f.recover(position, "out");
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_FALSE(outcome.reason.empty());
+        EXPECT_FALSE(std::filesystem::exists(f.dir / "out"));
+    }
+    const auto readError = f.recover(f.place(20, cases[4].record), "out");
+    EXPECT_NE(readError.reason.find("read error at offset 0x1388000"), std::string::npos) << readError.reason;
+}
+
+TEST(NtfsRecover, ReplacesFilesButNeverFollowsALink) {
+    Fixture f;
+    const auto position = f.place(16, deletedFileRecord(u"x", residentData({'n', 'e', 'w'})));
+    tarvik::test::writeFile(f.dir / "existing", Bytes(5000, 'o'));
+    ASSERT_TRUE(f.recover(position, "existing").ok());
+    EXPECT_EQ(tarvik::test::readFile(f.dir / "existing"), (Bytes{'n', 'e', 'w'}));
+
+    tarvik::test::writeFile(f.dir / "target", Bytes{'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink(f.dir / "target", f.dir / "link");
+    const auto outcome = f.recover(position, "link");
+    EXPECT_EQ(outcome.status, RecoverStatus::OutputError);
+    EXPECT_EQ(tarvik::test::readFile(f.dir / "target"), (Bytes{'k', 'e', 'e', 'p'}));
+
+    const auto missing = f.recover(position, "no/such/folder");
+    EXPECT_EQ(missing.status, RecoverStatus::OutputError);
+    EXPECT_NE(missing.reason.find("No such file or directory"), std::string::npos) << missing.reason;
+}
+
+TEST(NtfsRecover, ZerosPastTheRunsCostNoSpaceAndAnImpossibleSizeFails) {
+    Fixture f;
+    const Bytes cluster = pattern(4096, 5);
+    f.volume.placeBytes(100 * 4096, cluster);
+    const std::uint64_t size = 256ull << 20;  // 256 MiB, of which one cluster is on the volume
+    const auto position =
+        f.place(16, deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), size)));
+    ASSERT_TRUE(f.recover(position, "holey").ok());
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "holey"), size);
+    std::ifstream in(f.dir / "holey", std::ios::binary);
+    Bytes head(4096 + 16);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    EXPECT_TRUE(std::equal(cluster.begin(), cluster.end(), head.begin()));
+    EXPECT_EQ(Bytes(head.begin() + 4096, head.end()), Bytes(16, 0));
+
+    const auto impossible =
+        f.place(17, deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 1ull << 62)));
+    const auto outcome = f.recover(impossible, "impossible");
+    EXPECT_EQ(outcome.status, RecoverStatus::OutputError);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "impossible"));
+}
