@@ -190,11 +190,12 @@ private slots:
         findWith(s, "*.TXT");
         const std::size_t earlier = s.browser->CurrentDrive->SearchedFolder->Children->size();
         QVERIFY(earlier > 0);
-        // Cancel, then Escape, then the close box: each ends the wait without a search.
+        // Cancel, Escape, the close box, a hide: each ends the wait without a search.
         const std::function<void(TFindDialog&)> ways[] = {
             [](TFindDialog& f) { QTest::mouseClick(f.ButtonCancel, Qt::LeftButton); },
             [](TFindDialog& f) { QTest::keyClick(f.EditName, Qt::Key_Escape); },
             [](TFindDialog& f) { f.close(); },
+            [](TFindDialog& f) { f.hide(); },  // hidden from outside, as with its browser
         };
         for (const auto& cancel : ways) {
             TFindDialog& find = *s.find;

@@ -149,6 +149,11 @@ void TFindDialog::Hide() {
 
 void TFindDialog::reject() { ButtonCancelClick(); }
 
+void TFindDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (running_ && !Started) ButtonCancelClick();
+}
+
 void TFindDialog::closeEvent(QCloseEvent* event) {
     ButtonCancelClick();
     event->ignore();

@@ -48,6 +48,9 @@ protected:
     // wait or the search ends.
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // Hidden from outside while it waits (its browser closed): that is a cancel, or the wait
+    // would go on with nothing to end it.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     std::string mask_;
