@@ -28,10 +28,23 @@ int main(int argc, char** argv) {
     ui::TMainForm_FAT browser;
     browser.show();
     browser.DevicesPending = false;
+
+    // A timer that should fire every 10 ms: the longest gap between two firings is the
+    // longest time the window could not react.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    ticker.start(10);
+    sinceTick.start();
     QElapsedTimer scan;
     scan.start();
     browser.ScanDevices();
     const qint64 scanMs = scan.elapsed();
+    const qint64 scanGap = std::max(longestGap, sinceTick.elapsed());
+    ticker.stop();
     int index = -1;
     for (int i = 0; i < browser.Drives.Count(); ++i)
         if (browser.Drives.Items(i)->Name.rfind("WIDE", 0) == 0) index = i;
@@ -47,14 +60,6 @@ int main(int argc, char** argv) {
     ui::TreeNodeItem* wide = ui::nodeOf(browser.RootNode->child(0));
     if (!wide) return 2;
 
-    // A timer that should fire every 10 ms: the longest gap between two firings is the
-    // longest time the window could not react.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
     for (int run = 0; run < 3; ++run) {
         browser.ShowFolder(browser.RootNode);
         QApplication::processEvents();
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
                     browser.listModel().Count(), static_cast<long long>(fillMs), static_cast<long long>(shownMs),
                     static_cast<long long>(longestGap));
     }
-    std::printf("device scan: %lld ms\n", static_cast<long long>(scanMs));
+    std::printf("device scan: %lld ms, longest event gap %lld ms\n", static_cast<long long>(scanMs),
+                static_cast<long long>(scanGap));
     return 0;
 }

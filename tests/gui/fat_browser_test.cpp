@@ -14,6 +14,7 @@
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/FileViewerBox.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TOptionsDialog.h"
 #include "ui/fat/TItemPropertiesDialog.h"
@@ -25,9 +26,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QMenu>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -167,51 +171,6 @@ private slots:
         QCOMPARE(browser.StatusPanel0->text(), QString("Set program options"));
     }
 
-    void driveDialogListsTheImageAndKeepsTheFatChoice() {
-        TMainForm_FAT browser;
-        QVERIFY(browser.ScanDevices());
-        TDriveDlg& dialog = browser.driveDialog();
-        dialog.FormActivate();
-        const int row = rowOf(dialog, "BROWSER");
-        QVERIFY(row >= 0);
-        QVERIFY(dialog.ListView1->item(row)->text().contains("   on "));
-        QVERIFY(!dialog.ButtonOK->isEnabled());
-        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
-        dialog.ListView1->setCurrentRow(row);
-        QVERIFY(dialog.ButtonOK->isEnabled());
-        QVERIFY(dialog.ButtonPreview->isEnabled());
-        QCOMPARE(dialog.ComboBoxFAT->count(), 3);  // "no", "1", "2": mkfs.fat writes two FATs
-        QCOMPARE(dialog.ComboBoxFAT->itemText(0), QString("no"));
-        QVERIFY(!dialog.ComboBoxFAT->isEditable());
-        // The choice goes to the drive at once and stays there when the dialog is cancelled.
-        dialog.ComboBoxFAT->setCurrentIndex(2);
-        auto* drive = dynamic_cast<TFATdrive*>(browser.Drives.Items(row));
-        QVERIFY(drive);
-        QCOMPARE(int(drive->FatMode), 2);
-        dialog.FormActivate();
-        dialog.ListView1->setCurrentRow(row);
-        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
-        // The physical tab never lists drive letters, and leaves the FAT choice off.
-        dialog.PageControl1->setCurrentIndex(1);
-        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
-        for (int i = 0; i < dialog.ListView2->count(); ++i)
-            QVERIFY(!dialog.ListView2->item(i)->text().startsWith("Windows drive"));
-
-        // The preview shows the boot record's facts.
-        TPreviewDrvDialog preview;
-        preview.Drive = drive;
-        QVERIFY(preview.Fill());
-        QCOMPARE(preview.EditFAT->text(), QString("FAT16"));
-        QCOMPARE(preview.EditVolLabel->text(), QString("BROWSER    "));
-        QCOMPARE(preview.EditOEM->text(), QString("mkfs.fat"));
-        QCOMPARE(preview.EditSecPerClus->text(), QString("4"));
-        QStringList names;
-        for (int i = 0; i < preview.ListView1->topLevelItemCount(); ++i) names << preview.ListView1->topLevelItem(i)->text(0);
-        QCOMPARE(names, (QStringList{"OLD.TXT", "NEW.TXT", "BIG.BIN", "DOCS"}));
-        QCOMPARE(preview.ListView1->topLevelItem(0)->text(1), QString("1000"));
-        QCOMPARE(preview.ListView1->topLevelItem(3)->text(1), QString());
-    }
-
     void rescanFreesTheShownDriveAndTheBrowserLetsGo() {
         auto browser = openBrowser();
         QCOMPARE(browser->Mode, 2);
@@ -228,6 +187,29 @@ private slots:
         QCOMPARE(browser->TreeView->topLevelItemCount(), 0);
         QCOMPARE(browser->listModel().Count(), std::size_t(0));
         QVERIFY(rowOf(browser->driveDialog(), "BROWSER") >= 0);
+    }
+
+    void aCancelledFirstScanOpensNoDialogAndIsNotRepeated() {
+        TMainForm_FAT browser;
+        TStatusDialog& progress = browser.progressDialog();
+        auto* poll = new QTimer(&browser);
+        connect(poll, &QTimer::timeout, &browser, [poll, &progress] {
+            if (!progress.isVisible()) return;
+            poll->stop();
+            QTest::mouseClick(progress.CancelBtn, Qt::LeftButton);
+        });
+        poll->start(0);
+        bool dialogShown = false;
+        whenShown(browser.driveDialog(), [&] { dialogShown = true; });
+        browser.MenuDriveClick();
+        QVERIFY(!dialogShown);
+        QVERIFY(!browser.DevicesPending);
+        QVERIFY(!progress.isVisible());
+        // The next "&Drive..." opens the dialog at once, on what the scan had found.
+        browser.MenuDriveClick();
+        QVERIFY(dialogShown);
+        QVERIFY(!progress.isVisible());
+        QCOMPARE(browser.Mode, 1);
     }
 
     void opensTheDriveAndBrowsesRootAndDeleted() {
@@ -253,6 +235,20 @@ private slots:
         select(*browser, browser->DeletedNode);
         const QString all = captions(browser->listModel()).join(",");
         QVERIFY2(all.contains("ONE.TXT"), qPrintable(all));
+    }
+
+    void quickTreeChangesFillTheListOnceForTheLastNode() {
+        auto browser = openBrowser();
+        QVERIFY(browser->RootNode && browser->DeletedNode);
+        int fills = 0;
+        connect(&browser->listModel(), &QAbstractItemModel::modelReset, browser.get(), [&] { ++fills; });
+        // The second change comes on the first turn of the first one's wait.
+        QTimer::singleShot(0, browser.get(), [&] { browser->TreeView->setCurrentItem(browser->DeletedNode); });
+        browser->TreeView->setCurrentItem(browser->RootNode);
+        QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->DeletedNode);
+        QCOMPARE(fills, 1);
+        QCOMPARE(browser->ChangeCount, 0);
+        QVERIFY(captions(browser->listModel()).contains("_ONE.TXT"));
     }
 
     void sortsByEveryRule() {
@@ -410,6 +406,35 @@ private slots:
         QCOMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->RootNode);
     }
 
+    void viewsAFileAsTextAndAsHex() {
+        auto browser = openBrowser();
+        QVERIFY(browser->RootNode);
+        select(*browser, browser->RootNode);
+        auto& list = browser->listModel();
+        list.Item(std::size_t(captions(list).indexOf("NEW.TXT")))->SetSelected(true);
+        for (bool hex : {false, true}) {
+            TFATSelectDialog& fat = browser->fatSelectDialog();
+            QStringList choices;
+            whenShown(fat, [&] {
+                for (int i = 0; i < fat.ComboBoxFAT->count(); ++i) choices << fat.ComboBoxFAT->itemText(i);
+                fat.ComboBoxFAT->setCurrentIndex(1);
+                QTest::mouseClick(fat.Button1, Qt::LeftButton);
+            });
+            hex ? browser->MenuViewAsHexClick() : browser->MenuViewAsTextClick();
+            QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2"}));
+            QCOMPARE(int(fat.FatChoice), 1);
+            const auto viewers = browser->findChildren<FileViewerBox*>();
+            QVERIFY(!viewers.isEmpty());
+            FileViewerBox* viewer = viewers.last();
+            const QString text = viewer->Text->toPlainText();
+            if (hex)
+                QVERIFY2(text.contains("4E 45 57 2E 54 58 54"), qPrintable(text));  // "NEW.TXT"
+            else
+                QCOMPARE(text, QString("NEW.TXT\nNEW.TXT\nNEW.TXT"));
+            viewer->close();
+        }
+    }
+
     void savesADeletedFile() {
         auto browser = openBrowser();
         QVERIFY(browser->RootNode && browser->DeletedNode);
@@ -482,44 +507,36 @@ private slots:
         QVERIFY(captions(browser->listModel()).contains("NEW.TXT"));
     }
 
-    void optionsDialogReadsItsControls() {
-        TOptions options;
-        TOptionsDialog dialog(options);
-        QCOMPARE(dialog.EditLostDefaultSize->text(), QString("1474560"));
-        QVERIFY(dialog.RadioAnsi->isChecked());
-        QCOMPARE(dialog.EditDeletedCharAnsi->maxLength(), 1);
-        QCOMPARE(dialog.EditDeletedCharMultibyte->maxLength(), 2);
-        const std::pair<QString, std::uint32_t> sizes[] = {{"12ab", 12}, {"", 0}, {"x1", 0}, {"99999999999", 0xFFFFFFFFu}};
-        for (const auto& [text, value] : sizes) {
-            dialog.EditLostDefaultSize->setText(text);
-            dialog.ReadControls();
-            QCOMPARE(options.LostDefaultSize, value);
+    void viewStylesAndBars() {
+        TMainForm_FAT browser;
+        struct Case {
+            QAction* menu;
+            QAbstractItemView* view;
+            QListView::ViewMode mode;
+        };
+        const Case cases[] = {
+            {browser.MenuLargeIcons, browser.ListIcons, QListView::IconMode},
+            {browser.MenuSmallIcons, browser.ListIcons, QListView::ListMode},
+            {browser.MenuList, browser.ListIcons, QListView::ListMode},
+            {browser.MenuDetails, browser.ListView1, QListView::ListMode},
+        };
+        for (const Case& c : cases) {
+            c.menu->trigger();
+            QVERIFY(c.menu->isChecked());
+            QCOMPARE(browser.currentListView(), c.view);
+            if (c.view == browser.ListIcons) QCOMPARE(browser.ListIcons->viewMode(), c.mode);
         }
-        dialog.RadioMultibyte->setChecked(true);
-        dialog.CheckCache->setChecked(false);
-        QFont font("DejaVu Sans", 12);
-        dialog.SetSampleFont(font);
-        dialog.ReadControls();
-        QVERIFY(options.DeletedUseMultiByte);
-        QVERIFY(!options.EnableCache);
-        QCOMPARE(options.FileListFont.Size, 12);
-        QCOMPARE(dialog.EditFont->text(), QString("DejaVu Sans"));
-        // "&Save" asks first; No writes nothing.
-        dialogs.messages.clear();
-        dialog.ButtonSaveClick();
-        QCOMPARE(dialogs.messages.size(), std::size_t(1));
-        QVERIFY(dialogs.messages[0].starts_with("If you save the options"));
-    }
-
-    void fatSelectionNeverGivesAnIndexOutsideTheList() {
-        TFATSelectDialog dialog;
-        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));  // empty
-        dialog.ComboBoxFAT->addItems({"no FAT (consecutive)", "FAT 1", "FAT 2"});
-        dialog.ComboBoxFAT->setCurrentIndex(2);
-        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(2));
-        dialog.ComboBoxFAT->setCurrentIndex(-1);
-        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));
-        QVERIFY(!dialog.ComboBoxFAT->isEditable());
+        // A view button sets the style without moving the menu's tick.
+        browser.ButtonViewIcon->click();
+        QCOMPARE(browser.currentListView(), static_cast<QAbstractItemView*>(browser.ListIcons));
+        QVERIFY(browser.MenuDetails->isChecked());
+        browser.show();
+        browser.MenuToolbar->trigger();
+        browser.MenuStatusbar->trigger();
+        QVERIFY(!browser.Toolbar1->isVisible());
+        QVERIFY(!browser.StatusBar1->isVisible());
+        browser.MenuToolbar->trigger();
+        QVERIFY(browser.Toolbar1->isVisible());
     }
 
     void helpAndHomePageOpenTheirPages() {

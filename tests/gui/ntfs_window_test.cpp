@@ -70,7 +70,8 @@ private slots:
         QCOMPARE(form.DriveList->selectedItems().size(), 0);
         QCOMPARE(form.DriveName->text(), QString("File name: Tarvik Łódź"));
         QVERIFY(form.DriveSerial->text().startsWith("SN: "));
-        QCOMPARE(form.DriveSerial->text().size(), 4 + 16);  // mkntfs writes a 64-bit serial
+        // mkntfs writes a random 64-bit serial, shown with at least 8 digits: a leading 0 is dropped.
+        QVERIFY(form.DriveSerial->text().size() >= 4 + 8 && form.DriveSerial->text().size() <= 4 + 16);
         QCOMPARE(form.windowTitle(), QString::fromStdString(MainCaption()));
         QCOMPARE(form.width(), 888);
         QCOMPARE(form.height(), 585);

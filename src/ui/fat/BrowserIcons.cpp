@@ -100,14 +100,16 @@ void questionMark(QPainter& p, const QRectF& box, const QColor& colour) {
 }
 
 void disk(QPainter& p, const QColor& body, const QColor& light) {
-    p.setPen(QPen(QColor(50, 50, 60), 0.9));
+    p.setPen(QPen(QColor(40, 40, 50), 1.0));
+    p.setBrush(body.lighter(115));
+    p.drawRoundedRect(QRectF(1, 3.5, 14, 5), 1.5, 1.5);  // the top face
     p.setBrush(body);
-    p.drawRoundedRect(QRectF(1, 5, 14, 7), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(1, 7.5, 14, 6), 1.5, 1.5);  // the front
     p.setPen(Qt::NoPen);
     p.setBrush(light);
-    p.drawEllipse(QPointF(12.5, 9.8), 0.9, 0.9);
-    p.setPen(QPen(QColor(50, 50, 60), 0.6));
-    p.drawLine(QPointF(2.5, 7.5), QPointF(9, 7.5));
+    p.drawEllipse(QPointF(12.3, 10.5), 1.1, 1.1);
+    p.setPen(QPen(QColor(40, 40, 50), 0.8));
+    p.drawLine(QPointF(3, 10.5), QPointF(9, 10.5));
 }
 
 }  // namespace
@@ -174,7 +176,7 @@ const std::vector<QIcon>& driveImages() {
 QIcon toolGlyph(ToolGlyph glyph) {
     switch (glyph) {
     case ToolGlyph::OpenDrive:
-        return drawn([](QPainter& p) { disk(p, QColor(170, 175, 185), QColor(40, 200, 60)); });
+        return drawn([](QPainter& p) { disk(p, QColor(120, 130, 150), QColor(40, 220, 60)); });
     case ToolGlyph::Save:
         return drawn([](QPainter& p) {
             p.setPen(QPen(QColor(30, 30, 60), 0.9));

@@ -201,8 +201,8 @@ void TDriveDlg::ComboBoxFATChange(int) {
 bool TDriveDlg::Execute() {
     if (exec() != QDialog::Accepted) return false;
     const int selected = selectedLogical();
-    if (selected < 0 || selected > 255) return false;
-    SelectedDrive = static_cast<std::uint8_t>(selected);
+    if (selected < 0) return false;
+    SelectedDrive = selected;
     FatChoice = ComboChoice(*ComboBoxFAT);
     SkipBad = CheckBoxSkipBadClus->isChecked();
     return true;

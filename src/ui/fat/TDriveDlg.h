@@ -39,7 +39,8 @@ public:
     QPushButton *ButtonOK, *Button2, *Button3, *ButtonPreview, *ButtonFind;
 
     // Valid after Execute returned true.
-    std::uint8_t SelectedDrive = 0;
+    // An index of the whole drive list (not cut to 8 bits: a disk may hold more drives).
+    int SelectedDrive = -1;
     std::uint8_t FatChoice = 0;
     bool SkipBad = true;
 

@@ -15,6 +15,7 @@ public:
     Answer AskYesNoAll(const std::string& caption, const std::string& text) override;
 
 private:
+    QWidget* owner() const;
     QWidget* parent_;
 };
 

@@ -1,0 +1,154 @@
+// The FAT browser's dialogs on a real FAT16 image (mkfs.fat and mtools): the drive dialog's
+// lists, buttons and FAT choice, the preview of a drive, the options dialog's controls and the
+// FAT selection.
+#include "TestSupport.h"
+
+#include "app/core/Settings.h"
+#include "fat/FatDrive.h"
+#include "platform/DriveMap.h"
+#include "ports/CurrentDialogs.h"
+#include "ui/fat/TDriveDlg.h"
+#include "ui/fat/TFATSelectDialog.h"
+#include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/TOptionsDialog.h"
+#include "ui/fat/TPreviewDrvDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tarvik;
+using namespace tarvik::ui;
+
+namespace {
+
+struct RecordingDialogs : UserDialogs {
+    std::vector<std::string> messages;
+    void ShowMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
+    Answer AskYesNo(const std::string&, const std::string& text) override {
+        messages.push_back(text);
+        return Answer::No;
+    }
+    Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
+};
+
+// The drive dialog's logical row whose text begins with label, -1 when none.
+int rowOf(TDriveDlg& dialog, const QString& label) {
+    for (int i = 0; i < dialog.ListView1->count(); ++i)
+        if (dialog.ListView1->item(i)->text().startsWith(label)) return i;
+    return -1;
+}
+
+}  // namespace
+
+class FatDialogsTest : public QObject {
+    Q_OBJECT
+    test::TempDir config;
+    RecordingDialogs dialogs;
+
+private slots:
+    void initTestCase() {
+        qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
+        LoadSettings(platform::systemRegistry());
+        SetUserDialogs(&dialogs);
+        std::string why;
+        const auto image = test::fixtureImage("fat16-browser", &why);
+        if (image.empty()) QSKIP(why.c_str());
+        std::string error;
+        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+    }
+
+    void driveDialogListsTheImageAndKeepsTheFatChoice() {
+        TMainForm_FAT browser;
+        QVERIFY(browser.ScanDevices());
+        TDriveDlg& dialog = browser.driveDialog();
+        dialog.FormActivate();
+        const int row = rowOf(dialog, "BROWSER");
+        QVERIFY(row >= 0);
+        QVERIFY(dialog.ListView1->item(row)->text().contains("   on "));
+        QVERIFY(!dialog.ButtonOK->isEnabled());
+        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
+        dialog.ListView1->setCurrentRow(row);
+        QVERIFY(dialog.ButtonOK->isEnabled());
+        QVERIFY(dialog.ButtonPreview->isEnabled());
+        QCOMPARE(dialog.ComboBoxFAT->count(), 3);  // "no", "1", "2": mkfs.fat writes two FATs
+        QCOMPARE(dialog.ComboBoxFAT->itemText(0), QString("no"));
+        QVERIFY(!dialog.ComboBoxFAT->isEditable());
+        // The choice goes to the drive at once and stays there when the dialog is cancelled.
+        dialog.ComboBoxFAT->setCurrentIndex(2);
+        auto* drive = dynamic_cast<TFATdrive*>(browser.Drives.Items(row));
+        QVERIFY(drive);
+        QCOMPARE(int(drive->FatMode), 2);
+        dialog.FormActivate();
+        dialog.ListView1->setCurrentRow(row);
+        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
+        // The physical tab never lists drive letters, and leaves the FAT choice off.
+        dialog.PageControl1->setCurrentIndex(1);
+        QVERIFY(!dialog.ComboBoxFAT->isEnabled());
+        for (int i = 0; i < dialog.ListView2->count(); ++i)
+            QVERIFY(!dialog.ListView2->item(i)->text().startsWith("Windows drive"));
+
+        // The preview shows the boot record's facts.
+        TPreviewDrvDialog preview;
+        preview.Drive = drive;
+        QVERIFY(preview.Fill());
+        QCOMPARE(preview.EditFAT->text(), QString("FAT16"));
+        QCOMPARE(preview.EditVolLabel->text(), QString("BROWSER    "));
+        QCOMPARE(preview.EditOEM->text(), QString("mkfs.fat"));
+        QCOMPARE(preview.EditSecPerClus->text(), QString("4"));
+        QStringList names;
+        for (int i = 0; i < preview.ListView1->topLevelItemCount(); ++i) names << preview.ListView1->topLevelItem(i)->text(0);
+        QCOMPARE(names, (QStringList{"OLD.TXT", "NEW.TXT", "BIG.BIN", "DOCS"}));
+        QCOMPARE(preview.ListView1->topLevelItem(0)->text(1), QString("1000"));
+        QCOMPARE(preview.ListView1->topLevelItem(3)->text(1), QString());
+    }
+
+    void optionsDialogReadsItsControls() {
+        TOptions options;
+        TOptionsDialog dialog(options);
+        QCOMPARE(dialog.EditLostDefaultSize->text(), QString("1474560"));
+        QVERIFY(dialog.RadioAnsi->isChecked());
+        QCOMPARE(dialog.EditDeletedCharAnsi->maxLength(), 1);
+        QCOMPARE(dialog.EditDeletedCharMultibyte->maxLength(), 2);
+        const std::pair<QString, std::uint32_t> sizes[] = {{"12ab", 12}, {"", 0}, {"x1", 0}, {"99999999999", 0xFFFFFFFFu}};
+        for (const auto& [text, value] : sizes) {
+            dialog.EditLostDefaultSize->setText(text);
+            dialog.ReadControls();
+            QCOMPARE(options.LostDefaultSize, value);
+        }
+        dialog.RadioMultibyte->setChecked(true);
+        dialog.CheckCache->setChecked(false);
+        QFont font("DejaVu Sans", 12);
+        dialog.SetSampleFont(font);
+        dialog.ReadControls();
+        QVERIFY(options.DeletedUseMultiByte);
+        QVERIFY(!options.EnableCache);
+        QCOMPARE(options.FileListFont.Size, 12);
+        QCOMPARE(dialog.EditFont->text(), QString("DejaVu Sans"));
+        // "&Save" asks first; No writes nothing.
+        dialogs.messages.clear();
+        dialog.ButtonSaveClick();
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY(dialogs.messages[0].starts_with("If you save the options"));
+    }
+
+    void fatSelectionNeverGivesAnIndexOutsideTheList() {
+        TFATSelectDialog dialog;
+        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));  // empty
+        dialog.ComboBoxFAT->addItems({"no FAT (consecutive)", "FAT 1", "FAT 2"});
+        dialog.ComboBoxFAT->setCurrentIndex(2);
+        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(2));
+        dialog.ComboBoxFAT->setCurrentIndex(-1);
+        QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));
+        QVERIFY(!dialog.ComboBoxFAT->isEditable());
+    }
+};
+
+QTEST_MAIN(FatDialogsTest)
+#include "fat_dialogs_test.moc"
