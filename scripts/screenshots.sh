@@ -23,7 +23,8 @@ shot() {  # shot NAME ARGS...: starts tarvik, waits, grabs the screen, ends it
 }
 shot ntfs-window "\"$build/fixtures/ntfs-empty-labelled.img\" \"$build/fixtures/fat16-plain.img\""
 
-# Windows in states that need work first (a finished scan), drawn by the program itself.
+# Windows in states that need work first (a finished scan, an open FAT drive, a find under
+# way) and the FAT browser's dialogs, drawn by the program itself on the Xvfb server.
 cmake --build "$build" --target tarvik-screenshots >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/tarvik-screenshots" "$out" "$build/fixtures/ntfs-deleted-files.img" \
+xvfb-run -a -s "-screen 0 1280x800x24" "$build/tarvik-screenshots" "$out" "$build/fixtures/ntfs-deleted-files.img" \
   "$build/fixtures/fat16-browser.img"

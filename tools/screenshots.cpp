@@ -1,26 +1,36 @@
 // Renders the program's windows in chosen states to PNG files, for a person to look at:
 //   tarvik-screenshots OUTDIR NTFS-IMAGE-WITH-DELETED-FILES [FAT-IMAGE]
 // With a FAT image (a volume labelled BROWSER with deleted files) the FAT browser and its
-// dialogs are drawn too.
+// dialogs, the find dialog and the welcome dialog are drawn too.
 // Runs on any Qt platform (offscreen too); the windows are drawn exactly as on screen.
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TStatusDialog.h"
 #include "ui/ntfs/NtfsRunFlags.h"
+#include "ports/FindDialog.h"
+#include "ports/Log.h"
+#include "ui/fat/TDirSelectDialog.h"
 #include "ui/fat/TDriveDlg.h"
+#include "ui/fat/TDriveInfoDialog.h"
+#include "ui/fat/TFindDialog.h"
+#include "ui/fat/TItemPropertiesDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TOptionsDialog.h"
 #include "ui/fat/TPreviewDrvDialog.h"
+#include "ui/fat/TWelcomeDialog.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTreeWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -96,6 +106,65 @@ void fatBrowser(const QString& out, const char* image) {
     options.PageControl->setCurrentIndex(2);
     save(options, out + "/fat-options-drive-access.png");
 }
+
+// The browser's small dialogs, the find dialog and the welcome dialog, on the FAT image's
+// drive (attached by fatBrowser).
+void fatDialogs(const QString& out) {
+    ui::TMainForm_FAT browser;
+    browser.show();
+    browser.DevicesPending = false;
+    browser.ScanDevices();
+    int index = -1;
+    for (int i = 0; i < browser.Drives.Count(); ++i)
+        if (browser.Drives.Items(i)->Name.rfind("BROWSER", 0) == 0) index = i;
+    if (index < 0) return;
+    browser.OpenDrive(index, 1, true);
+
+    ui::TWelcomeDialog welcome(browser);
+    save(welcome, out + "/fat-welcome-dialog.png");
+    welcome.hide();
+
+    ui::TDriveInfoDialog info(&browser);
+    info.Fill(*browser.CurrentDevice);
+    save(info, out + "/fat-drive-info.png");
+    info.hide();
+
+    ui::TItemPropertiesDialog properties(&browser);
+    properties.EditName->setText("_ONE.TXT");
+    properties.EditCluster->setText("12");
+    properties.EditSize->setText("700");
+    save(properties, out + "/fat-item-properties.png");
+    properties.hide();
+
+    ui::TDirSelectDialog folder(&browser);
+    folder.ComboBoxFAT->addItems({"no FAT (consecutive)", "FAT 1", "FAT 2"});
+    folder.SelectFolder(QDir::tempPath());
+    settle(300);  // the folder tree reads its folders in the background
+    save(folder, out + "/fat-dir-select.png");
+    folder.hide();
+
+    // The find dialog waiting for Start, then drawn in the middle of a real search.
+    ui::TFindDialog find(&browser);
+    SetFindDialog(&find);
+    SetMessagePump([] { QApplication::processEvents(); });
+    browser.TreeView->setCurrentItem(browser.RootNode);
+    settle(300);
+    find.EditName->setText("*");
+    QTimer::singleShot(50, &find, [&] {
+        save(find, out + "/fat-find-waiting.png");
+        find.ButtonStartClick();
+    });
+    QObject::connect(find.ListBoxFound->model(), &QAbstractItemModel::rowsInserted, &find, [&] {
+        // Drawn at the walk's next pump, once the hit is counted and scrolled into view.
+        if (find.ListBoxFound->count() == 7)
+            QTimer::singleShot(0, &find, [&] { save(find, out + "/fat-find-searching.png"); });
+    });
+    browser.MenuFindClick();
+    SetFindDialog(nullptr);
+    SetMessagePump(nullptr);
+    settle(300);
+    save(browser, out + "/fat-browser-searched.png");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +206,9 @@ int main(int argc, char** argv) {
     status.StepIt();
     save(status, out + "/progress-dialog.png");
     status.hide();
-    if (argc > 3) fatBrowser(out, argv[3]);
+    if (argc > 3) {
+        fatBrowser(out, argv[3]);
+        fatDialogs(out);
+    }
     return 0;
 }

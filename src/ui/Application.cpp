@@ -14,6 +14,7 @@
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
+#include "ui/fat/TWelcomeDialog.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -90,6 +91,8 @@ int RunApplication(int argc, char** argv) {
     SetSaveTargetDialog(&saveTarget);
     TFindDialog find(&browser);
     SetFindDialog(&find);
+    TWelcomeDialog welcome(browser);
+    browser.FirstActivation = [&welcome] { welcome.ShowWelcome(); };
 
     mainForm.show();
     if (!problems.isEmpty())

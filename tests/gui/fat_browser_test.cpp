@@ -17,7 +17,7 @@
 #include "ui/fat/FileViewerBox.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TOptionsDialog.h"
-#include "ui/fat/TPropertiesDialog.h"
+#include "ui/fat/TItemPropertiesDialog.h"
 #include "fat/FatItems.h"
 #include "ui/fat/TPreviewDrvDialog.h"
 
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(browser->MenuProperties->isEnabled());
         auto* poll = new QTimer(browser.get());
         connect(poll, &QTimer::timeout, browser.get(), [poll] {
-            auto* dialog = qobject_cast<TPropertiesDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<TItemPropertiesDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             poll->stop();
             const QString shown = dialog->EditName->text() + "|" + dialog->EditSize->text();

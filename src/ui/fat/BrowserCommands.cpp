@@ -12,9 +12,10 @@
 #include "ui/TStatusDialog.h"
 #include "ui/fat/FileViewerBox.h"
 #include "ui/fat/TDriveDlg.h"
+#include "ui/fat/TDriveInfoDialog.h"
 #include "ui/fat/TFATSelectDialog.h"
+#include "ui/fat/TItemPropertiesDialog.h"
 #include "ui/fat/TOptionsDialog.h"
-#include "ui/fat/TPropertiesDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,18 +40,20 @@ void TMainForm_FAT::MenuPropertiesClick() {
     auto* file = dynamic_cast<TFATFile*>(row->Data());
     auto* folder = dynamic_cast<TFATDirectory*>(row->Data());
     if (!file && !folder) return;
-    TPropertiesDialog dialog(this);
-    dialog.SetValues(QString::fromStdString(DisplayNameOf(row->Data())), file ? file->Size : 0,
-                     file ? file->FirstCluster : folder->FirstCluster, folder != nullptr);
-    if (dialog.exec() != QDialog::Accepted) return;
+    TItemPropertiesDialog dialog(this);
+    dialog.ItemName = DisplayNameOf(row->Data());
+    dialog.ItemSize = file ? file->Size : 0;
+    dialog.ItemCluster = file ? file->FirstCluster : folder->FirstCluster;
+    dialog.SizeEditable = file != nullptr;  // a folder's size is ignored
+    if (!dialog.Execute()) return;
     if (file) {
-        file->SetName(dialog.Name().toStdString());
-        file->Size = dialog.Size();
-        file->FirstCluster = dialog.FirstCluster();
+        file->SetName(dialog.ItemName);
+        file->Size = dialog.ItemSize;
+        file->FirstCluster = dialog.ItemCluster;
         file->UpdateListItem(*row);
     } else {
-        folder->SetName(dialog.Name().toStdString());
-        folder->FirstCluster = dialog.FirstCluster();
+        folder->SetName(dialog.ItemName);
+        folder->FirstCluster = dialog.ItemCluster;
         folder->UpdateListItem(*row);
     }
 }
@@ -150,13 +153,8 @@ void TMainForm_FAT::MenuInvertselectionClick() {
 
 void TMainForm_FAT::MenuDrvInfoClick() {
     if (!CurrentDevice) return;
-    const TDevice& d = *CurrentDevice;
-    const std::string text = d.Name + "\n\nSource: " + d.LinuxSource() +
-                             "\nTotal sectors: " + std::to_string(d.TotalSectors) +
-                             "\nBytes per sector: " + std::to_string(d.BytesPerSector) +
-                             "\nPartitioned: " + (d.Partitioned & 1 ? "yes" : "no") +
-                             "\nRemovable medium: " + (d.Flags & 1 ? "yes" : "no");
-    ShowMessageBox(MessageKind::Information, "Drive info", text);
+    TDriveInfoDialog dialog(this);
+    dialog.Execute(*CurrentDevice);
 }
 
 void TMainForm_FAT::MenuSysInfoClick() {

@@ -308,6 +308,15 @@ bool TMainForm_FAT::event(QEvent* e) {
         if (!tip.isEmpty()) StatusPanel0->setText(tip);
         return true;
     }
+    if (e->type() == QEvent::WindowActivate && !Activated) {
+        Activated = true;
+        // After the activation has been handled, so the dialog opens over a settled window.
+        if (FirstActivation)
+            QTimer::singleShot(0, this, [this] {
+                FirstActivation();
+                activateWindow();
+            });
+    }
     return QMainWindow::event(e);
 }
 

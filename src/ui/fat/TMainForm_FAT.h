@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -60,6 +61,9 @@ public:
     int ChangeCount = 0;
     int FillLock = 0;
     bool DevicesPending = true;
+    bool Activated = false;  // the window was activated once
+    // Runs once, right after the window's first activation: the welcome dialog.
+    std::function<void()> FirstActivation;
 
     // Widgets by their names, for the dialogs and the tests.
     QWidget* Toolbar1;

@@ -1,6 +1,6 @@
 // The save command's questions in the desktop program: the target folder and the FAT copy to
-// follow, asked in one small dialog; the progress dialog of the run; the browser kept
-// disabled while it runs.
+// follow, asked in the directory dialog (which keeps the last chosen folder for the next
+// save); the progress dialog of the run; the browser kept disabled while it runs.
 #pragma once
 
 #include "ports/SaveTarget.h"
@@ -8,22 +8,28 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace tarvik::ui {
 
 class TStatusDialog;
+class TDirSelectDialog;
 
 class QtSaveTarget : public SaveTargetDialog {
 public:
-    QtSaveTarget(QWidget* browser, TStatusDialog* progress) : browser_(browser), progress_(progress) {}
+    QtSaveTarget(QWidget* browser, TStatusDialog* progress);
+    ~QtSaveTarget() override;
 
     std::optional<SaveTarget> ChooseTarget(const std::vector<std::string>& Choices, std::uint8_t Preset) override;
     Progress* SaveProgress() override;
     void SetBrowserEnabled(bool Enabled) override;
 
+    TDirSelectDialog& dialog() { return *dialog_; }
+
 private:
     QPointer<QWidget> browser_;
     TStatusDialog* progress_;
-    QString lastFolder_;
+    std::unique_ptr<TDirSelectDialog> dialog_;
 };
 
 }  // namespace tarvik::ui

@@ -1,0 +1,72 @@
+#include "ui/fat/TItemPropertiesDialog.h"
+
+#include "util/LeadingNumber.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvik::ui {
+
+TItemPropertiesDialog::TItemPropertiesDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Item properties");
+    LabelName = new QLabel("&Name:");
+    LabelCluster = new QLabel("&Cluster:");
+    LabelSize = new QLabel("&Size:");
+    EditName = new QLineEdit;
+    EditCluster = new QLineEdit;
+    EditSize = new QLineEdit;
+    // Plain edits: the value is the number the text starts with, whatever follows it.
+    EditCluster->setToolTip("First cluster of the item's data (decimal)");
+    EditSize->setToolTip("Size of the file in bytes (decimal)");
+    LabelName->setBuddy(EditName);
+    LabelCluster->setBuddy(EditCluster);
+    LabelSize->setBuddy(EditSize);
+    ButtonOK = new QPushButton("OK");
+    ButtonOK->setDefault(true);
+    ButtonCancel = new QPushButton("Cancel");
+    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(LabelName, 0, 0);
+    grid->addWidget(EditName, 0, 1);
+    grid->addWidget(LabelCluster, 1, 0);
+    grid->addWidget(EditCluster, 1, 1);
+    grid->addWidget(LabelSize, 2, 0);
+    grid->addWidget(EditSize, 2, 1);
+    grid->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    resize(272, 178);
+    setMinimumWidth(272);
+}
+
+bool TItemPropertiesDialog::Execute() {
+    EditName->setText(QString::fromStdString(ItemName));
+    EditCluster->setText(QString::number(ItemCluster));
+    EditSize->setText(QString::number(SizeEditable ? ItemSize : 0));
+    EditSize->setEnabled(SizeEditable);
+    EditName->setFocus();
+    EditName->selectAll();
+    if (exec() != QDialog::Accepted) return false;
+    ReadControls();
+    return true;
+}
+
+void TItemPropertiesDialog::ReadControls() {
+    ItemName = EditName->text().toStdString();
+    ItemCluster = LeadingNumber32(EditCluster->text().toStdString());
+    ItemSize = LeadingNumber32(EditSize->text().toStdString());
+}
+
+}  // namespace tarvik::ui

@@ -1,0 +1,40 @@
+// "Item properties": the name, size and first cluster of one file or folder, which the user
+// may correct before viewing or saving it (a deleted file's size or start can be wrong).
+// The caller fills ItemName, ItemSize and ItemCluster, runs Execute and reads them back.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvik::ui {
+
+class TItemPropertiesDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TItemPropertiesDialog(QWidget* parent = nullptr);
+
+    QLabel *LabelName, *LabelCluster, *LabelSize;
+    QLineEdit *EditName, *EditCluster, *EditSize;
+    QPushButton *ButtonOK, *ButtonCancel;
+
+    std::string ItemName;
+    std::uint32_t ItemSize = 0;
+    std::uint32_t ItemCluster = 0;
+    // False for a folder: it has no size of its own, so the size field is shown as 0 and
+    // cannot be edited.
+    bool SizeEditable = true;
+
+    // Shows the fields modally. True when confirmed; the fields then hold the edited values:
+    // the name as typed, size and cluster as the numbers their texts start with.
+    bool Execute();
+    // Takes the edits into the fields, as OK does.
+    void ReadControls();
+};
+
+}  // namespace tarvik::ui
