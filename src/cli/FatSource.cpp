@@ -3,6 +3,7 @@
 
 #include "devices/ImageDevices.h"
 #include "fat/DisplayName.h"
+#include "ports/CurrentDialogs.h"
 
 #include <cstdio>
 #include <iostream>
@@ -60,6 +61,18 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
         }
         out.drive->FatMode = static_cast<std::uint8_t>(*fatMode);
     }
+    return true;
+}
+
+bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailureCounter& readFailures) {
+    std::string error;
+    const std::optional<int> mode = from.fatMode >= 0 ? std::optional<int>(from.fatMode) : std::nullopt;
+    if (!OpenFatSource(from.source, from.drive, mode, out, &error)) {
+        std::cerr << "tarvik-cli: " << error << "\n";
+        SetUserDialogs(nullptr);
+        return false;
+    }
+    readFailures.failures = 0;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "ports/ReadErrorPrompt.h"
+#include "cli/Commands.h"
 #include "ports/UserDialogs.h"
 
 #include <optional>
@@ -59,6 +60,11 @@ struct FatSource {
 // reason in *error.
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
                    std::string* error);
+
+// OpenFatSource for a command's options: the error goes to standard error and the message
+// boxes are uninstalled when it fails; the read failures of finding the drives (on the
+// source's other drives) are not counted against the command.
+bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailureCounter& readFailures);
 
 TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top);
 

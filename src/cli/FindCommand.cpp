@@ -58,14 +58,8 @@ int runFind(const FindOptions& options) {
     SetUserDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
+    if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
     std::string error;
-    if (!OpenFatSource(options.from.source, options.from.drive, std::nullopt, source, &error)) {
-        std::cerr << "tarvik-cli: " << error << "\n";
-        SetUserDialogs(nullptr);
-        return exitBadSource;
-    }
-    // Reads of the other drives while the source's drives were found do not count.
-    readFailures.failures = 0;
     PrintingFind dialog;
     dialog.mask = NormaliseFindMask(options.mask);
     dialog.json = options.json;

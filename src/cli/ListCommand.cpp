@@ -76,15 +76,8 @@ int runList(const ListOptions& options) {
     SetUserDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
+    if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
     std::string error;
-    const std::optional<int> mode = options.from.fatMode >= 0 ? std::optional<int>(options.from.fatMode) : std::nullopt;
-    if (!OpenFatSource(options.from.source, options.from.drive, mode, source, &error)) {
-        std::cerr << "tarvik-cli: " << error << "\n";
-        SetUserDialogs(nullptr);
-        return exitBadSource;
-    }
-    // Reads of the other drives while the source's drives were found do not count.
-    readFailures.failures = 0;
     const TopFolder top = options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root;
     TItem* item = FindItemByPath(*source.drive, top, options.path, &error);
     auto* folder = dynamic_cast<TFATDirectory*>(item);

@@ -1,6 +1,7 @@
 // The FAT browser on a real FAT16 image (mkfs.fat and mtools): opened through the drive
 // dialog, Root and Deleted browsed, sorted, renamed with the duplicate refusal, a deleted
 // file saved, the options changed, and the menu states of the modes and selections.
+#include "RecordingDialogs.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
@@ -50,17 +51,6 @@ using namespace tarvik::ui;
 
 namespace {
 
-struct RecordingDialogs : UserDialogs {
-    std::vector<std::string> messages;
-    Answer answer = Answer::No;
-    void ShowMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
-    Answer AskYesNo(const std::string&, const std::string& text) override {
-        messages.push_back(text);
-        return answer;
-    }
-    Answer AskYesNoAll(const std::string&, const std::string&) override { return answer; }
-};
-
 struct FixedSaveTarget : SaveTargetDialog {
     std::string folder;
     std::optional<SaveTarget> ChooseTarget(const std::vector<std::string>&, std::uint8_t Preset) override {
@@ -101,7 +91,7 @@ class FatBrowserTest : public QObject {
     Q_OBJECT
     test::TempDir config;
     std::filesystem::path image;
-    RecordingDialogs dialogs;
+    test::RecordingDialogs dialogs;
     std::vector<std::string> opened;
 
     // A browser with the fixture's drive open through the drive dialog.

@@ -1,6 +1,7 @@
 // The FAT browser's dialogs on a real FAT16 image (mkfs.fat and mtools): the drive dialog's
 // lists, buttons and FAT choice, the preview of a drive, the options dialog's controls and the
 // FAT selection.
+#include "RecordingDialogs.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
@@ -28,16 +29,6 @@ using namespace tarvik::ui;
 
 namespace {
 
-struct RecordingDialogs : UserDialogs {
-    std::vector<std::string> messages;
-    void ShowMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
-    Answer AskYesNo(const std::string&, const std::string& text) override {
-        messages.push_back(text);
-        return Answer::No;
-    }
-    Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
-};
-
 // The drive dialog's logical row whose text begins with label, -1 when none.
 int rowOf(TDriveDlg& dialog, const QString& label) {
     for (int i = 0; i < dialog.ListView1->count(); ++i)
@@ -50,7 +41,7 @@ int rowOf(TDriveDlg& dialog, const QString& label) {
 class FatDialogsTest : public QObject {
     Q_OBJECT
     test::TempDir config;
-    RecordingDialogs dialogs;
+    test::RecordingDialogs dialogs;
 
 private slots:
     void initTestCase() {
