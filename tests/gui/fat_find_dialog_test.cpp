@@ -163,8 +163,8 @@ private slots:
         QCOMPARE(s.find->Mask(), std::string("*"));
         const QStringList hits = hitsOf(*s.find);
         QVERIFY2(hits.size() > 5, qPrintable(hits.join(",")));
-        for (const QString& name : {"OLD.TXT", "DOCS", "INSIDE.TXT", "_ONE.TXT", "_RASH", "LOSTDATA.BIN"})
-            QVERIFY2(hits.contains(name), qPrintable(name));
+        for (const char* name : {"OLD.TXT", "DOCS", "INSIDE.TXT", "_ONE.TXT", "_RASH", "LOSTDATA.BIN"})
+            QVERIFY2(hits.contains(name), name);
         QCOMPARE(s.find->LabelHits->text(), QString::number(hits.size()));
         QCOMPARE(s.find->TopIndex(), int(hits.size()) - 5);
     }

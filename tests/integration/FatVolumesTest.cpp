@@ -18,18 +18,8 @@ namespace tarvik {
 namespace {
 
 using test::fixtureImage;
-
-// Standard output of a tool of the field; empty when it is not there.
-std::string toolOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    ::pclose(pipe);
-    return out;
-}
+using test::jsonLines;
+using test::toolOutput;
 
 std::uint64_t number(const std::string& text, const std::string& pattern) {
     std::smatch m;
@@ -147,14 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == '-') ch = '_';
         return name;
     });
-
-std::vector<nlohmann::json> jsonLines(const std::string& out) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
 
 TEST(FatDisk, DrivesInPartitionOrderWithTheirStarts) {
     std::string why;

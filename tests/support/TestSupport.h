@@ -3,6 +3,8 @@
 // tarvik-cli.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -44,5 +46,12 @@ struct CommandResult {
 CommandResult runCli(const std::vector<std::string>& arguments);
 
 bool runningAsRoot();
+
+// Standard output of a tool of the field run through the shell (standard error dropped);
+// empty when it is not there. Only for the tests' own command lines.
+std::string toolOutput(const std::string& command);
+
+// The JSON objects of JSON Lines text, empty lines skipped.
+std::vector<nlohmann::json> jsonLines(const std::string& text);
 
 }  // namespace tarvik::test

@@ -22,25 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kPartitionStarts[] = {2048, 34816};
 
-std::string toolOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    ::pclose(pipe);
-    return out;
-}
-
-std::vector<nlohmann::json> jsonLines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
-
 // path -> size (folders -1) of a tree on this machine.
 std::map<std::string, long long> treeOf(const fs::path& top) {
     std::map<std::string, long long> tree;
