@@ -6,6 +6,7 @@
 #include "cli/TerminalProgress.h"
 
 #include "ntfs/RecoveryLoop.h"
+#include "platform/ExaminedSources.h"
 
 #include <filesystem>
 #include <iostream>
@@ -57,6 +58,13 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         }
         wanted.insert(*position);
     }
+    auto source = openNtfsSource(command, options.source);
+    if (!source) return exitBadSource;
+    // Checked before the folder is made: even making it would write onto the examined disk.
+    if (const auto refusal = platform::RefusalForTargetFolder(options.out)) {
+        std::cerr << "tarvik-cli " << command << ": " << *refusal << "\n";
+        return exitBadSource;
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.out, ec);
     if (!std::filesystem::is_directory(options.out)) {
@@ -64,8 +72,6 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
                   << (ec ? ": " + ec.message() : std::string()) << "\n";
         return exitBadSource;
     }
-    auto source = openNtfsSource(command, options.source);
-    if (!source) return exitBadSource;
     const auto run = scanForDeletedFiles(*source, interruptFlag());
     if (const int code = reportScanEnd(command, options.source, run); code != exitOk) return code;
 
@@ -88,6 +94,10 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
 
     CommandHost host(std::move(items), options, checked);
     const auto summary = ntfs::RunRecovery(*source, run.geometry, host, interruptFlag());
+    if (!summary.refused.empty()) {
+        std::cerr << "tarvik-cli " << command << ": " << summary.refused << "\n";
+        return exitBadSource;
+    }
     for (const auto& failure : summary.failures)
         std::cerr << "tarvik-cli " << command << ": cannot recover " << failure.name << " (" << failure.caption
                   << "): " << failure.reason << "\n";

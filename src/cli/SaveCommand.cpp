@@ -6,6 +6,7 @@
 #include "cli/Interrupt.h"
 #include "cli/TerminalProgress.h"
 
+#include "platform/ExaminedSources.h"
 #include "platform/TargetPaths.h"
 #include "ports/CurrentDialogs.h"
 
@@ -69,6 +70,12 @@ int runSave(const SaveOptions& options) {
     FatSource source;
     if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
     std::string error;
+    // Checked before the folder is made: even making it would write onto the examined disk.
+    if (const auto refusal = platform::RefusalForTargetFolder(options.out)) {
+        std::cerr << "tarvik-cli: " << *refusal << "\n";
+        SetUserDialogs(nullptr);
+        return exitBadSource;
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.out, ec);
     if (platform::pathKindOf(options.out) != platform::PathKind::Directory) {

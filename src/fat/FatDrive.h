@@ -44,6 +44,7 @@ struct SaveReport {
     std::uint32_t FoldersMade = 0;
     std::uint32_t Failures = 0;  // files or folders that could not be read or written
     bool Cancelled = false;
+    std::string Refused;         // why nothing was saved: the target lies on the examined disk
 };
 
 class TFATdrive : public TCustomDrive {

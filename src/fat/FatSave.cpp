@@ -6,6 +6,7 @@
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
+#include "platform/ExaminedSources.h"
 #include "platform/TargetPaths.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/Progress.h"
@@ -107,6 +108,11 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
                           bool DeletedMode, Progress* Progress, bool ReplaceFiles, bool AllFolders) {
     LastSave = {};
     SavedFolders.clear();
+    if (auto refusal = platform::RefusalForTargetFolder(Target)) {
+        LastSave.Refused = std::move(*refusal);
+        ShowMessageBox(MessageKind::Error, "Error", "Nothing was saved: " + LastSave.Refused + ".");
+        return;
+    }
     const std::string folder = Target.empty() || Target.back() == '/' ? Target : Target + "/";
     if (Progress) {
         Progress->Setup("Saving files...", "Preparing for saving...", "", "", "", true, true);

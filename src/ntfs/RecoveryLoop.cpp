@@ -4,6 +4,7 @@
 #include "ntfs/MftLayout.h"
 #include "ntfs/Recover.h"
 #include "ntfs/Volume.h"
+#include "platform/ExaminedSources.h"
 #include "util/SafeFileName.h"
 
 namespace tarvik::ntfs {
@@ -33,6 +34,11 @@ std::string RecoveryOutputPath(const std::string& folder, const std::string& nam
 RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& geometry, RecoveryHost& host,
                             const std::atomic<bool>& stop) {
     RecoverySummary summary;
+    if (auto refusal = platform::RefusalForTargetFolder(host.SaveFolder())) {
+        summary.refused = std::move(*refusal);
+        host.Summary(summary);
+        return summary;
+    }
     const auto layout = layoutOf(volume, geometry);
     const std::size_t count = host.ItemCount();
     for (std::size_t i = 0; i < count; ++i) {

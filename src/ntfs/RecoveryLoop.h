@@ -32,6 +32,7 @@ struct RecoverySummary {
     std::size_t written = 0;
     std::vector<RecoveryFailure> failures;
     bool stopped = false;
+    std::string refused;  // why nothing was written: the save folder lies on the examined disk
 };
 
 // Implemented by the window (each call handed to its thread, the recovery waiting) and by
@@ -52,6 +53,7 @@ public:
 };
 
 // Runs the loop over the items present at its start; the stop flag is polled before each.
+// A save folder on the disk being examined is refused before any item is written.
 RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& geometry, RecoveryHost& host,
                             const std::atomic<bool>& stop);
 

@@ -1,5 +1,7 @@
 #include "platform/ByteSource.h"
 
+#include "platform/ExaminedSources.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -30,7 +32,7 @@ namespace {
 class FileSource : public ByteSource {
 public:
     FileSource(int fd, std::string path, std::uint64_t size, std::uint32_t sectorSize)
-        : fd_(fd), path_(std::move(path)), size_(size), sectorSize_(sectorSize) {}
+        : fd_(fd), path_(std::move(path)), size_(size), sectorSize_(sectorSize), examined_(fd_, path_) {}
     ~FileSource() override { ::close(fd_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -58,6 +60,7 @@ private:
     std::string path_;
     std::uint64_t size_;
     std::uint32_t sectorSize_;
+    ExaminedSource examined_;  // no writer touches this file or device while it is open
 };
 
 }  // namespace

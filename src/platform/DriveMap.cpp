@@ -66,6 +66,7 @@ DriveMap::DriveMap(const DriveMap& other) {
     std::lock_guard lock(other.mutex_);
     volumes_ = other.volumes_;
     disks_ = other.disks_;
+    attached_ = other.attached_;
 }
 
 DriveMap& DriveMap::operator=(const DriveMap& other) {
@@ -73,6 +74,7 @@ DriveMap& DriveMap::operator=(const DriveMap& other) {
     std::scoped_lock lock(mutex_, other.mutex_);
     volumes_ = other.volumes_;
     disks_ = other.disks_;
+    attached_ = other.attached_;
     return *this;
 }
 
@@ -174,6 +176,7 @@ bool DriveMap::attachImage(const std::string& path, std::string* error) {
             if (!letter) break;
             volumes_.push_back({letter, path, DriveType::Fixed, true, part.startByte, part.lengthBytes});
         }
+        attached_.push_back(std::move(source));
         return true;
     }
     const char letter = nextLetter();
@@ -182,6 +185,7 @@ bool DriveMap::attachImage(const std::string& path, std::string* error) {
         return false;
     }
     volumes_.push_back({letter, path, DriveType::Fixed, true});
+    attached_.push_back(std::move(source));
     return true;
 }
 

@@ -84,6 +84,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<MappedVolume> volumes_;
     std::vector<MappedDisk> disks_;
+    // Attached images stay open while attached, so no save or recovery can write onto them.
+    std::vector<std::shared_ptr<ByteSource>> attached_;
 };
 
 // The drive letter of a drive text ("C:", "c:\", "C"), or 0.

@@ -1,6 +1,8 @@
 // lstat and mkdir for the save target.
 #include "platform/TargetPaths.h"
 
+#include "platform/ExaminedSources.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -17,6 +19,10 @@ PathKind pathKindOf(const std::string& path) {
 }
 
 bool makeFolder(const std::string& path, std::string* error) {
+    if (const auto refusal = RefusalForTargetFolder(path)) {
+        if (error) *error = *refusal;
+        return false;
+    }
     if (::mkdir(path.c_str(), 0755) == 0) return true;
     if (error) *error = std::strerror(errno);
     return false;

@@ -10,7 +10,8 @@ namespace tarvik::platform {
 enum class PathKind { Missing, Directory, File, Link, Other };
 
 PathKind pathKindOf(const std::string& path);
-// Creates one folder (mode 0755 before the umask); false with the reason in *error.
+// Creates one folder (mode 0755 before the umask), never on the disk being examined; false
+// with the reason in *error.
 bool makeFolder(const std::string& path, std::string* error);
 
 }  // namespace tarvik::platform

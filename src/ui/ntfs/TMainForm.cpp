@@ -143,6 +143,10 @@ void TMainForm::setProgressValue(std::uint64_t value) {
 }
 
 void TMainForm::reportRecovery(const ntfs::RecoverySummary& summary) {
+    if (!summary.refused.empty()) {
+        reportVolumeError(QString::fromStdString(summary.refused + "."));
+        return;
+    }
     if (summary.failures.empty()) return;
     std::string text = std::to_string(summary.failures.size()) + " of " +
                        std::to_string(summary.failures.size() + summary.written) + " files could not be recovered:";
