@@ -14,7 +14,9 @@ namespace tarvik::cli {
 
 namespace {
 
-constexpr std::size_t kChunk = 65536;
+// Large enough that a file in one piece costs few reads and writes, small enough to keep
+// the memory of any file size low.
+constexpr std::size_t kChunk = 1 << 20;
 
 // "00000010  6c 69 6e 65 20 31 0a ...  |line 1.|"
 void hexLines(std::FILE* out, std::uint64_t offset, std::span<const std::uint8_t> bytes) {

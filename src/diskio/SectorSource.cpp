@@ -53,23 +53,22 @@ public:
             return AskReadError(kNtReadErrorCaption,
                                 NtReadErrorText(static_cast<std::uint32_t>(error), drive_, Sector, Count));
         };
-        return ReadThroughTransfer(*raw_, std::uint64_t(Sector) * kPhysicalSectorBytes,
-                                   Buffer.first(std::size_t(Count) * kPhysicalSectorBytes), transfer_,
-                                   ShowErrors ? TransferErrorHandler(ask) : TransferErrorHandler());
+        return ReadStraightInChunks(*raw_, std::uint64_t(Sector) * kPhysicalSectorBytes,
+                                    Buffer.first(std::size_t(Count) * kPhysicalSectorBytes), kTransferBufferBytes,
+                                    ShowErrors ? TransferErrorHandler(ask) : TransferErrorHandler());
     }
 
 private:
     std::shared_ptr<platform::ByteSource> raw_;
     std::uint8_t drive_;
     std::string linuxSource_;
-    std::vector<std::uint8_t> transfer_ = std::vector<std::uint8_t>(kTransferBufferBytes);
 };
 
 class NtLogical : public SectorSource {
 public:
     NtLogical(std::shared_ptr<platform::ByteSource> raw, std::uint32_t bytesPerSector, std::string linuxSource)
         : raw_(std::move(raw)), bytesPerSector_(bytesPerSector), linuxSource_(std::move(linuxSource)),
-          transfer_(std::min<std::size_t>(std::size_t(128) * bytesPerSector, 65536)) {}
+          chunkBytes_(std::min<std::size_t>(std::size_t(128) * bytesPerSector, 65536)) {}
     platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override { return raw_->readAt(offset, out); }
     std::uint64_t size() const override { return raw_->size(); }
     std::uint32_t sectorSize() const override { return bytesPerSector_; }
@@ -80,14 +79,14 @@ public:
         if (Count == 0) return true;
         const std::size_t bytes = std::size_t(Count) * bytesPerSector_;
         if (bytesPerSector_ == 0 || Buffer.size() < bytes) return false;
-        return ReadThroughTransfer(*raw_, std::uint64_t(Sector) * bytesPerSector_, Buffer.first(bytes), transfer_, {});
+        return ReadStraightInChunks(*raw_, std::uint64_t(Sector) * bytesPerSector_, Buffer.first(bytes), chunkBytes_, {});
     }
 
 private:
     std::shared_ptr<platform::ByteSource> raw_;
     std::uint32_t bytesPerSector_;
     std::string linuxSource_;
-    std::vector<std::uint8_t> transfer_;
+    std::size_t chunkBytes_;
 };
 
 // The emulated 9x services, reached by drive number through their modules.

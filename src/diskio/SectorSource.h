@@ -3,7 +3,7 @@
 // how a failed read asks Abort, Retry or Ignore). A device holds one for its whole life.
 //
 //   NtPhysicalSource  a raw disk (file, block device, slice or memory): reads of at most
-//                     64 KiB through the source's own transfer buffer, the NT error box
+//                     64 KiB straight into the caller's buffer, the NT error box
 //   NtLogicalSource   a volume: chunks of at most 128 sectors and 64 KiB, no question
 //   9x sources        the emulated services of PhysicalSectors and LogicalSectors
 // OpenPhysicalSource and OpenLogicalSource choose by platform when a device is made; the NT
@@ -22,8 +22,8 @@ namespace tarvik {
 class SectorSource : public platform::ByteSource {
 public:
     // Reads Count sectors of sectorSize() bytes from Sector into Buffer (at least that long,
-    // else false without a read). Sectors the user chose to ignore count as read; a failed
-    // part leaves Buffer as it was there. Count 0 is true.
+    // else false without a read). Sectors the user chose to ignore count as read and hold
+    // what the failed read left; so does a failed part after Abort. Count 0 is true.
     virtual bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
                              std::span<std::uint8_t> Buffer) = 0;
     // The Linux path behind the device, for showing to the user.

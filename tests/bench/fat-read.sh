@@ -24,15 +24,20 @@ import os, re, shutil, statistics, subprocess, sys, tempfile, time
 cli, image, runs, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
 
-def run_once(args, cwd=None):
-    """Runs a command with output to /dev/null; returns (seconds, peak resident KiB)."""
+peak_file = os.path.join(work, "peak-kib")
+
+def run_once(args):
+    """Runs a command with output to /dev/null; returns (seconds, peak resident KiB). GNU time
+    reports the peak of the command alone (a child of this interpreter would be charged with
+    the interpreter's own memory)."""
     t = time.perf_counter()
-    p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd, env=env)
-    _, status, usage = os.wait4(p.pid, 0)
+    code = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + args, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, env=env).returncode
     elapsed = time.perf_counter() - t
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
+    if code not in (0, 1):
         sys.exit(f"failed: {' '.join(args)}")
-    return elapsed, usage.ru_maxrss
+    with open(peak_file) as f:
+        return elapsed, int(f.read().split()[-1])
 
 def timed(make_commands):
     """make_commands() gives fresh commands (and a cleanup) for one run; the run's time is
