@@ -6,6 +6,7 @@
 #include "devices/MemoryViews.h"
 #include "fat/DisplayName.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/ScopedPort.h"
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,7 @@ struct Lister {
 int runList(const ListOptions& options) {
     StderrMessages messages;
     messages.source = options.from.source;
-    SetUserDialogs(&messages);
+    const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
     if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
@@ -93,7 +94,6 @@ int runList(const ListOptions& options) {
         lister.list(*folder, prefix, options.deleted);
         if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }
-    SetUserDialogs(nullptr);
     return code;
 }
 
