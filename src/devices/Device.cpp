@@ -52,10 +52,16 @@ bool TDevice::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowEr
 }
 
 bool TDevice::ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer) {
-    if (source_) return source_->ReadSectors(Sector, Count, ShowErrors, Buffer);
-    if (Access == daPhysical) return ReadPhysicalSectors(DriveNumber, Sector, Count, ShowErrors, Buffer);
-    if (Access == daLogical) return ReadLogicalSectors(DriveNumber, Sector, Count, Buffer);
-    return false;
+    if (!source_) {
+        // A device made field by field (a test, a rebuilt drive) opens its source at the
+        // first read and keeps it from then on, as if it had been given it.
+        if (Access == daPhysical)
+            source_ = OpenPhysicalSource(DriveNumber, nullptr);
+        else if (Access == daLogical)
+            source_ = OpenLogicalSource(DriveNumber, BytesPerSector, nullptr);
+        if (!source_) return false;
+    }
+    return source_->ReadSectors(Sector, Count, ShowErrors, Buffer);
 }
 
 void TDevice::MeasureReadAhead() {

@@ -4,8 +4,8 @@
 // keeps it open for its whole life. Reads may be served by a read-ahead cache (ReadCache.h)
 // that the device shares with the other devices of its list.
 //
-// A device made without a source reads by Access and DriveNumber through the disk modules,
-// which open the drive-map device of that number on each change of drive.
+// A device made field by field, without a source, opens the one its Access and DriveNumber
+// name at its first read and keeps it.
 #pragma once
 
 #include "devices/ReadCache.h"
@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kCacheLineBytes = 2 * 1024 * 1024;
 
 class TDevice {
 public:
-    // Uses the shared cache; Source() null until SetSource.
+    // Uses the shared cache; Source() null until SetSource or the first read.
     TDevice();
     // A device over a source: a SectorSource as it is, any other byte source through the NT
     // physical path. Access, sizes and kind are the caller's to fill (see DeviceOverSource).
