@@ -32,7 +32,8 @@ public:
     TDevice();
     // A device over a source: a SectorSource as it is, any other byte source through the NT
     // physical path. Access, sizes and kind are the caller's to fill (see DeviceOverSource).
-    explicit TDevice(std::shared_ptr<platform::ByteSource> source, std::shared_ptr<TReadCache> cache = SharedReadCache());
+    explicit TDevice(std::shared_ptr<platform::ByteSource> source,
+                     std::shared_ptr<TReadCache> cache = SharedReadCache());
     // Empties every cache line this device owns.
     virtual ~TDevice();
     TDevice(const TDevice&) = delete;

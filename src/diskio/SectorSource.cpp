@@ -31,7 +31,8 @@ platform::ReadStatus readBySectors(SectorSource& source, std::uint64_t offset, s
                                 std::span<std::uint8_t>(sectors).subspan(at, count * bytesPerSector)))
             return platform::ReadStatus::failure(EIO, offset, out.size());
     }
-    std::copy_n(sectors.begin() + static_cast<std::ptrdiff_t>(offset - first * bytesPerSector), out.size(), out.begin());
+    const auto skip = static_cast<std::ptrdiff_t>(offset - first * bytesPerSector);
+    std::copy_n(sectors.begin() + skip, out.size(), out.begin());
     return platform::ReadStatus::success();
 }
 
@@ -39,14 +40,17 @@ class NtPhysical : public SectorSource {
 public:
     NtPhysical(std::shared_ptr<platform::ByteSource> raw, std::uint8_t drive, std::string linuxSource)
         : raw_(std::move(raw)), drive_(drive), linuxSource_(std::move(linuxSource)) {}
-    platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override { return raw_->readAt(offset, out); }
+    platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return raw_->readAt(offset, out);
+    }
     std::uint64_t size() const override { return raw_->size(); }
     // Physical reads move 512-byte sectors whatever the disk reports.
     std::uint32_t sectorSize() const override { return kPhysicalSectorBytes; }
     std::string name() const override { return raw_->name(); }
     std::string LinuxSource() const override { return linuxSource_.empty() ? raw_->name() : linuxSource_; }
 
-    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer) override {
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+                     std::span<std::uint8_t> Buffer) override {
         if (Count == 0) return true;
         if (Buffer.size() < std::size_t(Count) * kPhysicalSectorBytes) return false;
         const auto ask = [&](int error) {
@@ -69,7 +73,9 @@ public:
     NtLogical(std::shared_ptr<platform::ByteSource> raw, std::uint32_t bytesPerSector, std::string linuxSource)
         : raw_(std::move(raw)), bytesPerSector_(bytesPerSector), linuxSource_(std::move(linuxSource)),
           chunkBytes_(std::min<std::size_t>(std::size_t(128) * bytesPerSector, 65536)) {}
-    platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override { return raw_->readAt(offset, out); }
+    platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return raw_->readAt(offset, out);
+    }
     std::uint64_t size() const override { return raw_->size(); }
     std::uint32_t sectorSize() const override { return bytesPerSector_; }
     std::string name() const override { return raw_->name(); }
@@ -79,7 +85,8 @@ public:
         if (Count == 0) return true;
         const std::size_t bytes = std::size_t(Count) * bytesPerSector_;
         if (bytesPerSector_ == 0 || Buffer.size() < bytes) return false;
-        return ReadStraightInChunks(*raw_, std::uint64_t(Sector) * bytesPerSector_, Buffer.first(bytes), chunkBytes_, {});
+        return ReadStraightInChunks(*raw_, std::uint64_t(Sector) * bytesPerSector_, Buffer.first(bytes), chunkBytes_,
+                                    {});
     }
 
 private:
@@ -100,7 +107,8 @@ public:
     std::uint32_t sectorSize() const override { return kPhysicalSectorBytes; }
     std::string name() const override { return PhysicalDeviceName(drive_); }
     std::string LinuxSource() const override { return PhysicalDriveSource(drive_); }
-    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer) override {
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+                     std::span<std::uint8_t> Buffer) override {
         return ReadPhysicalSectors(drive_, Sector, Count, ShowErrors, Buffer);
     }
 
@@ -148,7 +156,8 @@ std::shared_ptr<SectorSource> OpenPhysicalSource(std::uint8_t drive, std::string
         if (error) *error = PhysicalDeviceName(drive) + ": no such drive";
         return nullptr;
     }
-    if (!IsWindowsNT()) return std::make_shared<Win9xPhysical>(drive, std::uint64_t(g.TotalSectors) * kPhysicalSectorBytes);
+    if (!IsWindowsNT())
+        return std::make_shared<Win9xPhysical>(drive, std::uint64_t(g.TotalSectors) * kPhysicalSectorBytes);
     std::shared_ptr<platform::ByteSource> raw = platform::rawDevices().open(PhysicalDeviceName(drive), error);
     return raw ? NtPhysicalSource(std::move(raw), drive, PhysicalDriveSource(drive)) : nullptr;
 }

@@ -74,7 +74,8 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             // The run is read without questions; should it fail, it is read again sector by
             // sector with them, so the user is asked about the very sector that failed and
             // everything before it is delivered.
-            if (!ReadSectors(first, static_cast<std::uint16_t>(sectors), sectors == 1, std::span<std::uint8_t>(out, bytes))) {
+            const bool ask = sectors == 1;
+            if (!ReadSectors(first, static_cast<std::uint16_t>(sectors), ask, std::span<std::uint8_t>(out, bytes))) {
                 if (sectors == 1) return false;
                 offset = 0;
                 runFailed = true;
@@ -111,6 +112,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
     }
     return true;
 }
+
 bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mode) {
     if (P.StartCluster == 0 || Pos >= P.Size || Layout.BytesPerCluster == 0) return false;
     std::uint32_t c = P.StartCluster;
