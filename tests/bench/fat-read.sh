@@ -3,7 +3,7 @@
 # thousands of files (fat32-many-files.sh, made once into BUILD/bench), warm cache for all:
 #   save --all, then save --deleted --all   vs  tsk_recover -e (The Sleuth Kit, live + deleted)
 #   cat BIG.BIN (200 MiB in one piece)      vs  mtype (mtools), icat, and cat of the same bytes
-#   cat FRAG.BIN (9 MiB in ~300 pieces)     vs  mtype, icat
+#   cat FRAG.BIN (60 MiB in ~1,000 pieces)  vs  mtype, icat
 # and the peak memory (maximum resident set) of each tarvik-cli run. Each is run once to
 # warm the cache, then RUNS times (default 5); the median and the best are shown.
 # Usage: tests/bench/fat-read.sh [BUILD] (default build); RUNS=5.
@@ -89,17 +89,17 @@ rows = [
     ("cat BIG.BIN (200 MiB, one piece)", "mtype", plain([["mtype", "-i", image, "::/BIG.BIN"]])),
     ("cat BIG.BIN (200 MiB, one piece)", "icat", plain([["icat", image, big]])),
     ("cat BIG.BIN (200 MiB, one piece)", "cat of the same bytes", plain([cat_bytes])),
-    ("cat FRAG.BIN (9 MiB, ~300 pieces)", "tarvik-cli", plain([[cli, "cat", image, "FRAG.BIN"]])),
-    ("cat FRAG.BIN (9 MiB, ~300 pieces)", "mtype", plain([["mtype", "-i", image, "::/FRAG.BIN"]])),
-    ("cat FRAG.BIN (9 MiB, ~300 pieces)", "icat", plain([["icat", image, frag]])),
+    ("cat FRAG.BIN (60 MiB, ~1000 pieces)", "tarvik-cli", plain([[cli, "cat", image, "FRAG.BIN"]])),
+    ("cat FRAG.BIN (60 MiB, ~1000 pieces)", "mtype", plain([["mtype", "-i", image, "::/FRAG.BIN"]])),
+    ("cat FRAG.BIN (60 MiB, ~1000 pieces)", "icat", plain([["icat", image, frag]])),
 ]
 print(f"volume: {image}; medians of {runs} runs, warm cache")
-print(f"{'task':34} {'program':22} {'median s':>9} {'best s':>8} {'peak MiB':>9} {'ratio':>7}")
+print(f"{'task':37} {'program':22} {'median s':>9} {'best s':>8} {'peak MiB':>9} {'ratio':>7}")
 reference = {}
 for task, program, make in rows:
     median, best, peak = timed(make)
     reference.setdefault(task, median)
     ratio = median / reference[task]
-    print(f"{task:34} {program:22} {median:9.3f} {best:8.3f} {peak / 1024:9.1f} {ratio:7.2f}")
+    print(f"{task:37} {program:22} {median:9.3f} {best:8.3f} {peak / 1024:9.1f} {ratio:7.2f}")
 print("ratio: the median against the first line of the task (tarvik-cli); above 1 the peer is slower")
 PY

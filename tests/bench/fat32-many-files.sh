@@ -5,8 +5,8 @@
 #   DOCS/D00..D39    about 8,000 files of 1 KiB to 96 KiB in 40 folders; every third file
 #                    of each folder is deleted at the end, so it stays readable as deleted
 #                    data (consecutive clusters)
-#   HOLES/           600 files of 32 KiB, every other one deleted before FRAG.BIN is written
-#   FRAG.BIN         9 MiB written into those 32 KiB holes: about 300 fragments
+#   HOLES/           2,000 files of 64 KiB, every other one deleted before FRAG.BIN is written
+#   FRAG.BIN         60 MiB written into those 64 KiB holes: about 1,000 fragments
 # Contents are seeded random bytes, so every run makes the same image.
 # Usage: fat32-many-files.sh OUT.img   (needs mkfs.fat, mtools, python3)
 . "$(dirname "$0")/../fixtures/common.sh"
@@ -32,14 +32,14 @@ for d in range(40):
     for n in range(200):
         with open(os.path.join(folder, f"F{n:03}.DAT"), "wb") as f: f.write(blob(rng.randint(1, 96) * 1024 - rng.randint(0, 511)))
 holes = os.path.join(stage, "HOLES"); os.mkdir(holes)
-for n in range(600):
-    with open(os.path.join(holes, f"H{n:03}.DAT"), "wb") as f: f.write(blob(32 * 1024))
-with open(os.path.join(stage, "FRAG.BIN"), "wb") as f: f.write(blob(9 << 20))
+for n in range(2000):
+    with open(os.path.join(holes, f"H{n:04}.DAT"), "wb") as f: f.write(blob(64 * 1024))
+with open(os.path.join(stage, "FRAG.BIN"), "wb") as f: f.write(blob(60 << 20))
 PY
 
 mcopy -i "$out" "$stage/BIG.BIN" ::/
 mcopy -i "$out" -s "$stage/DOCS" "$stage/HOLES" ::/
-mdel -i "$out" $(for n in $(seq 0 2 599); do printf '::/HOLES/H%03d.DAT ' "$n"; done)
+mdel -i "$out" $(for n in $(seq 0 2 1999); do printf '::/HOLES/H%04d.DAT ' "$n"; done)
 mcopy -i "$out" "$stage/FRAG.BIN" ::/
 for d in $(seq 0 39); do
   mdel -i "$out" $(for n in $(seq 0 3 199); do printf '::/DOCS/D%02d/F%03d.DAT ' "$d" "$n"; done)
