@@ -32,8 +32,17 @@ TDevice::~TDevice() {
 std::unique_ptr<TDevice> DeviceOverSource(std::shared_ptr<platform::ByteSource> source, bool partitioned,
                                           std::shared_ptr<TReadCache> cache) {
     const std::uint64_t sectors = source ? source->size() / kPhysicalSectorBytes : 0;
-    auto device = std::make_unique<TDevice>(std::move(source), std::move(cache));
+    // A disk reads by the physical path, which asks about failed reads; a volume by the
+    // logical one, which does not.
+    std::shared_ptr<platform::ByteSource> path;
+    if (source && !std::dynamic_pointer_cast<SectorSource>(source))
+        path = partitioned ? NtPhysicalSource(std::move(source))
+                           : NtLogicalSource(std::move(source), kPhysicalSectorBytes);
+    else
+        path = std::move(source);
+    auto device = std::make_unique<TDevice>(std::move(path), std::move(cache));
     device->Access = partitioned ? daPhysical : daLogical;
+    device->DriveNumber = partitioned ? 0x80 : 0;
     device->Kind = dkFixed;
     device->TotalSectors = static_cast<std::uint32_t>(std::min<std::uint64_t>(sectors, UINT32_MAX));
     device->BytesPerSector = static_cast<std::uint16_t>(kPhysicalSectorBytes);

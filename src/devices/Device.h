@@ -73,8 +73,9 @@ private:
     std::shared_ptr<SectorSource> source_;
 };
 
-// A whole disk (partitioned) or one volume over a byte source of 512-byte sectors, as the
-// device list makes them for images: the source's size in sectors, fixed, not measured.
+// A whole disk (partitioned: the physical path, BIOS number 0x80) or one volume (the logical
+// path) over a byte source of 512-byte sectors: the source's size in sectors, fixed, not
+// measured. Tests and fuzz targets make their drives' devices with it.
 std::unique_ptr<TDevice> DeviceOverSource(std::shared_ptr<platform::ByteSource> source, bool partitioned,
                                           std::shared_ptr<TReadCache> cache = SharedReadCache());
 
