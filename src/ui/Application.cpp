@@ -32,7 +32,20 @@ namespace tarvik::ui {
 
 namespace {
 
-void connectDesktopServices() {
+// The desktop's handlers of the engine's shell services and message pump, installed while
+// the object lives (the QApplication's life) and taken out again with it.
+struct DesktopServices {
+    DesktopServices();
+    ~DesktopServices() {
+        SetShellOpenHandler({});
+        SetShellTypeNameProvider({});
+        SetMessagePump({});
+    }
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+};
+
+DesktopServices::DesktopServices() {
     SetShellOpenHandler([](const std::string& target) {
         QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
     });
@@ -57,7 +70,7 @@ int RunApplication(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/icons/tarvik.png"));
 
     LoadSettings(platform::systemRegistry());
-    connectDesktopServices();
+    const DesktopServices desktop;
 
     QStringList arguments = QApplication::arguments().mid(1);
     const bool debug = !arguments.isEmpty() && arguments.first() == "DEBUG";
