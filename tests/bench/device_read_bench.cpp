@@ -53,6 +53,10 @@ void BM_PlainSequentialRead(benchmark::State& state) {
     std::string error;
     auto source = platform::openFileSource(benchImage().string(), &error);
     std::vector<std::uint8_t> buffer(65536);
+    // One untimed pass first: the image may have left the page cache (another benchmark's
+    // image made meanwhile), and the device reads that follow find it warm.
+    for (std::uint64_t at = 0; at < kImageBytes; at += buffer.size())
+        if (!source->readAt(at, buffer)) state.SkipWithError("read failed");
     for (auto _ : state) {
         for (std::uint64_t at = 0; at < kImageBytes; at += buffer.size())
             if (!source->readAt(at, buffer)) state.SkipWithError("read failed");
