@@ -5,6 +5,7 @@
 
 #include "fat/FatStream.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/ScopedPort.h"
 
 #include <cstdio>
 #include <iostream>
@@ -14,7 +15,9 @@ namespace tarvik::cli {
 
 namespace {
 
-constexpr std::size_t kChunk = 65536;
+// Large enough that a file in one piece costs few reads and writes, small enough to keep
+// the memory of any file size low.
+constexpr std::size_t kChunk = 1 << 20;
 
 // "00000010  6c 69 6e 65 20 31 0a ...  |line 1.|"
 void hexLines(std::FILE* out, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -42,7 +45,7 @@ void hexLines(std::FILE* out, std::uint64_t offset, std::span<const std::uint8_t
 int runCat(const CatOptions& options) {
     StderrMessages messages;
     messages.source = options.from.source;
-    SetUserDialogs(&messages);
+    const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
     if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
@@ -54,7 +57,6 @@ int runCat(const CatOptions& options) {
     if (!file) {
         std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? options.path + " is not a file" : error)
                   << "\n";
-        SetUserDialogs(nullptr);
         return exitSomeFailed;
     }
     const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
@@ -83,7 +85,6 @@ int runCat(const CatOptions& options) {
         done += got;
     }
     std::fflush(stdout);
-    SetUserDialogs(nullptr);
     if (readFailures.failures > 0 && code == exitOk) code = exitSomeFailed;
     return code;
 }

@@ -7,6 +7,7 @@
 #include "devices/ImageDevices.h"
 #include "fat/FatDrive.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/ScopedPort.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,7 @@ const char* fatTypeName(std::uint8_t type) {
 
 int runDrives(const DrivesOptions& options) {
     StderrDialogs dialogs;
-    SetUserDialogs(&dialogs);
+    const ScopedUserDialogs installedDialogs(&dialogs);
     TDeviceList devices;
     TDriveList drives(FatDriveClass());
     int code = exitOk;
@@ -93,7 +94,6 @@ int runDrives(const DrivesOptions& options) {
             }
         }
     }
-    SetUserDialogs(nullptr);
     return code;
 }
 

@@ -69,7 +69,6 @@ bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailure
     const std::optional<int> mode = from.fatMode >= 0 ? std::optional<int>(from.fatMode) : std::nullopt;
     if (!OpenFatSource(from.source, from.drive, mode, out, &error)) {
         std::cerr << "tarvik-cli: " << error << "\n";
-        SetUserDialogs(nullptr);
         return false;
     }
     readFailures.failures = 0;

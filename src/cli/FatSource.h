@@ -61,8 +61,8 @@ struct FatSource {
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
                    std::string* error);
 
-// OpenFatSource for a command's options: the error goes to standard error and the message
-// boxes are uninstalled when it fails; the read failures of finding the drives (on the
+// OpenFatSource for a command's options: the error goes to standard error when it fails; the
+// read failures of finding the drives (on the
 // source's other drives) are not counted against the command.
 bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailureCounter& readFailures);
 

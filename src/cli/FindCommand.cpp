@@ -6,6 +6,7 @@
 
 #include "fat/DisplayName.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/ScopedPort.h"
 #include "ports/FindDialog.h"
 
 #include <nlohmann/json.hpp>
@@ -55,7 +56,7 @@ public:
 int runFind(const FindOptions& options) {
     StderrMessages messages;
     messages.source = options.from.source;
-    SetUserDialogs(&messages);
+    const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
     if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
@@ -63,11 +64,9 @@ int runFind(const FindOptions& options) {
     PrintingFind dialog;
     dialog.mask = NormaliseFindMask(options.mask);
     dialog.json = options.json;
-    SetFindDialog(&dialog);
+    const ScopedFindDialog installedFindDialog(&dialog);
     interruptFlag();
     source.drive->Find();
-    SetFindDialog(nullptr);
-    SetUserDialogs(nullptr);
     std::cerr << "tarvik-cli: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
     if (interruptFlag().load()) return exitInterrupted;
     return messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;

@@ -5,7 +5,9 @@
 
 #include "devices/MemoryViews.h"
 #include "fat/DisplayName.h"
+#include "fat/ListRow.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/ScopedPort.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,21 +44,19 @@ struct Lister {
     void print(ListItem& row, const std::string& prefix) {
         const bool isFolder = dynamic_cast<TCustomDirectory*>(row.Data()) != nullptr;
         if (options.json) {
-            std::uint16_t time = 0, date = 0;
-            std::uint8_t flags = 0;
-            if (auto* f = dynamic_cast<TFATFile*>(row.Data())) time = f->Time, date = f->Date, flags = f->ItemFlags;
-            if (auto* d = dynamic_cast<TFATDirectory*>(row.Data())) time = d->Time, date = d->Date, flags = d->ItemFlags;
-            const std::string size = row.SubItem(0);
+            // The typed values of the row's item; the row's texts are for people.
+            const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
+            if (!values) return;
             const nlohmann::json line = {
-                {"path", prefix + row.Caption()},
-                {"name", row.Caption()},
-                {"kind", isFolder ? "folder" : "file"},
-                {"size", size.empty() ? 0 : std::stoull(size)},
-                {"modified", IsoDateTime(time, date)},
-                {"cluster", std::stoull(row.SubItem(2))},
-                {"condition", row.SubItem(3)},
-                {"type", row.SubItem(4)},
-                {"deleted", (flags & kItemDeleted) != 0},
+                {"path", prefix + values->Name},
+                {"name", values->Name},
+                {"kind", values->Folder ? "folder" : "file"},
+                {"size", values->Size},
+                {"modified", IsoDateTime(values->Time, values->Date)},
+                {"cluster", values->Cluster},
+                {"condition", values->Condition},
+                {"type", values->Type},
+                {"deleted", values->Deleted},
             };
             std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
             return;
@@ -73,7 +73,7 @@ struct Lister {
 int runList(const ListOptions& options) {
     StderrMessages messages;
     messages.source = options.from.source;
-    SetUserDialogs(&messages);
+    const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
     if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
@@ -93,7 +93,6 @@ int runList(const ListOptions& options) {
         lister.list(*folder, prefix, options.deleted);
         if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }
-    SetUserDialogs(nullptr);
     return code;
 }
 

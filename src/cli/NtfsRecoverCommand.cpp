@@ -83,7 +83,7 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
     for (const auto& file : run.files) {
         const bool take = everyFile || wanted.erase(file.position) > 0;
         checked += take;
-        items.push_back({take, ntfs::PositionCaption(file.position), file.name});
+        items.push_back({take, ntfs::PositionCaption(file.position), file.name, file.position});
     }
     int code = exitOk;
     for (const auto position : wanted) {

@@ -9,6 +9,7 @@
 #include "platform/ExaminedSources.h"
 #include "platform/TargetPaths.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/ScopedPort.h"
 
 #include <cctype>
 #include <filesystem>
@@ -65,7 +66,7 @@ int runSave(const SaveOptions& options) {
         return exitBadSource;
     }
     messages.ask = options.overwrite == "ask" && ::isatty(STDIN_FILENO) == 1;
-    SetUserDialogs(&messages);
+    const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
     if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
@@ -81,7 +82,6 @@ int runSave(const SaveOptions& options) {
     if (platform::pathKindOf(options.out) != platform::PathKind::Directory) {
         std::cerr << "tarvik-cli: " << options.out << ": cannot save there: not a folder"
                   << (ec ? " (" + ec.message() + ")" : "") << "\n";
-        SetUserDialogs(nullptr);
         return exitBadSource;
     }
     TFATdrive& drive = *source.drive;
@@ -119,7 +119,6 @@ int runSave(const SaveOptions& options) {
               << " folder(s) saved into " << options.out;
     if (report.Failures) std::cerr << "; " << report.Failures << " item(s) could not be saved";
     std::cerr << "\n";
-    SetUserDialogs(nullptr);
     if (report.Cancelled || interruptFlag().load()) return exitInterrupted;
     if (report.Failures > 0 || messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     return code;

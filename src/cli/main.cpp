@@ -1,6 +1,7 @@
 // tarvik-cli: the recovery engine without a window. This file alone parses arguments.
 #include "cli/CliReadErrorPrompt.h"
 #include "cli/Commands.h"
+#include "ports/ScopedPort.h"
 
 #include <CLI/CLI.hpp>
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         return exitBadSource;
     }
     CliReadErrorPrompt prompt(policy);
-    tarvik::SetReadErrorPrompt(&prompt);
+    const tarvik::ScopedReadErrorPrompt installedPrompt(&prompt);
 
     if (*probeCommand) return runProbe(probe);
     if (*scanCommand) return runNtfsScan(scan);

@@ -15,22 +15,62 @@ constexpr std::uint32_t kMeasureMs = 100;
 constexpr std::uint32_t kSmallestMeasuredDevice = 2048;
 }  // namespace
 
-TDevice::~TDevice() { TReadCache::Forget(this); }
+TDevice::TDevice() : Cache(SharedReadCache()) {}
+
+TDevice::TDevice(std::shared_ptr<platform::ByteSource> source, std::shared_ptr<TReadCache> cache)
+    : Cache(std::move(cache)) {
+    if (auto sectors = std::dynamic_pointer_cast<SectorSource>(source))
+        source_ = std::move(sectors);
+    else if (source)
+        source_ = NtPhysicalSource(std::move(source));
+}
+
+TDevice::~TDevice() {
+    if (Cache) Cache->Forget(this);
+}
+
+std::unique_ptr<TDevice> DeviceOverSource(std::shared_ptr<platform::ByteSource> source, bool partitioned,
+                                          std::shared_ptr<TReadCache> cache) {
+    const std::uint64_t sectors = source ? source->size() / kPhysicalSectorBytes : 0;
+    // A disk reads by the physical path, which asks about failed reads; a volume by the
+    // logical one, which does not.
+    std::shared_ptr<platform::ByteSource> path;
+    if (source && !std::dynamic_pointer_cast<SectorSource>(source))
+        path = partitioned ? NtPhysicalSource(std::move(source))
+                           : NtLogicalSource(std::move(source), kPhysicalSectorBytes);
+    else
+        path = std::move(source);
+    auto device = std::make_unique<TDevice>(std::move(path), std::move(cache));
+    device->Access = partitioned ? daPhysical : daLogical;
+    device->DriveNumber = partitioned ? 0x80 : 0;
+    device->Kind = dkFixed;
+    device->TotalSectors = static_cast<std::uint32_t>(std::min<std::uint64_t>(sectors, UINT32_MAX));
+    device->BytesPerSector = static_cast<std::uint16_t>(kPhysicalSectorBytes);
+    device->Partitioned = partitioned ? 1 : 0;
+    return device;
+}
 
 bool TDevice::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
                           std::span<std::uint8_t> Buffer) {
     // Nothing to read: without this a cached lookup of 0 sectors at sector 0 would wrap.
     if (Count == 0) return true;
     if (Buffer.size() < std::size_t(Count) * BytesPerSector) return false;
-    if (CacheEnabled() && CacheActive && ReadAhead > 0 && BytesPerSector > 0 && Sector < TotalSectors)
-        return TReadCache::Read(*this, Sector, Count, ShowErrors, Buffer);
+    if (Cache && Cache->Enabled() && CacheActive && ReadAhead > 0 && BytesPerSector > 0 && Sector < TotalSectors)
+        return Cache->Read(*this, Sector, Count, ShowErrors, Buffer);
     return ReadDirect(Sector, Count, ShowErrors, Buffer);
 }
 
 bool TDevice::ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer) {
-    if (Access == daPhysical) return ReadPhysicalSectors(DriveNumber, Sector, Count, ShowErrors, Buffer);
-    if (Access == daLogical) return ReadLogicalSectors(DriveNumber, Sector, Count, Buffer);
-    return false;
+    if (!source_) {
+        // A device made field by field (a test, a rebuilt drive) opens its source at the
+        // first read and keeps it from then on, as if it had been given it.
+        if (Access == daPhysical)
+            source_ = OpenPhysicalSource(DriveNumber, nullptr);
+        else if (Access == daLogical)
+            source_ = OpenLogicalSource(DriveNumber, BytesPerSector, nullptr);
+        if (!source_) return false;
+    }
+    return source_->ReadSectors(Sector, Count, ShowErrors, Buffer);
 }
 
 void TDevice::MeasureReadAhead() {
@@ -66,6 +106,7 @@ void TDevice::MeasureReadAhead() {
 }
 
 std::string TDevice::LinuxSource() const {
+    if (source_) return source_->LinuxSource();
     if (Access == daPhysical) return PhysicalDriveSource(DriveNumber);
     if (Access == daLogical) return LogicalDriveSource(DriveNumber);
     return {};

@@ -1,9 +1,18 @@
 // TDevice: one readable device, a physical drive by BIOS drive number or a drive letter, and
-// the one place every sector of the FAT half is read through. Reads may be served by the
-// read-ahead cache (ReadCache.h) shared by all devices.
+// the one place every sector of the FAT half is read through. The device holds the source
+// its sectors come from (SectorSource.h), chosen for its platform path when it is made, and
+// keeps it open for its whole life. Reads may be served by a read-ahead cache (ReadCache.h)
+// that the device shares with the other devices of its list.
+//
+// A device made field by field, without a source, opens the one its Access and DriveNumber
+// name at its first read and keeps it.
 #pragma once
 
+#include "devices/ReadCache.h"
+#include "diskio/SectorSource.h"
+
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -19,7 +28,12 @@ inline constexpr std::uint32_t kCacheLineBytes = 2 * 1024 * 1024;
 
 class TDevice {
 public:
-    TDevice() = default;
+    // Uses the shared cache; Source() null until SetSource or the first read.
+    TDevice();
+    // A device over a source: a SectorSource as it is, any other byte source through the NT
+    // physical path. Access, sizes and kind are the caller's to fill (see DeviceOverSource).
+    explicit TDevice(std::shared_ptr<platform::ByteSource> source,
+                     std::shared_ptr<TReadCache> cache = SharedReadCache());
     // Empties every cache line this device owns.
     virtual ~TDevice();
     TDevice(const TDevice&) = delete;
@@ -35,6 +49,8 @@ public:
     std::uint16_t Partitioned = 0;   // bit 0: carries a partition table
     std::uint8_t DriveNumber = 0;    // BIOS number (physical) or letter index, 1 = A: (logical)
     std::uint32_t ReadAhead = 0;     // sectors per line fill; 0 = never cached
+    // The cache this device's reads may use; never null in a device that reads.
+    std::shared_ptr<TReadCache> Cache;
 
     // Reads Count sectors from Sector into Buffer (Count x BytesPerSector bytes; a shorter
     // Buffer gives false without a read). ShowErrors lets a failed physical read ask the user.
@@ -46,10 +62,21 @@ public:
     // The Linux path behind the device, for showing to the user.
     std::string LinuxSource() const;
 
+    SectorSource* Source() const { return source_.get(); }
+    void SetSource(std::shared_ptr<SectorSource> source) { source_ = std::move(source); }
+
 private:
     friend class TReadCache;
     // The platform read of this device's path, without the cache.
     bool ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer);
+
+    std::shared_ptr<SectorSource> source_;
 };
+
+// A whole disk (partitioned: the physical path, BIOS number 0x80) or one volume (the logical
+// path) over a byte source of 512-byte sectors: the source's size in sectors, fixed, not
+// measured. Tests and fuzz targets make their drives' devices with it.
+std::unique_ptr<TDevice> DeviceOverSource(std::shared_ptr<platform::ByteSource> source, bool partitioned,
+                                          std::shared_ptr<TReadCache> cache = SharedReadCache());
 
 }  // namespace tarvik

@@ -44,7 +44,10 @@ void detectPhysical(TDeviceList& list, Progress* progress) {
             PumpMessages();
         TDriveGeometry g;
         if (!GetPhysicalGeometry(static_cast<std::uint8_t>(n), g)) continue;
-        auto device = std::make_unique<TDevice>();
+        // A drive that answers but cannot be opened (no rights) is left out.
+        auto source = OpenPhysicalSource(static_cast<std::uint8_t>(n), nullptr);
+        if (!source) continue;
+        auto device = std::make_unique<TDevice>(std::move(source), list.Cache);
         device->Access = daPhysical;
         device->DriveNumber = static_cast<std::uint8_t>(n);
         device->TotalSectors = g.TotalSectors;
@@ -75,7 +78,9 @@ void detectLogical(TDeviceList& list, Progress* progress) {
         std::string fileSystem = info.fileSystem;
         for (char& c : fileSystem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (fileSystem.find("FAT") == std::string::npos) continue;
-        auto device = std::make_unique<TDevice>();
+        auto source = OpenLogicalSource(letter, g.BytesPerSector, nullptr);
+        if (!source) continue;
+        auto device = std::make_unique<TDevice>(std::move(source), list.Cache);
         device->Access = daLogical;
         device->DriveNumber = letter;
         device->Kind = kindOfDriveType(LogicalDriveType(letter));

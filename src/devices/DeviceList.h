@@ -15,7 +15,8 @@ class Progress;
 
 class TDeviceList {
 public:
-    TDeviceList() = default;
+    // The devices found share `cache` (the program's shared one unless given another).
+    explicit TDeviceList(std::shared_ptr<TReadCache> cache = SharedReadCache()) : Cache(std::move(cache)) {}
     ~TDeviceList() { Clear(); }
     TDeviceList(const TDeviceList&) = delete;
     TDeviceList& operator=(const TDeviceList&) = delete;
@@ -31,6 +32,9 @@ public:
 
     // Appends a device the caller made (tests, the lost-drive search).
     TDevice* Add(std::unique_ptr<TDevice> device);
+
+    // The read-ahead cache of the devices this list makes.
+    const std::shared_ptr<TReadCache> Cache;
 
 private:
     std::vector<std::unique_ptr<TDevice>> items_;

@@ -3,39 +3,21 @@
 #include "devices/Device.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <memory>
 
 namespace tarvik {
 
 namespace {
-
 constexpr std::uint8_t kTopPriority = 15;
-
-struct Line {
-    TCacheLine header;
-    std::unique_ptr<std::uint8_t[]> data;  // kCacheLineBytes, allocated once
-};
-
-std::atomic<bool> cacheEnabled{false};
-
-std::array<Line, kCacheLineCount>& lines() {
-    static std::array<Line, kCacheLineCount> pool = [] {
-        std::array<Line, kCacheLineCount> p;
-        for (auto& line : p) line.data = std::make_unique_for_overwrite<std::uint8_t[]>(kCacheLineBytes);
-        return p;
-    }();
-    return pool;
-}
+}  // namespace
 
 // Serves the first part of a request that a line holds. Only the first line that holds
 // Sector serves; every other line, of every device, loses a point. True when complete;
 // otherwise sector, count and buffer are advanced past what was served.
-bool Lookup(const TDevice& device, std::uint32_t& sector, std::uint16_t& count, std::span<std::uint8_t>& buffer) {
+bool TReadCache::Lookup(const TDevice& device, std::uint32_t& sector, std::uint16_t& count,
+                        std::span<std::uint8_t>& buffer) {
     bool completed = false, found = false;
     const std::size_t bytesPerSector = device.BytesPerSector;
-    for (auto& line : lines()) {
+    for (auto& line : lines_) {
         TCacheLine& h = line.header;
         if (found || h.Owner != &device || sector < h.FirstSector || sector > h.LastSector) {
             if (h.Priority > 0) --h.Priority;
@@ -62,14 +44,6 @@ bool Lookup(const TDevice& device, std::uint32_t& sector, std::uint16_t& count, 
     return completed;
 }
 
-std::size_t ChooseVictim() {
-    std::array<std::uint8_t, kCacheLineCount> priorities{};
-    for (std::size_t i = 0; i < priorities.size(); ++i) priorities[i] = lines()[i].header.Priority;
-    return static_cast<std::size_t>(VictimLine(priorities));
-}
-
-}  // namespace
-
 int VictimLine(const std::array<std::uint8_t, kCacheLineCount>& priorities) {
     std::size_t victim = 0;
     for (std::size_t i = 1; i < priorities.size(); ++i)
@@ -80,12 +54,15 @@ int VictimLine(const std::array<std::uint8_t, kCacheLineCount>& priorities) {
 bool TReadCache::Read(TDevice& device, std::uint32_t sector, std::uint16_t count, bool showErrors,
                       std::span<std::uint8_t> buffer) {
     if (Lookup(device, sector, count, buffer)) return true;
-    Line& victim = lines()[ChooseVictim()];
+    std::array<std::uint8_t, kCacheLineCount> priorities{};
+    for (std::size_t i = 0; i < priorities.size(); ++i) priorities[i] = lines_[i].header.Priority;
+    Slot& victim = lines_[static_cast<std::size_t>(VictimLine(priorities))];
     std::uint64_t n = device.ReadAhead;
     if (std::uint64_t(sector) + n > device.TotalSectors) n = device.TotalSectors - sector;
     // A line never holds more than its 2 MiB, whatever ReadAhead says.
     n = std::min<std::uint64_t>({n, kCacheLineBytes / device.BytesPerSector, 0xFFFF});
     if (n > 0) {
+        if (!victim.data) victim.data = std::make_unique_for_overwrite<std::uint8_t[]>(kCacheLineBytes);
         const std::span<std::uint8_t> data(victim.data.get(), static_cast<std::size_t>(n) * device.BytesPerSector);
         if (device.ReadDirect(sector, static_cast<std::uint16_t>(n), showErrors, data)) {
             victim.header = {&device, kTopPriority, sector, static_cast<std::uint32_t>(sector + n - 1)};
@@ -100,20 +77,27 @@ bool TReadCache::Read(TDevice& device, std::uint32_t sector, std::uint16_t count
 }
 
 void TReadCache::Forget(const TDevice* device) {
-    for (auto& line : lines())
+    for (auto& line : lines_)
         if (line.header.Owner == device) line.header = {};
 }
 
-void SetCacheEnabled(bool value) { cacheEnabled.store(value); }
-bool CacheEnabled() { return cacheEnabled.load(); }
+void TReadCache::Reset() {
+    for (auto& line : lines_) line.header = {};
+}
 
-TCacheLine CacheLineState(int index) {
+TCacheLine TReadCache::Line(int index) const {
     if (index < 0 || index >= kCacheLineCount) return {};
-    return lines()[static_cast<std::size_t>(index)].header;
+    return lines_[static_cast<std::size_t>(index)].header;
 }
 
-void ResetReadCache() {
-    for (auto& line : lines()) line.header = {};
+std::shared_ptr<TReadCache> SharedReadCache() {
+    static const std::shared_ptr<TReadCache> shared = std::make_shared<TReadCache>();
+    return shared;
 }
+
+void SetCacheEnabled(bool value) { SharedReadCache()->SetEnabled(value); }
+bool CacheEnabled() { return SharedReadCache()->Enabled(); }
+TCacheLine CacheLineState(int index) { return SharedReadCache()->Line(index); }
+void ResetReadCache() { SharedReadCache()->Reset(); }
 
 }  // namespace tarvik

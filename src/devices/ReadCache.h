@@ -1,11 +1,17 @@
-// The read-ahead cache: four lines of up to 2 MiB, shared by all devices, allocated once.
-// A line is filled with ReadAhead sectors of one device and scored by Priority: 15 when
-// filled, +1 when it serves a lookup, -1 on every lookup it does not serve. The victim of a
-// fill is the first line of the lowest Priority below 15, or line 0 when all are at 15.
+// The read-ahead cache: four lines of up to 2 MiB, shared by the devices that use it. A line
+// is filled with ReadAhead sectors of one device and scored by Priority: 15 when filled, +1
+// when it serves a lookup, -1 on every lookup it does not serve. The victim of a fill is the
+// first line of the lowest Priority below 15, or line 0 when all are at 15.
+//
+// A cache is an object: the device lists of the program share one (SharedReadCache), and a
+// test or a second scan can make its own and hand it to its devices. Its memory is taken at
+// the first fill and kept for the cache's life; a read allocates nothing after that.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace tarvik {
@@ -21,27 +27,48 @@ struct TCacheLine {
     std::uint32_t LastSector = 0;
 };
 
-// The cache's work, for TDevice.
 class TReadCache {
 public:
-    // Reads through the cache (the caller has checked that the device may use it): serves
-    // what the lines hold, fills a victim line with ReadAhead sectors, reads the rest direct.
-    static bool Read(TDevice& device, std::uint32_t sector, std::uint16_t count, bool showErrors,
-                     std::span<std::uint8_t> buffer);
+    TReadCache() = default;
+    TReadCache(const TReadCache&) = delete;
+    TReadCache& operator=(const TReadCache&) = delete;
+
+    // The option EnableCache (ApplyOptions); false when made.
+    void SetEnabled(bool value) { enabled_.store(value); }
+    bool Enabled() const { return enabled_.load(); }
+
+    // Reads through the cache (the device has checked that it may use it): serves what the
+    // lines hold, fills a victim line with ReadAhead sectors, reads the rest direct.
+    bool Read(TDevice& device, std::uint32_t sector, std::uint16_t count, bool showErrors,
+              std::span<std::uint8_t> buffer);
     // Empties the lines the device owns.
-    static void Forget(const TDevice* device);
+    void Forget(const TDevice* device);
+    // Empties all lines.
+    void Reset();
+    // The header of line i (0..3), for the tests and the debug box.
+    TCacheLine Line(int index) const;
+
+private:
+    struct Slot {
+        TCacheLine header;
+        std::unique_ptr<std::uint8_t[]> data;  // kCacheLineBytes, taken at the first fill
+    };
+    bool Lookup(const TDevice& device, std::uint32_t& sector, std::uint16_t& count, std::span<std::uint8_t>& buffer);
+
+    std::array<Slot, kCacheLineCount> lines_;
+    std::atomic<bool> enabled_{false};
 };
 
 // The victim rule on its own: the first line of the lowest priority below 15, else line 0.
 int VictimLine(const std::array<std::uint8_t, kCacheLineCount>& priorities);
 
-// The option EnableCache (ApplyOptions); false when the program starts.
+// The cache of the program's device lists, made at its first use.
+std::shared_ptr<TReadCache> SharedReadCache();
+
+// The shared cache's switch and lines, as the options and the debug box reach them.
 void SetCacheEnabled(bool value);
 bool CacheEnabled();
-
-// The header of line i (0..3), for the tests and the debug box.
 TCacheLine CacheLineState(int index);
-// Empties all lines (program start; tests).
 void ResetReadCache();
 
 }  // namespace tarvik

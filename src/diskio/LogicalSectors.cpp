@@ -4,6 +4,7 @@
 
 #include "diskio/Helpers.h"
 #include "diskio/LogicalSectors9x.h"
+#include "diskio/TransferReads.h"
 
 #include <algorithm>
 #include <array>
@@ -65,20 +66,11 @@ bool NtReadVolume(std::uint8_t drive, std::uint32_t sector, std::uint16_t count,
     if (!NtOpenVolume(drive)) return false;
     LogicalState& s = state();
     const std::size_t bytesPerSector = s.ntGeometry.BytesPerSector;
-    std::size_t remaining = std::size_t(count) * bytesPerSector;
-    if (buffer.size() < remaining) return false;
-    const std::uint64_t startByte = std::uint64_t(sector) << s.sectorShift;
+    const std::size_t bytes = std::size_t(count) * bytesPerSector;
+    if (buffer.size() < bytes) return false;
     const std::size_t maxChunk = std::min<std::size_t>(kMaxChunkSectors * bytesPerSector, s.transferBuffer.size());
-    std::size_t done = 0;
-    while (remaining > 0) {
-        const std::size_t chunk = std::min(remaining, maxChunk);
-        const std::span<std::uint8_t> transfer(s.transferBuffer.data(), chunk);
-        if (!s.ntHandle->readAt(startByte + done, transfer)) return false;
-        std::copy_n(transfer.begin(), chunk, buffer.begin() + static_cast<std::ptrdiff_t>(done));
-        done += chunk;
-        remaining -= chunk;
-    }
-    return true;
+    return ReadThroughTransfer(*s.ntHandle, std::uint64_t(sector) << s.sectorShift, buffer.first(bytes),
+                               std::span<std::uint8_t>(s.transferBuffer).first(maxChunk), {});
 }
 
 bool NtGetGeometry(std::uint8_t drive, TDriveGeometry& geometry) {

@@ -3,6 +3,7 @@
 #include "diskio/PhysicalSectors.h"
 
 #include "diskio/Helpers.h"
+#include "diskio/TransferReads.h"
 #include "diskio/Win9xDiskCalls.h"
 #include "ports/ReadErrorPrompt.h"
 
@@ -50,32 +51,13 @@ bool NtReadSectors(std::uint8_t drive, std::uint32_t lba, std::uint16_t count, b
                    std::span<std::uint8_t> buffer) {
     if (!NtOpenDrive(drive)) return false;
     PhysicalState& s = state();
+    const auto ask = [&](int error) {
+        return AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(error), drive, lba, count));
+    };
     // 64-bit byte positions: the last sector of the 32-bit range lies just below 2 TiB.
-    const std::uint64_t startByte = std::uint64_t(lba) * kPhysicalSectorBytes;
-    std::size_t remaining = std::size_t(count) * kPhysicalSectorBytes;
-    std::size_t done = 0;
-    while (remaining > 0) {
-        const std::size_t chunk = std::min(remaining, kTransferBufferBytes);
-        const std::span<std::uint8_t> transfer(s.transferBuffer.data(), chunk);
-        platform::ReadStatus status = s.ntHandle->readAt(startByte + done, transfer);
-        bool good = status.ok();
-        while (!good && showErrors) {
-            const ReadErrorAnswer answer = AskReadError(
-                kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(status.error), drive, lba, count));
-            if (answer == ReadErrorAnswer::Retry) {
-                status = s.ntHandle->readAt(startByte + done, transfer);
-                good = status.ok();
-            } else {
-                good = answer == ReadErrorAnswer::Ignore;
-                break;
-            }
-        }
-        if (!good) return false;
-        std::copy_n(transfer.begin(), chunk, buffer.begin() + static_cast<std::ptrdiff_t>(done));
-        done += chunk;
-        remaining -= chunk;
-    }
-    return true;
+    return ReadThroughTransfer(*s.ntHandle, std::uint64_t(lba) * kPhysicalSectorBytes,
+                               buffer.first(std::size_t(count) * kPhysicalSectorBytes), s.transferBuffer,
+                               showErrors ? TransferErrorHandler(ask) : TransferErrorHandler());
 }
 
 bool NtGetGeometry(std::uint8_t drive, TDriveGeometry& geometry) {

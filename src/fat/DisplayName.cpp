@@ -16,6 +16,7 @@ bool continuation(std::string_view s, std::size_t at) {
 }  // namespace
 
 void SetDisplayNameOptions(const TOptions* Options) { options = Options; }
+const TOptions* CurrentDisplayNameOptions() { return options; }
 
 std::string DisplayName(std::string_view Name) {
     static const TOptions defaults;

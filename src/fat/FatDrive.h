@@ -94,6 +94,9 @@ public:
     bool ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, std::uint8_t Mode,
                    std::span<std::uint8_t> Dest);
     bool SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mode);
+    // The cluster the chain reader moves to after Cluster: the FAT link when it leads to a
+    // valid cluster, else Cluster again; consecutively Cluster + 1 while on the volume.
+    std::uint32_t ChainStep(std::uint32_t Cluster, std::uint8_t Mode);
 
     // The slots that the folder, search and save code fill in.
     void FindLostData(Progress& Progress) override;

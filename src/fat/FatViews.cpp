@@ -5,6 +5,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "fat/ListCompare.h"
+#include "fat/ListRow.h"
 #include "ports/CurrentDialogs.h"
 
 #include <exception>
@@ -13,31 +14,18 @@ namespace tarvik {
 
 namespace {
 
-std::string typeName(const std::string& name, std::uint32_t attributes) {
-    std::string type;
-    GetShellTypeName(name, attributes, type);
-    return type;
-}
-
 // One row's texts: caption, then Size, Date modified, Cluster, Condition, Type.
 void fillRow(ListItem& row, TItem& item) {
-    if (auto* folder = dynamic_cast<TFATDirectory*>(&item)) {
-        row.SetCaption(DisplayName(folder->Name));
-        row.SetImageIndex((folder->ItemFlags & kItemDeleted) ? kImageDeletedFolder : kImageFolder);
-        row.SetSubItem(0, "");
-        row.SetSubItem(1, FatDateTimeToText(folder->Time, folder->Date));
-        row.SetSubItem(2, std::to_string(folder->FirstCluster));
-        row.SetSubItem(3, ConditionText(folder->ItemFlags, folder->Condition));
-        row.SetSubItem(4, typeName(folder->Name, kAttrDirectory));
-    } else if (auto* file = dynamic_cast<TFATFile*>(&item)) {
-        row.SetCaption(DisplayName(file->Name));
-        row.SetImageIndex((file->ItemFlags & kItemDeleted) ? kImageDeletedFile : kImageFile);
-        row.SetSubItem(0, UIntToText(file->Size));
-        row.SetSubItem(1, FatDateTimeToText(file->Time, file->Date));
-        row.SetSubItem(2, std::to_string(file->FirstCluster));
-        row.SetSubItem(3, ConditionText(file->ItemFlags, file->Condition));
-        row.SetSubItem(4, typeName(file->Name, 0x80));
-    }
+    const auto values = ListRowOf(item);
+    if (!values) return;
+    row.SetCaption(values->Name);
+    row.SetImageIndex(values->Folder ? (values->Deleted ? kImageDeletedFolder : kImageFolder)
+                                     : (values->Deleted ? kImageDeletedFile : kImageFile));
+    row.SetSubItem(0, values->Folder ? std::string() : UIntToText(values->Size));
+    row.SetSubItem(1, FatDateTimeToText(values->Time, values->Date));
+    row.SetSubItem(2, std::to_string(values->Cluster));
+    row.SetSubItem(3, values->Condition);
+    row.SetSubItem(4, values->Type);
 }
 
 bool isFolder(const ListItem& row) { return dynamic_cast<const TCustomDirectory*>(row.Data()) != nullptr; }

@@ -111,11 +111,13 @@ void TOptions::Save(platform::Registry& registry) {
     }
 }
 
-void ApplyOptions(const TOptions& Options) {
+void ApplyOptions(const TOptions& Options) { ApplyOptions(Options, *SharedReadCache()); }
+
+void ApplyOptions(const TOptions& Options, TReadCache& Cache) {
     SetUseInt25(Options.UseINT25);
     SetUseInt13(Options.UseINT13);
     SetUseInt13Ext(Options.UseINT13EXT);
-    SetCacheEnabled(Options.EnableCache);
+    Cache.SetEnabled(Options.EnableCache);
     platform::SetErrorMode(Options.EnableWinErrorMsg ? 0 : platform::kSemFailCriticalErrors);
 }
 

@@ -10,6 +10,8 @@
 
 namespace tarvik {
 
+class TReadCache;
+
 inline constexpr const char* kOptionsKey = "\\SOFTWARE\\Morvane\\Kestrune\\1.8beta3";
 
 // The font of the browser's tree and list; empty name and zeros mean the toolkit's default.
@@ -49,5 +51,8 @@ public:
 // The engine's part of putting the options into effect: the 9x access switches of the disk
 // layer, the read-ahead cache and the error mode. The GUI applies the font.
 void ApplyOptions(const TOptions& Options);
+// The same, with the cache switch going to the given cache (a device list's) rather than to
+// the shared one.
+void ApplyOptions(const TOptions& Options, TReadCache& Cache);
 
 }  // namespace tarvik

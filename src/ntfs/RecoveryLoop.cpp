@@ -53,7 +53,7 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
             summary.failures.push_back({i, item->name, item->caption, std::move(reason)});
         };
         const std::string folder = host.SaveFolder();
-        const auto position = ParsePositionCaption(item->caption);
+        const auto position = item->position ? item->position : ParsePositionCaption(item->caption);
         if (folder.empty()) {
             fail("no save folder chosen");
         } else if (!position) {

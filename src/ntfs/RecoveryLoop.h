@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@ namespace tarvik::ntfs {
 
 struct RecoveryItem {
     bool checked = false;
-    std::string caption;  // "0x" and the record's position
+    std::string caption;  // "0x" and the record's position, as shown
     std::string name;     // the file name column
+    // The record's byte position as the scan found it; an item made from text alone (a typed
+    // list) has none, and its caption is read instead.
+    std::optional<std::uint64_t> position;
 };
 
 struct RecoveryFailure {

@@ -19,6 +19,11 @@ void SetLogSink(LogSink* sink) {
     logSink = sink;
 }
 
+LogSink* CurrentLogSink() {
+    std::lock_guard lock(logMutex);
+    return logSink;
+}
+
 void Log(std::string_view text, int level) {
     if (level > LogLevel) return;
     std::lock_guard lock(logMutex);

@@ -21,6 +21,7 @@ public:
 
 // The sink that receives log lines; null drops them.
 void SetLogSink(LogSink* sink);
+LogSink* CurrentLogSink();
 // Lines up to this level reach the box: 1 milestones, 3 details (fixed at 3).
 inline constexpr int LogLevel = 3;
 

@@ -5,6 +5,7 @@
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/Log.h"
+#include "ports/ScopedPort.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
@@ -31,7 +32,20 @@ namespace tarvik::ui {
 
 namespace {
 
-void connectDesktopServices() {
+// The desktop's handlers of the engine's shell services and message pump, installed while
+// the object lives (the QApplication's life) and taken out again with it.
+struct DesktopServices {
+    DesktopServices();
+    ~DesktopServices() {
+        SetShellOpenHandler({});
+        SetShellTypeNameProvider({});
+        SetMessagePump({});
+    }
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+};
+
+DesktopServices::DesktopServices() {
     SetShellOpenHandler([](const std::string& target) {
         QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
     });
@@ -56,7 +70,7 @@ int RunApplication(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/icons/tarvik.png"));
 
     LoadSettings(platform::systemRegistry());
-    connectDesktopServices();
+    const DesktopServices desktop;
 
     QStringList arguments = QApplication::arguments().mid(1);
     const bool debug = !arguments.isEmpty() && arguments.first() == "DEBUG";
@@ -76,11 +90,11 @@ int RunApplication(int argc, char** argv) {
     TStatusDialog status(&mainForm);
     TDebugBox debugBox;
     mainForm.setAboutDialog(&about);
-    SetLogSink(&debugBox);
+    const ScopedLogSink installedLog(&debugBox);
     QtReadErrorPrompt readErrors;  // a failed sector read asks: Abort, Retry or Ignore
-    SetReadErrorPrompt(&readErrors);
+    const ScopedReadErrorPrompt installedReadErrors(&readErrors);
     QtUserDialogs dialogs(&mainForm);  // the engine's own message boxes
-    SetUserDialogs(&dialogs);
+    const ScopedUserDialogs installedDialogs(&dialogs);
     if (debug) debugBox.setVisible(true);
     // The FAT browser, created after the log and the dialogs so its start-up messages reach them.
     TMainForm_FAT browser(&mainForm);
@@ -88,9 +102,9 @@ int RunApplication(int argc, char** argv) {
     browser.setAboutDialog(&about);
     mainForm.setFatBrowser([&browser] { browser.showModal(); });
     QtSaveTarget saveTarget(&browser, &browser.progressDialog());
-    SetSaveTargetDialog(&saveTarget);
+    const ScopedSaveTargetDialog installedSaveTarget(&saveTarget);
     TFindDialog find(&browser);
-    SetFindDialog(&find);
+    const ScopedFindDialog installedFind(&find);
     TWelcomeDialog welcome(browser);
     browser.FirstActivation = [&welcome] { welcome.ShowWelcome(); };
 
@@ -98,11 +112,6 @@ int RunApplication(int argc, char** argv) {
     if (!problems.isEmpty())
         QMessageBox::warning(&mainForm, kProductName, "Some images could not be opened:\n" + problems.join("\n"));
     const int code = app.exec();
-    SetLogSink(nullptr);
-    SetReadErrorPrompt(nullptr);
-    SetUserDialogs(nullptr);
-    SetSaveTargetDialog(nullptr);
-    SetFindDialog(nullptr);
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
     if (Scanning || Recovering) {

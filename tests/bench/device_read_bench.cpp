@@ -4,10 +4,7 @@
 // given by TARVIK_BENCH_DIR (default: the current folder).
 #include "devices/Device.h"
 #include "devices/ReadCache.h"
-#include "diskio/PhysicalSectors.h"
 #include "platform/ByteSource.h"
-#include "platform/DriveMap.h"
-#include "platform/RawDevices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,33 +41,22 @@ fs::path benchImage() {
     return path;
 }
 
-struct Setup {
-    fs::path image = benchImage();
-    platform::DriveMap map;
-    std::unique_ptr<platform::DriveMapDevices> devices;
-    Setup() {
-        map.addDisk({0x80, image.string(), false, true});
-        devices = std::make_unique<platform::DriveMapDevices>(&map);
-        platform::setRawDevices(devices.get());
-    }
-};
-
-Setup& setup() {
-    static Setup s;
-    return s;
-}
-
-void makeDevice(TDevice& d) {
-    d.Access = daPhysical;
-    d.DriveNumber = 0x80;
-    d.TotalSectors = kSectors;
-    d.BytesPerSector = 512;
+// The device over the image's file source, with a read-ahead cache of its own.
+std::unique_ptr<TDevice> imageDevice(const std::shared_ptr<TReadCache>& cache) {
+    std::string error;
+    std::shared_ptr<platform::ByteSource> source = platform::openFileSource(benchImage().string(), &error);
+    if (!source) return nullptr;
+    return DeviceOverSource(source, true, cache);
 }
 
 void BM_PlainSequentialRead(benchmark::State& state) {
     std::string error;
-    auto source = platform::openFileSource(setup().image.string(), &error);
+    auto source = platform::openFileSource(benchImage().string(), &error);
     std::vector<std::uint8_t> buffer(65536);
+    // One untimed pass first: the image may have left the page cache (another benchmark's
+    // image made meanwhile), and the device reads that follow find it warm.
+    for (std::uint64_t at = 0; at < kImageBytes; at += buffer.size())
+        if (!source->readAt(at, buffer)) state.SkipWithError("read failed");
     for (auto _ : state) {
         for (std::uint64_t at = 0; at < kImageBytes; at += buffer.size())
             if (!source->readAt(at, buffer)) state.SkipWithError("read failed");
@@ -80,23 +66,25 @@ void BM_PlainSequentialRead(benchmark::State& state) {
 }
 
 void oneSectorReads(benchmark::State& state, bool cached) {
-    setup();
-    TDevice device;
-    makeDevice(device);
-    SetCacheEnabled(cached);
-    if (cached) {
-        device.MeasureReadAhead();
-        device.SetCacheActive(true);
+    const auto cache = std::make_shared<TReadCache>();
+    const auto device = imageDevice(cache);
+    if (!device) {
+        state.SkipWithError("cannot open the image");
+        return;
     }
-    state.counters["readAhead"] = device.ReadAhead;
+    cache->SetEnabled(cached);
+    if (cached) {
+        device->MeasureReadAhead();
+        device->SetCacheActive(true);
+    }
+    state.counters["readAhead"] = device->ReadAhead;
     std::vector<std::uint8_t> sector(512);
     for (auto _ : state) {
         for (std::uint32_t s = 0; s < kSectors; ++s)
-            if (!device.ReadSectors(s, 1, false, sector)) state.SkipWithError("read failed");
+            if (!device->ReadSectors(s, 1, false, sector)) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(sector.data());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kImageBytes));
-    SetCacheEnabled(false);
 }
 
 void BM_DeviceOneSectorCached(benchmark::State& state) { oneSectorReads(state, true); }

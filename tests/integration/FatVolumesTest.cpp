@@ -123,6 +123,18 @@ TEST_P(FatVolume, LayoutMatchesFsckAndChainsMatchIstat) {
     ASSERT_TRUE(drive->ReadChain(p, size, got, 0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), size)));
     EXPECT_EQ(text == expected, !c.fragmented);
 
+    // The same volume as bytes in memory, on a device made over a memory source: the same file.
+    const auto inMemory = DeviceOverSource(std::make_shared<platform::MemorySource>(test::readFile(image)), false);
+    TFATdrive memoryDrive;
+    memoryDrive.Device = inMemory.get();
+    memoryDrive.SectorCount = inMemory->TotalSectors;
+    ASSERT_TRUE(memoryDrive.Open(true));
+    std::string fromMemory(size, '\0');
+    memoryDrive.InitChain(cluster, size, p);
+    ASSERT_TRUE(memoryDrive.ReadChain(p, size, got, 1,
+                                      std::span(reinterpret_cast<std::uint8_t*>(fromMemory.data()), size)));
+    EXPECT_TRUE(fromMemory == expected);
+
     EXPECT_EQ(test::fileHash(image), hash);
 }
 

@@ -113,7 +113,7 @@ void TMainForm_FAT::MenuFindClick() {
 }
 
 void TMainForm_FAT::ApplyOptions() {
-    tarvik::ApplyOptions(Options);
+    tarvik::ApplyOptions(Options, *Devices.Cache);
     const QFont font = FontOf(Options.FileListFont, QApplication::font());
     TreeView->setFont(font);
     ListView1->setFont(font);

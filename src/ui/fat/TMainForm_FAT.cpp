@@ -80,7 +80,6 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
 
     // Start-up: the options first, so the disk switches hold before any disk is read.
     Options.Load();
-    SetDisplayNameOptions(&Options);  // names show the deleted character of these options
     ApplyOptions();
     Log("application started", 1);
     SetMode(1);
@@ -92,7 +91,6 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
 }
 
 TMainForm_FAT::~TMainForm_FAT() {
-    SetDisplayNameOptions(nullptr);
     // The tree's nodes point at the drives' folders: they go first.
     TreeView->clear();
     list_.Clear();

@@ -7,6 +7,7 @@
 
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
+#include "fat/DisplayName.h"
 #include "fat/Options.h"
 #include "ui/fat/FileListModel.h"
 #include "ui/fat/TreeSinkAdapter.h"
@@ -49,6 +50,8 @@ public:
 
     // Program-wide objects of the FAT half.
     TOptions Options;
+    // Names show the deleted character of these options while the window lives.
+    ScopedDisplayNameOptions DisplayNames{&Options};
     TDeviceList Devices;
     TDriveList Drives;
     TDevice* CurrentDevice = nullptr;

@@ -7,12 +7,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarvik::ui {
 
 struct FoundRow {
-    QString caption;  // "0x" and the record's byte position
+    QString caption;  // "0x" and the record's byte position, as shown
+    std::optional<std::uint64_t> position;  // that position, which the recovery reads from
     QString name;
     QString type;
     QString size;

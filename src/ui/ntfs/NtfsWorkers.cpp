@@ -77,6 +77,7 @@ public:
         for (const auto& f : batch) {
             FoundRow row;
             row.caption = QString::fromStdString(ntfs::PositionCaption(f.position));
+            row.position = f.position;
             row.name = QString::fromStdString(f.name);
             row.type = QString::fromStdString(f.type);
             row.size = QString::number(f.size);
@@ -120,7 +121,7 @@ public:
             auto& model = form_.foundFiles();
             if (index >= static_cast<std::size_t>(model.count())) return;
             const FoundRow& row = model.row(static_cast<int>(index));
-            item = ntfs::RecoveryItem{row.checked, row.caption.toStdString(), row.name.toStdString()};
+            item = ntfs::RecoveryItem{row.checked, row.caption.toStdString(), row.name.toStdString(), row.position};
         });
         return item;
     }

@@ -20,11 +20,10 @@ struct DriveListTest : ::testing::Test {
     test::RecordingDialogs dialogs;
     std::shared_ptr<test::SparseSource> disk = std::make_shared<test::SparseSource>(std::uint64_t(2'000'000) * 512);
     std::shared_ptr<test::FaultySource> faulty = std::make_shared<test::FaultySource>(disk);
-    TDevice device;
+    TDevice device{faulty};  // a disk over the in-memory source, read by the NT path
     TDriveList drives{FatDriveClass()};
 
     DriveListTest() {
-        scope.devices.add(R"(\\.\PhysicalDrive0)", faulty);
         device.Access = daPhysical;
         device.DriveNumber = 0x80;
         device.BytesPerSector = 512;

@@ -186,6 +186,35 @@ TEST_F(ReadCache, DestroyingADeviceEmptiesOnlyItsLines) {
     EXPECT_TRUE(other->reads.empty());
 }
 
+TEST_F(ReadCache, ACacheOfItsOwnSharesNoLinesWithTheProgramsCache) {
+    // Two devices over the same disk source, each with its own cache (a second scan, a test).
+    const auto ownCache = std::make_shared<TReadCache>();
+    ownCache->SetEnabled(true);
+    TDevice own(source, ownCache);
+    own.TotalSectors = 10000;
+    own.BytesPerSector = 512;
+    own.ReadAhead = 4000;
+    own.CacheActive = true;
+    TDevice shared(source);
+    shared.TotalSectors = 10000;
+    shared.BytesPerSector = 512;
+    shared.ReadAhead = 4000;
+    shared.CacheActive = true;
+    expectRead(own, 100, 1);
+    expectRead(shared, 100, 1);
+    EXPECT_EQ(ownCache->Line(0).Owner, &own);
+    EXPECT_EQ(CacheLineState(0).Owner, &shared);
+    // Four fills in the shared cache leave the other cache's line alone.
+    for (std::uint32_t sector : {4200u, 8300u, 0u, 5000u}) expectRead(shared, sector, 1);
+    source->clearLog();
+    expectRead(own, 101, 1);
+    EXPECT_TRUE(source->reads.empty());
+    // Switching the shared cache off does not switch this one off.
+    SetCacheEnabled(false);
+    expectRead(own, 4099, 1);
+    EXPECT_TRUE(source->reads.empty());
+}
+
 TEST_F(ReadCache, AFailedFillEmptiesItsLineAndTheRequestIsReadDirectly) {
     auto disk = makeDevice(0x80, 12000, 2000);
     for (std::uint32_t sector : {0u, 2000u, 4000u, 6000u}) expectRead(*disk, sector, 1);  // four lines, line 0 lowest

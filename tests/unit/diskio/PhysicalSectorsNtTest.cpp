@@ -1,7 +1,10 @@
 // Physical sector access on the Linux (NT-style) path: device names, the one cached handle,
 // 64 KiB chunks, 64-bit positions, and the Abort/Retry/Ignore question.
 #include "DiskTestSupport.h"
+#include "devices/Device.h"
 #include "diskio/PhysicalSectors.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -115,12 +118,14 @@ void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class NtPhysicalAnswers : public NtPhysical, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(NtPhysicalAnswers, DecideWhatHappensToTheFailedChunk) {
-    const AnswerCase& c = GetParam();
+// The module's path by drive number, and a device over the disk's own source (which reads
+// its chunks straight into the caller's buffer): the answers decide alike.
+void expectAnswersDecide(const AnswerCase& c, test::DiskScope& scope, FaultySource& disk,
+                         const std::function<bool(std::span<std::uint8_t>)>& read) {
     scope.prompt = test::ScriptedPrompt(c.answers);
-    disk0->failSectors(1000 + 130, 1, 512, c.failures);
+    disk.failSectors(1000 + 130, 1, 512, c.failures);
     std::vector<std::uint8_t> buffer(300 * 512, 0xEE);
-    EXPECT_EQ(ReadPhysicalSectors(0x80, 1000, 300, true, buffer), c.result);
+    EXPECT_EQ(read(buffer), c.result);
     EXPECT_EQ(scope.prompt.questions.size(), c.questions);
     const auto expected = PatternSource::expected(1000 * 512, buffer.size());
     // The first chunk is always there.
@@ -132,6 +137,19 @@ TEST_P(NtPhysicalAnswers, DecideWhatHappensToTheFailedChunk) {
     }
     EXPECT_EQ(std::equal(buffer.begin() + 65536, buffer.begin() + 131072, expected.begin() + 65536),
               c.secondChunkRead);
+}
+
+TEST_P(NtPhysicalAnswers, DecideWhatHappensToTheFailedChunk) {
+    expectAnswersDecide(GetParam(), scope, *disk0,
+                        [](std::span<std::uint8_t> buffer) { return ReadPhysicalSectors(0x80, 1000, 300, true, buffer); });
+    const auto questions = scope.prompt.questions;
+    TDevice device(disk0);
+    device.BytesPerSector = 512;
+    device.TotalSectors = 64 * 2048;
+    expectAnswersDecide(GetParam(), scope, *disk0,
+                        [&](std::span<std::uint8_t> buffer) { return device.ReadSectors(1000, 300, true, buffer); });
+    ASSERT_EQ(scope.prompt.questions.size(), questions.size());
+    for (std::size_t i = 0; i < questions.size(); ++i) EXPECT_EQ(scope.prompt.questions[i].text, questions[i].text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -115,7 +115,9 @@ TEST_F(FatChain, LinksToTheFirstAndLastClustersAreFollowed) {
 
 TEST_F(FatChain, FailedReadIsNeitherDeliveredNorCached) {
     SetUpVolume();
-    faulty->failSectors(S(5, 1), 1, 512, 1);  // fails once
+    // Fails twice: once in the run the reader asks for first, once when it reads that run
+    // again sector by sector to find the sector that failed.
+    faulty->failSectors(S(5, 1), 1, 512, 2);
     std::vector<std::uint8_t> dest(1024);
     std::uint32_t got = 0;
     TChainPosition p;

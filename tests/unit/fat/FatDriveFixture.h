@@ -1,5 +1,6 @@
-// A FAT drive on a sparse in-memory disk behind the fake raw devices, with helpers to write
-// FAT entries and sector contents.
+// A FAT drive on a device over a sparse in-memory disk, with helpers to write FAT entries and
+// sector contents. The disk is read through a FaultySource, which logs every read and fails
+// the ranges a test chooses; the scope stands in for the prompt and the clock.
 #pragma once
 
 #include "DiskTestSupport.h"
@@ -29,7 +30,7 @@ struct FatDriveFixture : ::testing::Test {
     RecordingDialogs dialogs;
     std::shared_ptr<SparseSource> disk;
     std::shared_ptr<FaultySource> faulty;
-    TDevice device;
+    std::unique_ptr<TDevice> device;
     std::unique_ptr<TFATdrive> drive;
     BootParams params;
 
@@ -38,15 +39,11 @@ struct FatDriveFixture : ::testing::Test {
         params = p;
         disk = std::make_shared<SparseSource>((std::uint64_t(start) + p.totalSectors) * 512);
         faulty = std::make_shared<FaultySource>(disk);
-        scope.devices.add(R"(\\.\PhysicalDrive0)", faulty);
-        scope.restart();  // drops the handle kept open on an earlier disk
-        device.Access = daPhysical;
-        device.DriveNumber = 0x80;
-        device.BytesPerSector = 512;
-        device.TotalSectors = start + p.totalSectors;
+        drive.reset();
+        device = DeviceOverSource(faulty, true);
         disk->sector(start) = MakeBootSector(p);
         drive = std::make_unique<TFATdrive>();
-        drive->Device = &device;
+        drive->Device = device.get();
         drive->BootSector = drive->StartSector = start;
         drive->SectorCount = p.totalSectors;
         start_ = start;

@@ -3,6 +3,7 @@
 #include "devices/MemoryViews.h"
 #include "fat/DisplayName.h"
 #include "fat/FatItems.h"
+#include "fat/ListRow.h"
 #include "ports/FindDialog.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,43 @@ TEST_F(FolderViews, ListRowsAndTheirOrder) {
     file->UpdateListItem(*list.Item(0));
     EXPECT_EQ(list.Item(0)->SubItem(0), "77");
     EXPECT_EQ(list.Item(0)->SubItem(2), "9");
+}
+
+// The typed values behind each row: what the command line prints as JSON, never read back
+// from the row's texts.
+TEST_F(FolderViews, ListRowsComeFromTypedValues) {
+    Build();
+    MemoryList deletedList;
+    drive->DeletedFolder->FillListView(deletedList, true);
+    struct Case {
+        std::string name;
+        bool folder, deleted;
+        std::uint32_t size, cluster;
+        std::string condition;
+    };
+    const Case cases[] = {{"_LPHA", true, true, 0, 3, "good"}, {"Beta", true, false, 0, 2, ""},
+                          {"_.TXT", false, true, 1, 7, "good"}};
+    ASSERT_EQ(deletedList.Count(), std::size(cases));
+    for (std::size_t i = 0; i < deletedList.Count(); ++i) {
+        const ListItem& item = *deletedList.Item(i);
+        const auto row = ListRowOf(*item.Data());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->Name, cases[i].name);
+        EXPECT_EQ(row->Folder, cases[i].folder) << row->Name;
+        EXPECT_EQ(row->Deleted, cases[i].deleted) << row->Name;
+        EXPECT_EQ(row->Size, cases[i].size) << row->Name;
+        EXPECT_EQ(row->Cluster, cases[i].cluster) << row->Name;
+        EXPECT_EQ(row->Condition, cases[i].condition) << row->Name;
+        // The row's texts are made from the same values.
+        EXPECT_EQ(item.Caption(), row->Name);
+        EXPECT_EQ(item.SubItem(2), std::to_string(row->Cluster));
+        EXPECT_EQ(item.SubItem(4), row->Type);
+    }
+    // A size past what a text column could be read back as still comes out whole.
+    auto* file = dynamic_cast<TFATFile*>(deletedList.Item(2)->Data());
+    ASSERT_NE(file, nullptr);
+    file->Size = 0xFFFFFFFFu;
+    EXPECT_EQ(ListRowOf(*file)->Size, 0xFFFFFFFFu);
 }
 
 class ScriptedFind : public FindDialog {

@@ -100,6 +100,17 @@ TEST(NtfsRecoveryLoop, OwnNamesAreMadeSafeAndTheLaterOfTwoWins) {
     EXPECT_FALSE(fs::exists(f.dir.path().parent_path() / "escape.txt"));
 }
 
+TEST(NtfsRecoveryLoop, TheTypedPositionIsReadNotTheCaption) {
+    Fixture f;
+    f.volume.placeRecord(16, deletedFileRecord(u"n", residentData({'7'})));
+    // The caption is only what the list shows; the position the scan found decides.
+    f.host.items.push_back({true, "record sixteen", "typed", f.volume.recordPosition(16)});
+    const auto summary = f.run();
+    EXPECT_EQ(summary.written, 1u);
+    EXPECT_TRUE(summary.failures.empty());
+    EXPECT_EQ(tarvik::test::readFile(f.dir / "typed"), Bytes{'7'});
+}
+
 TEST(NtfsRecoveryLoop, FailuresAreSummedUpAndTheLoopGoesOn) {
     Fixture f;
     f.add(16, "ok1", {'1'});

@@ -1,0 +1,49 @@
+#include "fat/ListRow.h"
+
+#include "diskio/Helpers.h"
+#include "fat/DisplayName.h"
+#include "fat/FatItems.h"
+
+namespace tarvik {
+
+namespace {
+
+// Attributes the type lookup is given: a folder, or an archive-flagged file.
+constexpr std::uint32_t kFileTypeAttributes = 0x80;
+
+std::string typeName(const std::string& name, std::uint32_t attributes) {
+    std::string type;
+    GetShellTypeName(name, attributes, type);
+    return type;
+}
+
+}  // namespace
+
+std::optional<TListRow> ListRowOf(const TItem& Item) {
+    TListRow row;
+    if (const auto* folder = dynamic_cast<const TFATDirectory*>(&Item)) {
+        row.Name = DisplayName(folder->Name);
+        row.Folder = true;
+        row.Deleted = (folder->ItemFlags & kItemDeleted) != 0;
+        row.Time = folder->Time;
+        row.Date = folder->Date;
+        row.Cluster = folder->FirstCluster;
+        row.Condition = ConditionText(folder->ItemFlags, folder->Condition);
+        row.Type = typeName(folder->Name, kAttrDirectory);
+        return row;
+    }
+    if (const auto* file = dynamic_cast<const TFATFile*>(&Item)) {
+        row.Name = DisplayName(file->Name);
+        row.Deleted = (file->ItemFlags & kItemDeleted) != 0;
+        row.Size = file->Size;
+        row.Time = file->Time;
+        row.Date = file->Date;
+        row.Cluster = file->FirstCluster;
+        row.Condition = ConditionText(file->ItemFlags, file->Condition);
+        row.Type = typeName(file->Name, kFileTypeAttributes);
+        return row;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvik
