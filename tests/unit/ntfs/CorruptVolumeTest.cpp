@@ -36,7 +36,7 @@ public:
     AllHost(const std::vector<FoundFile>& files, std::string folder) : files_(files), folder_(std::move(folder)) {}
     std::size_t ItemCount() override { return files_.size(); }
     std::optional<RecoveryItem> Item(std::size_t i) override {
-        return RecoveryItem{true, PositionCaption(files_[i].position), files_[i].name};
+        return RecoveryItem{true, PositionCaption(files_[i].position), files_[i].name, files_[i].position};
     }
     bool UseOwnNames() override { return true; }
     std::string SaveFolder() override { return folder_; }

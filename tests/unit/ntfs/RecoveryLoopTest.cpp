@@ -54,7 +54,7 @@ struct Fixture {
     }
     void add(std::uint64_t index, const std::string& name, Bytes content, bool checked = true) {
         volume.placeRecord(index, deletedFileRecord(u"n", residentData(std::move(content))));
-        host.items.push_back({checked, PositionCaption(volume.recordPosition(index)), name});
+        host.items.push_back({checked, PositionCaption(volume.recordPosition(index)), name, volume.recordPosition(index)});
     }
     RecoverySummary run() {
         platform::MemorySource source(volume.bytes());
@@ -114,9 +114,9 @@ TEST(NtfsRecoveryLoop, TheTypedPositionIsReadNotTheCaption) {
 TEST(NtfsRecoveryLoop, FailuresAreSummedUpAndTheLoopGoesOn) {
     Fixture f;
     f.add(16, "ok1", {'1'});
-    f.host.items.push_back({true, "0x" "ZZ", "not a position"});
+    f.host.items.push_back({true, "0x" "ZZ", "not a position", std::nullopt});
     f.volume.placeRecord(17, record({standardInformation(1, 2), fileName(u"x"), residentData({1})}, 1));
-    f.host.items.push_back({true, PositionCaption(f.volume.recordPosition(17)), "reused"});
+    f.host.items.push_back({true, PositionCaption(f.volume.recordPosition(17)), "reused", std::nullopt});
     f.add(18, "ok2", {'2'});
     const auto summary = f.run();
     EXPECT_EQ(summary.written, 2u);
