@@ -115,12 +115,17 @@ std::vector<StackedDevice> BlockDevicesUnder(const std::string& folder, const Bl
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return {};
     const BlockDeviceNumber fileSystem = numberOf(st.st_dev);
+    std::vector<StackedDevice> found;
     std::vector<BlockDeviceNumber> pending;
-    if (const auto source = mountSourceOf(fileSystem, tables))
-        if (const auto device = blockDeviceAt(*source)) pending.push_back(*device);
+    if (const auto source = mountSourceOf(fileSystem, tables)) {
+        struct stat sourceStat {};
+        if (const auto device = blockDeviceAt(*source))
+            pending.push_back(*device);
+        else if (source->rfind('/', 0) == 0 && ::stat(source->c_str(), &sourceStat) == 0 && S_ISREG(sourceStat.st_mode))
+            found.push_back({{}, *source, *source});  // an image mounted as it is (ntfs-3g, fuse2fs)
+    }
     if (isKnownBlockDevice(fileSystem, tables)) pending.push_back(fileSystem);
 
-    std::vector<StackedDevice> found;
     while (!pending.empty() && found.size() < kMaxStackDevices) {
         const BlockDeviceNumber device = pending.front();
         pending.erase(pending.begin());

@@ -26,11 +26,12 @@ struct BlockDeviceTables {
     std::string mountInfo = "/proc/self/mountinfo";
 };
 
-// A block device that lies under a folder's file system, with the path it is known by.
+// A block device that lies under a folder's file system, with the path it is known by; or an
+// image file that a FUSE file system is mounted from (number 0:0, the file its own backing).
 struct StackedDevice {
     BlockDeviceNumber number;
     std::string path;          // "/dev/loop0p1"; the sysfs name when no path is known
-    std::string backingFile;   // a loop device's backing file, else ""
+    std::string backingFile;   // a loop device's backing file, the mounted image, else ""
 };
 
 // The block devices under the file system that holds `folder` (an existing folder), the one

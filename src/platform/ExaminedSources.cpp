@@ -89,9 +89,12 @@ std::optional<std::string> refusalFor(const std::string& folder, const std::stri
                     below.path == source.path ? source.path : below.path + ", part of " + source.path + ",";
                 return folder + " lies on " + where + " the disk being examined: " + kSameDiskReason;
             }
-            if (backing && source.file == backing)
-                return folder + " lies on " + below.path + ", whose backing file " + source.path +
-                       " is being examined: " + kSameDiskReason;
+            if (backing && source.file == backing) {
+                const std::string where = below.path == below.backingFile
+                                              ? "the image " + source.path + ", which is"
+                                              : below.path + ", whose backing file " + source.path + " is";
+                return folder + " lies on " + where + " being examined: " + kSameDiskReason;
+            }
         }
     }
     return std::nullopt;

@@ -366,6 +366,44 @@ private slots:
         QVERIFY(QFileInfo(root + "/Photos").isDir());
         QCOMPARE(dialog.Label2->text(), root + "/Photos/");
     }
+
+    // An image named like a file it holds, saved into its own folder with replacing allowed:
+    // the image stays whole, the message names the refused target, the other file is saved.
+    void savingIntoTheImagesFolderLeavesTheImageWhole() {
+        std::string why;
+        const auto fixture = test::fixtureImage("fat16-volume", &why);
+        if (fixture.empty()) QSKIP(why.c_str());
+        test::TempDir folder;
+        const auto image = folder / "HELLO.TXT";
+        std::filesystem::copy_file(fixture, image);
+        const auto hashBefore = test::fileHash(image);
+        std::string error;
+        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+        auto browser = std::make_unique<TMainForm_FAT>();
+        browser->show();
+        browser->DevicesPending = false;
+        QVERIFY(browser->ScanDevices());
+        test::answerDriveDialog(*browser, "VOLUME16");
+        browser->MenuDriveClick();
+        QVERIFY(browser->RootNode && test::selectNode(*browser, browser->RootNode));
+        auto& list = browser->listModel();
+        for (const char* name : {"HELLO.TXT", "KEEP.BIN"}) list.Item(std::size_t(rowOf(list, name)))->SetSelected(true);
+        dialogs.messages.clear();
+        dialogs.answer = Answer::All;
+        QtSaveTarget save(browser.get(), nullptr);
+        SetSaveTargetDialog(&save);
+        whenShown(save.dialog(), [&] {
+            save.dialog().SelectFolder(QString::fromStdString(folder.path().string()));
+            QTest::keyClick(&save.dialog(), Qt::Key_Return);
+        });
+        browser->MenuSaveToClick();
+        SetSaveTargetDialog(nullptr);
+        QCOMPARE(test::fileHash(image), hashBefore);
+        QVERIFY(std::any_of(dialogs.messages.begin(), dialogs.messages.end(), [&](const std::string& m) {
+            return m.find("cannot create " + image.string() + ": it is the source being examined") != std::string::npos;
+        }));
+        QCOMPARE(fileText(folder / "KEEP.BIN"), std::string("keep\n"));
+    }
 };
 
 QTEST_MAIN(FatSmallDialogsTest)

@@ -134,6 +134,36 @@ private slots:
                  qPrintable(text));
     }
 
+    // An image named like one of its deleted files, recovered into its own folder under the
+    // files' own names: the image stays whole, and the message names the refused target.
+    void recoveryIntoTheImagesFolderLeavesTheImageWhole() {
+        test::TempDir folder;
+        const auto copy = folder / "note.txt";
+        std::filesystem::copy_file(image, copy);
+        const auto hashBefore = test::fileHash(copy);
+        platform::DriveMap ownMap;
+        std::string error;
+        QVERIFY(ownMap.attachImage(copy.string(), &error));
+        test::RecordingDialogs ownDialogs;
+        TMainForm window(ownMap, &ownDialogs);
+        window.DriveList->setCurrentRow(0);
+        QTest::mouseClick(window.btnScan, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QCoreApplication::processEvents();
+        window.foundFiles().setAllChecked(true);
+        window.rb1->setChecked(true);
+        window.setSavePath(QString::fromStdString(folder.path().string()));
+        QTest::mouseClick(window.btnRecover, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Recovering, 60000);
+        QCoreApplication::processEvents();
+        QCOMPARE(test::fileHash(copy), hashBefore);
+        QCOMPARE(ownDialogs.messages.size(), std::size_t(1));
+        const std::string text = ownDialogs.messages[0];
+        QVERIFY2(text.find("cannot create " + copy.string() + ": it is the source being examined") != std::string::npos,
+                 text.c_str());
+        QVERIFY(std::filesystem::exists(folder / "README"));
+    }
+
     void stoppingAScanThatIsStartingListsNothing() {
         QVERIFY(form->foundFiles().count() > 0);
         form->DriveList->setCurrentRow(0);
