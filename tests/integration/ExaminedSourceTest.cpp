@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <sys/wait.h>
 
 namespace {
 
@@ -107,19 +105,6 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, WriterOntoSource,
                                     kRoutes[std::get<1>(info.param)].second;
                          });
 
-// Runs a shell command line of the test's own; its standard output, trimmed.
-std::string shell(const std::string& command, int* code) {
-    std::string out;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return *code = -1, out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
 // The NTFS partition of a partitioned image on a loop device of its own, mounted read-write
 // with ntfs-3g: the folder a careless user would save into.
 class MountedPartitionOfTheSource : public ::testing::Test {
@@ -131,7 +116,7 @@ protected:
 
     std::string attach(const std::string& options) {
         int code = 0;
-        const std::string loop = shell("losetup -f --show " + options + " '" + image.string() + "' 2>/dev/null", &code);
+        const std::string loop = toolLine("losetup -f --show " + options + " '" + image.string() + "' 2>/dev/null", &code);
         if (code != 0 || loop.rfind("/dev/loop", 0) != 0) return "";
         loops.push_back(loop);
         return loop;
@@ -150,7 +135,7 @@ protected:
         mount = dir / "mnt";
         fs::create_directory(mount);
         int code = 0;
-        shell("ntfs-3g -o no_def_opts,silent '" + partition + "' '" + mount.string() + "' 2>&1", &code);
+        toolLine("ntfs-3g -o no_def_opts,silent '" + partition + "' '" + mount.string() + "' 2>&1", &code);
         if (code != 0) {
             fs::remove(mount);
             mount.clear();
@@ -159,8 +144,8 @@ protected:
     }
     void TearDown() override {
         int code = 0;
-        if (!mount.empty()) shell("umount '" + mount.string() + "'", &code);
-        for (const auto& loop : loops) shell("losetup -d '" + loop + "'", &code);
+        if (!mount.empty()) toolLine("umount '" + mount.string() + "'", &code);
+        for (const auto& loop : loops) toolLine("losetup -d '" + loop + "'", &code);
     }
     std::string partition;
 };
@@ -186,7 +171,7 @@ TEST_F(MountedPartitionOfTheSource, IsRefusedAsTargetBeforeAnythingIsWritten) {
         EXPECT_FALSE(fs::exists(target)) << "the target folder was made on the examined disk";
     }
     int code = 0;
-    shell("umount '" + mount.string() + "'", &code);
+    toolLine("umount '" + mount.string() + "'", &code);
     mount.clear();
     EXPECT_EQ(fileHash(image), before);
 }

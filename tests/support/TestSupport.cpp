@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -135,14 +136,22 @@ CommandResult runCli(const std::vector<std::string>& arguments) {
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
-std::string toolOutput(const std::string& command) {
+std::string toolOutput(const std::string& command, int* exitCode) {
     std::string out;
+    if (exitCode) *exitCode = -1;
     FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe) return out;
     char chunk[4096];
     std::size_t n = 0;
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    ::pclose(pipe);
+    const int status = ::pclose(pipe);
+    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+std::string toolLine(const std::string& command, int* exitCode) {
+    std::string out = toolOutput(command, exitCode);
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
     return out;
 }
 

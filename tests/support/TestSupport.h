@@ -48,8 +48,11 @@ CommandResult runCli(const std::vector<std::string>& arguments);
 bool runningAsRoot();
 
 // Standard output of a tool of the field run through the shell (standard error dropped);
-// empty when it is not there. Only for the tests' own command lines.
-std::string toolOutput(const std::string& command);
+// empty when it is not there. Only for the tests' own command lines. *exitCode gets the
+// exit code (-1 when it did not end normally).
+std::string toolOutput(const std::string& command, int* exitCode = nullptr);
+// The same, with the trailing white space cut: for tools that print one line (losetup).
+std::string toolLine(const std::string& command, int* exitCode = nullptr);
 
 // The JSON objects of JSON Lines text, empty lines skipped.
 std::vector<nlohmann::json> jsonLines(const std::string& text);

@@ -8,29 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
 
 namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a command line and gives its standard output; exit code in *code.
-std::string capture(const std::string& command, int* code) {
-    std::string out;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        *code = -1;
-        return out;
-    }
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
 
 class LoopDevice : public ::testing::Test {
 protected:
@@ -43,7 +25,7 @@ protected:
         image = test::fixtureImage("disk-mbr-fat16", &why);
         if (image.empty()) GTEST_SKIP() << why;
         int code = 0;
-        loop = capture("losetup -f --show -r '" + image.string() + "' 2>/dev/null", &code);
+        loop = test::toolLine("losetup -f --show -r '" + image.string() + "' 2>/dev/null", &code);
         if (code != 0 || loop.rfind("/dev/loop", 0) != 0) {
             loop.clear();
             GTEST_SKIP() << "losetup could not attach " << image << " (exit " << code << ")";
@@ -52,7 +34,7 @@ protected:
     void TearDown() override {
         if (loop.empty()) return;
         int code = 0;
-        capture("losetup -d '" + loop + "'", &code);
+        test::toolLine("losetup -d '" + loop + "'", &code);
         EXPECT_EQ(code, 0) << "detaching " << loop;
     }
 };
