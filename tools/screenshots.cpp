@@ -6,6 +6,7 @@
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
+#include "ui/TDialogSystemInfo.h"
 #include "ui/TStatusDialog.h"
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ports/FindDialog.h"
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QTreeWidget>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -128,6 +130,13 @@ void fatDialogs(const QString& out) {
     info.Fill(*browser.CurrentDevice);
     save(info, out + "/fat-drive-info.png");
     info.hide();
+
+    ui::TDialogSystemInfo system(&browser);
+    for (int page = 0; page < system.PageControl->count(); ++page) {
+        system.PageControl->setCurrentIndex(page);
+        save(system, out + "/system-info-" + system.PageControl->tabText(page).toLower() + ".png");
+    }
+    system.hide();
 
     ui::TItemPropertiesDialog properties(&browser);
     properties.EditName->setText("_ONE.TXT");

@@ -43,6 +43,12 @@ struct DrivesOptions {
 // The logical drives of each source in the drive list's order.
 int runDrives(const DrivesOptions& options);
 
+struct SysinfoOptions {
+    bool json = false;
+};
+// The system information report: hardware, software, drives, environment (secrets masked).
+int runSysinfo(const SysinfoOptions& options);
+
 }  // namespace tarvik::cli
 
 namespace tarvik::cli {

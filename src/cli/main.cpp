@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
     drivesCommand->add_option("SOURCE", drives.sources, "Disk or volume image, or block device")->required();
     drivesCommand->add_flag("--json", drives.json, "One JSON object per line");
 
+    SysinfoOptions sysinfo;
+    auto* sysinfoCommand = app.add_subcommand(
+        "sysinfo", "Show the system information report: hardware, software, drives, environment (secrets masked)");
+    sysinfoCommand->add_flag("--json", sysinfo.json, "One JSON object per line");
+
     // The FAT commands share SOURCE, --drive and --fat-mode.
     const auto addFatSource = [](CLI::App* command, FatSourceOptions& from, bool withFatMode) {
         command->add_option("SOURCE", from.source, "Disk or volume image, or block device")->required();
@@ -117,6 +122,7 @@ int main(int argc, char** argv) {
     if (*recoverCommand) return runNtfsRecover(recover);
     if (*devicesCommand) return runDevices(devices);
     if (*drivesCommand) return runDrives(drives);
+    if (*sysinfoCommand) return runSysinfo(sysinfo);
     if (*listCommand) return runList(list);
     if (*saveCommand) return runSave(save);
     if (*catCommand) return runCat(cat);

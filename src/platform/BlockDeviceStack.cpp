@@ -36,8 +36,9 @@ fs::path sysDirOf(BlockDeviceNumber device, const BlockDeviceTables& tables) {
     return fs::path(tables.sysDevBlock) / device.text();
 }
 
-// mountinfo writes a space, tab, newline and backslash in a path as \040, \011, \012, \134.
-std::string unescapeMountField(const std::string& field) {
+}  // namespace
+
+std::string UnescapeMountField(const std::string& field) {
     const auto octal = [](char c) { return c >= '0' && c <= '7'; };
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
@@ -52,6 +53,8 @@ std::string unescapeMountField(const std::string& field) {
     return out;
 }
 
+namespace {
+
 // The mount source (field after the file-system type) of the mount with this device number.
 std::optional<std::string> mountSourceOf(BlockDeviceNumber device, const BlockDeviceTables& tables) {
     std::ifstream in(tables.mountInfo);
@@ -65,7 +68,7 @@ std::optional<std::string> mountSourceOf(BlockDeviceNumber device, const BlockDe
         while (fields >> field && field != "-") {
         }
         std::string type, source;
-        if (fields >> type >> source) return unescapeMountField(source);
+        if (fields >> type >> source) return UnescapeMountField(source);
     }
     return std::nullopt;
 }

@@ -26,6 +26,10 @@ struct BlockDeviceTables {
     std::string mountInfo = "/proc/self/mountinfo";
 };
 
+// mountinfo and mounts write a space, tab, newline and backslash in a path as \040, \011,
+// \012 and \134: the field as it was.
+std::string UnescapeMountField(const std::string& field);
+
 // A block device that lies under a folder's file system, with the path it is known by; or an
 // image file that a FUSE file system is mounted from (number 0:0, the file its own backing).
 struct StackedDevice {

@@ -9,6 +9,7 @@
 #include "platform/Desktop.h"
 #include "ports/CurrentDialogs.h"
 #include "ui/TAboutDialog.h"
+#include "ui/TDialogSystemInfo.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/FileViewerBox.h"
 #include "ui/fat/TDriveDlg.h"
@@ -158,13 +159,9 @@ void TMainForm_FAT::MenuDrvInfoClick() {
 }
 
 void TMainForm_FAT::MenuSysInfoClick() {
-    const std::string family = platform::platformFamily() == platform::PlatformFamily::WindowsNT
-                                   ? "Windows NT family (Linux disk paths)"
-                                   : "Windows 9x family (emulated services)";
-    const std::string text = MainCaption() + "\n\nDisk access: " + family + "\nDevices found: " +
-                             std::to_string(Devices.Count()) + "\nLogical drives found: " +
-                             std::to_string(Drives.Count());
-    ShowMessageBox(MessageKind::Information, "System info", text);
+    // Made at the first request and kept: it shows the machine as it was then.
+    if (!sysInfo_) sysInfo_ = new TDialogSystemInfo(this);
+    sysInfo_->ShowSystemInfo();
 }
 
 void TMainForm_FAT::MenuHelpTopicClick() { ShellOpen(Settings().HelpURL); }

@@ -35,6 +35,7 @@ namespace tarvik::ui {
 class TDriveDlg;
 class TStatusDialog;
 class TAboutDialog;
+class TDialogSystemInfo;
 class TFATSelectDialog;
 class TPreviewDrvDialog;
 
@@ -177,6 +178,7 @@ private:
     std::unique_ptr<TFATSelectDialog> fatSelect_;
     std::unique_ptr<TPreviewDrvDialog> preview_;
     TAboutDialog* about_ = nullptr;
+    TDialogSystemInfo* sysInfo_ = nullptr;  // a child of the window, made at its first use
     QActionGroup* viewStyles_ = nullptr;
     bool editingNode_ = false;
 };
