@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test asan bench screenshots clean
+.PHONY: all setup configure build run test asan bench screenshots package install clean
 
 all: build
 
@@ -32,6 +32,14 @@ asan:
 
 bench: build
 	@bash tests/bench/run-all.sh $(BUILD)
+
+# The Debian package (build/tarvik_VERSION_ARCH.deb), and an install below PREFIX.
+package: build
+	cmake --build $(BUILD) --target package
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 screenshots: build
 	@bash scripts/screenshots.sh $(BUILD)
