@@ -48,26 +48,31 @@ std::string toUtf8(std::u32string_view points) {
 
 char32_t upperAscii(char32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
+// Greedy matching that returns only to the last star: at most text × mask steps, where
+// trying every split at every star took exponential time on masks such as "*?*?*?...".
 bool matches(std::u32string_view text, std::u32string_view mask, char32_t anyChar, char32_t anyString,
              bool caseSensitive) {
-    std::size_t p = 0;
-    for (std::size_t i = 0; i < mask.size(); ++i) {
-        const char32_t m = mask[i];
-        if (m == anyString) {
-            const std::u32string_view rest = mask.substr(i + 1);
-            if (rest.empty()) return true;
-            for (std::size_t k = p; k < text.size(); ++k)
-                if (matches(text.substr(k), rest, anyChar, anyString, caseSensitive)) return true;
+    const auto same = [&](char32_t m, char32_t t) {
+        return m == anyChar || (caseSensitive ? m == t : upperAscii(m) == upperAscii(t));
+    };
+    std::size_t t = 0, m = 0;
+    std::size_t star = std::u32string_view::npos, starText = 0;
+    while (t < text.size()) {
+        if (m < mask.size() && mask[m] == anyString) {
+            star = m++;
+            starText = t;
+        } else if (m < mask.size() && same(mask[m], text[t])) {
+            ++m;
+            ++t;
+        } else if (star != std::u32string_view::npos) {
+            m = star + 1;  // the last star takes one more character
+            t = ++starText;
+        } else {
             return false;
         }
-        if (p >= text.size()) return false;
-        const char32_t t = text[p];
-        const bool same = (caseSensitive && m == t) || m == anyChar ||
-                          (!caseSensitive && upperAscii(m) == upperAscii(t));
-        if (!same) return false;
-        ++p;
     }
-    return p == text.size();
+    while (m < mask.size() && mask[m] == anyString) ++m;
+    return m == mask.size();
 }
 
 std::mutex providerMutex;
@@ -125,8 +130,14 @@ std::string WideToText(std::span<const std::uint16_t> source, std::uint8_t maxCh
 }
 
 bool MatchesMask(std::string_view text, std::string_view mask, char anyChar, char anyString, bool caseSensitive) {
-    return matches(codePoints(text), codePoints(mask), static_cast<unsigned char>(anyChar),
-                   static_cast<unsigned char>(anyString), caseSensitive);
+    const char32_t one = static_cast<unsigned char>(anyChar), any = static_cast<unsigned char>(anyString);
+    std::u32string pattern = codePoints(mask);
+    // A star followed by more of the mask leaves at least one character for that rest, so a
+    // mask that ends in two or more stars needs one character for them: "?*" says the same.
+    std::size_t stars = 0;
+    while (stars < pattern.size() && pattern[pattern.size() - 1 - stars] == any) ++stars;
+    if (stars >= 2) pattern.replace(pattern.size() - stars, stars, {one, any});
+    return matches(codePoints(text), pattern, one, any, caseSensitive);
 }
 
 std::string UIntToText(std::uint32_t value) { return std::to_string(value); }

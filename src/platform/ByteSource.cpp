@@ -70,7 +70,8 @@ std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string*
         if (error) *error = path + ": " + why;
         return nullptr;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a terminal named as the source would wait for ever in open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return fail(std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -88,8 +89,12 @@ std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string*
         size = static_cast<std::uint64_t>(st.st_size);
     } else {
         ::close(fd);
-        return fail("not a disk image or block device");
+        return fail(S_ISDIR(st.st_mode)    ? "a folder, not a disk image or block device"
+                    : S_ISFIFO(st.st_mode) ? "a pipe, not a disk image or block device"
+                                           : "not a disk image or block device");
     }
+    // Reads of the image or device itself wait for their data.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<FileSource>(fd, path, size, sectorSize);
 }
 

@@ -32,10 +32,22 @@ TEST(Helpers, MatchesMaskTable) {
         {"?", "", false},         {"abc*", "abc", true},    {"abc**", "abc", false},
         {"", "", true},           {"", "a", false},         {"*.doc", "report.DOC", true},
         {"r?port.*", "report.txt", true}, {"*x*", "abc", false}, {"??", "łó", true},
+        {"**", "", false},        {"**", "a", true},        {"a**b", "ab", true},
+        {"*a*b*c", "xaybzc", true}, {"*a*b*c", "xaybz", false},
     };
     for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.text, c.mask), c.expected) << c.mask << " / " << c.text;
     EXPECT_FALSE(MatchesMask("ABC", "abc", '?', '*', true));
     EXPECT_TRUE(MatchesMask("abc", "abc", '?', '*', true));
+}
+
+// Masks of many stars once took time exponential in their length.
+TEST(Helpers, MatchesMaskOfManyStarsEndsAtOnce) {
+    std::string mask;
+    for (int i = 0; i < 32; ++i) mask += "*?";
+    const std::string name(200, 'a');
+    EXPECT_FALSE(MatchesMask(name.substr(0, 31), mask));
+    EXPECT_TRUE(MatchesMask(name, mask));
+    EXPECT_FALSE(MatchesMask(name, mask + "b"));
 }
 
 TEST(Helpers, NumbersAndHex) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 using namespace tarvik;
@@ -151,4 +153,9 @@ TEST(ByteSource, ShortReadsAreErrorsAndFilesOpenReadOnly) {
     EXPECT_FALSE(openFileSource((dir / "none").string(), &error));
     EXPECT_NE(error.find("No such file"), std::string::npos);
     EXPECT_FALSE(openFileSource(dir.path().string(), &error));  // a folder is no image
+    EXPECT_NE(error.find("a folder, not a disk image"), std::string::npos) << error;
+    // A pipe is refused at once: opening it for reading must not wait for a writer.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(openFileSource((dir / "pipe").string(), &error));
+    EXPECT_EQ(error, (dir / "pipe").string() + ": a pipe, not a disk image or block device");
 }
