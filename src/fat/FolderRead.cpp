@@ -12,9 +12,10 @@ using namespace fat;
 
 namespace {
 
-// A long name has at most 18 pieces of 13 units: 234 units.
-constexpr std::uint32_t kMaxLongNamePieces = 18;
+// A long name has at most 255 characters: 20 pieces of 13 units.
+constexpr std::uint32_t kMaxLongNamePieces = 20;
 constexpr std::uint32_t kLongNameBufferUnits = kMaxLongNamePieces * kLongNameUnits;
+constexpr std::uint8_t kMaxLongNameChars = 255;
 
 bool isDotEntry(EntryBytes entry, const char* name) {
     return (entry[11] & kAttrFolder) != 0 && FormatShortName(entry) == name;
@@ -26,25 +27,24 @@ bool TFATdrive::ReadLongName(TDirCursor& Index, std::string& Name, std::array<st
     if (!IsLongNamePiece(Entry) || (Entry[0] & kLongNameFirst) == 0) return false;
     const std::uint8_t checksum = LongNameChecksum(Entry);
     std::array<std::uint16_t, kLongNameBufferUnits> units{};
-    std::uint32_t remaining = kMaxLongNamePieces;
     std::size_t pos = kLongNameBufferUnits;
-    std::size_t chars = 0;
-    bool ok = true;
+    std::uint32_t pieces = 0;
     // Pieces come last part first, so the name fills the buffer from its end. Only the
-    // checksum byte ties a run together; ordinals are not checked.
-    while (IsLongNamePiece(Entry) && remaining > 0 && LongNameChecksum(Entry) == checksum) {
-        pos -= kLongNameUnits;
-        chars += kLongNameUnits;
-        const auto piece = LongNameUnits(Entry);
-        std::copy(piece.begin(), piece.end(), units.begin() + static_cast<std::ptrdiff_t>(pos));
-        if (--remaining > 0) {
-            ok = Index.EntriesRead < kMaxFolderEntries && ReadNextEntry(Index, Entry);
-            ++Index.EntriesRead;
-            if (!ok) break;
+    // checksum byte ties a run together; ordinals are not checked. The run is read to its
+    // end, so Entry is the item's own entry afterwards.
+    while (IsLongNamePiece(Entry) && LongNameChecksum(Entry) == checksum) {
+        if (++pieces <= kMaxLongNamePieces) {
+            pos -= kLongNameUnits;
+            const auto piece = LongNameUnits(Entry);
+            std::copy(piece.begin(), piece.end(), units.begin() + static_cast<std::ptrdiff_t>(pos));
         }
+        const bool more = Index.EntriesRead < kMaxFolderEntries && ReadNextEntry(Index, Entry);
+        ++Index.EntriesRead;
+        if (!more) return false;
     }
-    if (!ok) return false;
-    Name = WideToText(std::span<const std::uint16_t>(units).subspan(pos), static_cast<std::uint8_t>(chars));
+    // A run longer than any name can be is damaged: the item keeps its short name.
+    if (pieces > kMaxLongNamePieces) return false;
+    Name = WideToText(std::span<const std::uint16_t>(units).subspan(pos), kMaxLongNameChars);
     return true;
 }
 

@@ -111,8 +111,8 @@ TEST_F(FolderRead, AFolderWithoutDotEntriesStillCountsForTheSubfolderMark) {
 
 TEST_F(FolderRead, LongNameRuns) {
     const std::u16string twenty = u"twenty characters!!!";
-    std::u16string name221(221, u'x');
-    std::u16string name222(222, u'y');
+    std::u16string name255(255, u'x');
+    std::u16string name270(270, u'y');
     struct Case {
         const char* what;
         std::vector<Entry> run;
@@ -120,8 +120,8 @@ TEST_F(FolderRead, LongNameRuns) {
     } cases[] = {
         {"joined", LongNameRun(twenty), "twenty characters!!!"},
         {"checksums differ: the second piece ends the run", LongNameRun(twenty, 0, {0x11, 0x22}), "SHORT.TXT"},
-        {"17 pieces are used", LongNameRun(name221), std::string(221, 'x')},
-        {"18 pieces are not", LongNameRun(name222), "SHORT.TXT"},
+        {"20 pieces, the longest name there is", LongNameRun(name255), std::string(255, 'x')},
+        {"21 pieces are more than a name has", LongNameRun(name270), "SHORT.TXT"},
         {"UTF-16 to UTF-8, surrogate pairs too", LongNameRun(u"\u0141\u00f3d\u017a \U0001F600.txt"),
          "\xC5\x81\xC3\xB3" "d\xC5\xBA \xF0\x9F\x98\x80.txt"},
     };
