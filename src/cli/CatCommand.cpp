@@ -69,8 +69,11 @@ int runCat(const CatOptions& options) {
     while (done < file->Size) {
         const std::uint32_t got = stream.Read(buffer);
         if (got == 0) {
-            std::cerr << "tarvik-cli: " << options.from.source << ": " << options.path << ": could not read past byte "
-                      << done << " of " << file->Size << "\n";
+            const ChainCut cut = stream.CutShort();
+            std::cerr << "tarvik-cli: " << options.from.source << ": " << options.path
+                      << (cut != ChainCut::None ? ": cut short after byte " : ": could not read past byte ") << done
+                      << " of " << file->Size << (cut != ChainCut::None ? std::string(": ") + ChainCutText(cut) : "")
+                      << "\n";
             code = exitSomeFailed;
             break;
         }

@@ -6,6 +6,11 @@
 // per buffer instead of one per sector. Every FAT entry on the way is still looked at, so a
 // chain that ends early or links nowhere is followed exactly as it would be sector by sector.
 // Pieces of sectors (a start or an end inside a sector) go through the one-sector stream cache.
+//
+// A file's size can claim more than its chain holds: the chain ends, links to no cluster,
+// leads back to a cluster it passed, or (read consecutively) runs off the volume. The reader
+// then stops after the last real cluster and says why, rather than repeating clusters up to a
+// size that a damaged entry may put at 4 GiB.
 #include "fat/FatDrive.h"
 
 #include <algorithm>
@@ -20,29 +25,43 @@ namespace {
 constexpr std::uint32_t kMaxRunSectors = 0xFFFF;
 }  // namespace
 
+const char* ChainCutText(ChainCut cut) {
+    switch (cut) {
+    case ChainCut::Ended: return "its cluster chain ends";
+    case ChainCut::BadLink: return "its cluster chain links to no valid cluster";
+    case ChainCut::Looped: return "its cluster chain leads back to a cluster it already passed";
+    case ChainCut::OffVolume: return "its clusters run past the end of the volume";
+    case ChainCut::None: break;
+    }
+    return "";
+}
+
 bool TFATdrive::InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosition& P) {
     P.StartCluster = Cluster;
     P.CurrentCluster = Cluster;
     P.Position = 0;
     P.Size = Size;
+    P.Cut = ChainCut::None;
+    P.Passed.clear();
+    P.Passed.add(Cluster);
     return true;
 }
 
-std::uint32_t TFATdrive::ChainStep(std::uint32_t Cluster, std::uint8_t Mode) {
-    if (Mode > 0) {
-        // A chain that ends early, or a link to no valid cluster, keeps the reader on its last
-        // cluster until Size is reached.
-        if (IsEndOfChain(Cluster)) return Cluster;
-        const std::uint32_t next = GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
-        return Layout.ValidCluster(next) ? next : Cluster;
-    }
-    return Cluster <= Layout.ClusterCount ? Cluster + 1 : Cluster;
+TFATdrive::ChainLink TFATdrive::ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode) {
+    if (Mode == kFatModeConsecutive)
+        return Layout.ValidCluster(std::uint64_t(Cluster) + 1) ? ChainLink{Cluster + 1} : ChainLink{0, ChainCut::OffVolume};
+    const std::uint32_t next = GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
+    if (IsEndOfChain(next)) return {0, ChainCut::Ended};
+    if (!Layout.ValidCluster(next)) return {0, ChainCut::BadLink};
+    if (P.Passed.contains(next)) return {0, ChainCut::Looped};
+    return {next};
 }
 
 bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, std::uint8_t Mode,
                           std::span<std::uint8_t> Dest) {
     Got = 0;
     if (P.Position >= P.Size) return P.Position == P.Size;
+    if (P.Cut != ChainCut::None) return true;  // nothing lies past the chain's last cluster
     if (!readable_ || Layout.SectorsPerCluster == 0) return false;
     std::uint32_t remaining = std::min<std::uint64_t>({Count, P.Size - P.Position, Dest.size()});
     const std::uint32_t perCluster = Layout.SectorsPerCluster;
@@ -59,15 +78,26 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             std::uint32_t sectors = 0;
             std::uint32_t cluster = P.CurrentCluster;
             std::uint32_t index = sectorIndex;
+            ChainCut cut = ChainCut::None;
+            std::vector<std::uint32_t> entered;  // the clusters this run moves into
             while (true) {
                 const std::uint32_t take = std::min(perCluster - index, budget - sectors);
                 sectors += take;
                 index += take;
                 if (index < perCluster) break;
                 index = 0;
-                const std::uint32_t next = ChainStep(cluster, Mode);
-                const bool adjacent = next == cluster + 1;
-                cluster = next;
+                ChainLink link = ChainStep(P, cluster, Mode);
+                // The run's own clusters are not in P.Passed until it is read.
+                if (link.Cut == ChainCut::None && Mode != kFatModeConsecutive && link.Next >= P.CurrentCluster &&
+                    link.Next <= cluster)
+                    link.Cut = ChainCut::Looped;
+                if (link.Cut != ChainCut::None) {
+                    cut = link.Cut;
+                    break;
+                }
+                const bool adjacent = link.Next == cluster + 1;
+                cluster = link.Next;
+                entered.push_back(cluster);
                 if (!adjacent || sectors == budget) break;
             }
             const std::size_t bytes = std::size_t(sectors) * kFatSectorBytes;
@@ -86,7 +116,13 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             Got += static_cast<std::uint32_t>(bytes);
             remaining -= static_cast<std::uint32_t>(bytes);
             P.CurrentCluster = cluster;
+            if (Mode != kFatModeConsecutive)
+                for (const std::uint32_t c : entered) P.Passed.add(c);
             sectorIndex = index;
+            if (cut != ChainCut::None) {
+                P.Cut = cut;
+                break;
+            }
             continue;
         }
         const std::uint32_t room = kFatSectorBytes - offset;
@@ -107,7 +143,13 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
         remaining -= piece;
         if (piece == room && ++sectorIndex == perCluster) {
             sectorIndex = 0;
-            P.CurrentCluster = ChainStep(P.CurrentCluster, Mode);
+            const ChainLink link = ChainStep(P, P.CurrentCluster, Mode);
+            if (link.Cut != ChainCut::None) {
+                P.Cut = link.Cut;
+                break;
+            }
+            P.CurrentCluster = link.Next;
+            if (Mode != kFatModeConsecutive) P.Passed.add(link.Next);
         }
     }
     return true;
@@ -138,6 +180,11 @@ bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mod
     if (n != 0) return false;
     P.CurrentCluster = standOn;
     P.Position = Pos;
+    // A seek past the chain's end leaves nothing to read. The clusters before the landing
+    // place are not remembered: a loop through them is found one round later.
+    P.Cut = !chainLeft ? ChainCut::None : Mode == kFatModeConsecutive ? ChainCut::OffVolume : ChainCut::Ended;
+    P.Passed.clear();
+    P.Passed.add(standOn);
     return true;
 }
 

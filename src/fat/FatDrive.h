@@ -8,6 +8,7 @@
 #pragma once
 
 #include "devices/CustomItems.h"
+#include "fat/ChainTrail.h"
 #include "fat/DirCursor.h"
 #include "fat/FatAnalyser.h"
 #include "fat/FatBootRecord.h"
@@ -23,12 +24,23 @@
 
 namespace tarvik {
 
+// Why a chain reader cannot go past the cluster it finished: the file's size claims more than
+// its clusters hold.
+enum class ChainCut { None, Ended, BadLink, Looped, OffVolume };
+// "its cluster chain ends", ...: the reason, for messages.
+const char* ChainCutText(ChainCut cut);
+
 // Where the chain reader stands in a file.
 struct TChainPosition {
     std::uint32_t StartCluster = 0;
     std::uint32_t CurrentCluster = 0;
     std::uint32_t Position = 0;  // byte offset of the next byte to read
     std::uint32_t Size = 0;
+    ChainCut Cut = ChainCut::None;  // set once the chain has no cluster after the last one read
+    fat::ChainTrail Passed;         // the clusters entered so far, to stop at a loop
+
+    // The file ends before its size: the bytes from Position on do not exist.
+    bool CutShort() const { return Cut != ChainCut::None && Position < Size; }
 };
 
 // How clusters are followed: 0 consecutively, k >= 1 through FAT copy k.
@@ -91,12 +103,19 @@ public:
     // The chain reader (FatChain.cpp).
     bool InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosition& P);
     // Reads up to Count bytes (at most Dest.size()) from P.Position on; Got says how many.
+    // Where the chain ends, loops or leaves the volume before Size, the bytes stop there:
+    // Got is short, P.Cut says why, and the next calls give nothing more.
     bool ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, std::uint8_t Mode,
                    std::span<std::uint8_t> Dest);
     bool SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mode);
     // The cluster the chain reader moves to after Cluster: the FAT link when it leads to a
-    // valid cluster, else Cluster again; consecutively Cluster + 1 while on the volume.
-    std::uint32_t ChainStep(std::uint32_t Cluster, std::uint8_t Mode);
+    // valid cluster not passed before, consecutively Cluster + 1 while on the volume; else
+    // why there is none.
+    struct ChainLink {
+        std::uint32_t Next = 0;
+        ChainCut Cut = ChainCut::None;
+    };
+    ChainLink ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode);
 
     // The slots that the folder, search and save code fill in.
     void FindLostData(Progress& Progress) override;

@@ -70,6 +70,14 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
         out->discard();
         return writeFailed();
     }
+    // What the clusters hold is kept; the file counts as failed, for it is not whole.
+    if (chain.CutShort()) {
+        ShowMessageBox(MessageKind::Warning, "Warning",
+                       "File " + path + " was cut short after " + std::to_string(chain.Position) + " of " +
+                           std::to_string(Size) + " bytes: " + ChainCutText(chain.Cut) + ".");
+        if (Progress) Progress->RestartEstimate();
+        return false;
+    }
     return true;
 }
 

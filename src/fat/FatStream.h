@@ -26,6 +26,8 @@ public:
     std::uint32_t Size() const { return size_; }
     std::uint32_t FirstCluster() const { return firstCluster_; }
     std::uint8_t FatMode() const { return fatMode_; }
+    // Why the stream ends before its size: the chain holds less (ChainCut::None otherwise).
+    ChainCut CutShort() const { return chain_.CutShort() ? chain_.Cut : ChainCut::None; }
 
 private:
     // 64 bits: files reach 4 GiB - 1, past a 32-bit signed position.

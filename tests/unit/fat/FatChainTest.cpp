@@ -81,19 +81,45 @@ TEST_F(FatChain, FollowsTheFatOrConsecutiveClusters) {
     EXPECT_EQ(NumberIn(dest, 2048), S(6));
 }
 
-TEST_F(FatChain, ChainThatEndsEarlyRepeatsItsLastCluster) {
+// A size that claims more than the chain holds: the reader stops after the last real
+// cluster, says why, and gives nothing more; it never repeats a cluster.
+TEST_F(FatChain, AChainShorterThanItsSizeStopsAtItsEndAndSaysWhy) {
     SetUpVolume();
-    SetEntry(5, 0xFFF);
-    Forget();
-    std::vector<std::uint8_t> dest(3 * 2048);
-    std::uint32_t got = 0;
-    TChainPosition p;
-    drive->InitChain(5, 3 * 2048, p);
-    ASSERT_TRUE(drive->ReadChain(p, 3 * 2048, got, 1, dest));
-    EXPECT_EQ(got, 3u * 2048);
-    EXPECT_EQ(NumberIn(dest, 2048), S(5));
-    EXPECT_EQ(NumberIn(dest, 4096 + 512), S(5, 1));
-    EXPECT_EQ(p.CurrentCluster, 5u);
+    const std::uint32_t lastCluster = drive->Layout.ClusterCount + 1;
+    for (std::uint32_t k = 0; k < 8; ++k) Number(S(lastCluster - 1) + k);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> links;  // cluster -> FAT entry
+        std::uint32_t first;
+        std::uint8_t mode;
+        std::vector<std::uint32_t> delivered;
+        ChainCut cut;
+    } cases[] = {
+        {"the chain ends", {{5, 6}, {6, 0xFFF}}, 5, 1, {5, 6}, ChainCut::Ended},
+        {"a link to a free cluster", {{5, 0}}, 5, 1, {5}, ChainCut::BadLink},
+        {"a loop back to the start", {{5, 6}, {6, 9}, {9, 5}}, 5, 1, {5, 6, 9}, ChainCut::Looped},
+        {"a loop inside a run", {{5, 6}, {6, 7}, {7, 6}}, 5, 1, {5, 6, 7}, ChainCut::Looped},
+        {"consecutively off the volume", {}, lastCluster - 1, 0, {lastCluster - 1, lastCluster}, ChainCut::OffVolume},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::uint32_t n = 2; n < 20; ++n) SetEntry(n, 0);
+        for (const auto& [cluster, entry] : c.links) SetEntry(cluster, entry);
+        Forget();
+        for (std::uint32_t chunk : {3u * 2048, 512u, 700u}) {  // in runs, in sectors, in pieces
+            TChainPosition p;
+            drive->InitChain(c.first, 40 * 2048, p);
+            std::vector<std::uint8_t> all, dest(chunk);
+            std::uint32_t got = 0;
+            while (drive->ReadChain(p, chunk, got, c.mode, dest) && got > 0) all.insert(all.end(), dest.begin(), dest.begin() + got);
+            ASSERT_EQ(all.size(), c.delivered.size() * 2048) << chunk;
+            for (std::size_t i = 0; i < c.delivered.size(); ++i) EXPECT_EQ(NumberIn(all, i * 2048), S(c.delivered[i]));
+            EXPECT_EQ(p.Cut, c.cut);
+            EXPECT_TRUE(p.CutShort());
+            EXPECT_TRUE(drive->ReadChain(p, chunk, got, c.mode, dest));
+            EXPECT_EQ(got, 0u);
+        }
+    }
 }
 
 TEST_F(FatChain, LinksToTheFirstAndLastClustersAreFollowed) {

@@ -81,7 +81,6 @@ TEST_F(FatRuns, AdjacentClustersAreOneRequestAndEveryLinkIsFollowed) {
         {"two pieces", {5, 6, 9, 10}, 1, 4, {5, 6, 9, 10}, {{5, 2}, {9, 2}}},
         {"a link backwards", {8, 9, 3}, 1, 3, {8, 9, 3}, {{8, 2}, {3, 1}}},
         {"consecutively, whatever the FAT says", {5, 6, 9, 10}, 0, 4, {5, 6, 7, 8}, {{5, 4}}},
-        {"the chain ends early: its last cluster again", {5, 6}, 1, 4, {5, 6, 6, 6}, {{5, 2}, {6, 1}, {6, 1}}},
     };
     SetUpVolume();
     for (const Case& c : cases) {

@@ -125,30 +125,43 @@ TEST_F(FatSave, DeletedFilesReadConsecutively) {
     EXPECT_EQ(readFile(out / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
 }
 
-TEST_F(FatSave, ChainsThatEndEarlyRepeatTheirLastCluster) {
+// What the chain holds is saved and the rest is not made up: a file whose chain is shorter
+// than its size is kept as far as it goes, named in a warning, and counts as failed.
+TEST_F(FatSave, AChainShorterThanTheSizeIsSavedAsFarAsItGoes) {
     Build();
     struct Case {
         const char* what;
         std::uint32_t firstCluster;
         std::uint8_t fatMode;
+        std::uint32_t size;
         std::vector<std::uint8_t> expected;
+        const char* warning;  // "" when the file is whole
     } cases[] = {
-        // ONE.TXT's chain 2, 3, 4 ends; a size of five clusters repeats cluster 4.
-        {"chain ends after 3 of 5 clusters", 2, 1, ClusterBytes({2, 3, 4, 4, 4}, 2560)},
-        // A free first cluster read through the FAT stays where it is ...
-        {"free first cluster through FAT 1", 10, 1, ClusterBytes({10, 10, 10}, 1536)},
+        // ONE.TXT's chain 2, 3, 4 ends.
+        {"chain ends after 3 of 5 clusters", 2, 1, 2560, ClusterBytes({2, 3, 4}, 1536),
+         "was cut short after 1536 of 2560 bytes: its cluster chain ends."},
+        // A free first cluster read through the FAT links nowhere ...
+        {"free first cluster through FAT 1", 10, 1, 1536, ClusterBytes({10}, 512),
+         "was cut short after 512 of 1536 bytes: its cluster chain links to no valid cluster."},
         // ... and consecutively it runs on.
-        {"free first cluster, consecutive", 10, 0, ClusterBytes({10, 11, 12}, 1536)},
+        {"free first cluster, consecutive", 10, 0, 1536, ClusterBytes({10, 11, 12}, 1536), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        RecordingDialogs dialogs;
         TFATFile file;
         file.Drive = drive.get();
         file.Name = "chain.bin";
         file.FirstCluster = c.firstCluster;
-        file.Size = static_cast<std::uint32_t>(c.expected.size());
-        ASSERT_TRUE(file.SaveTo(out.string() + "/", c.fatMode, nullptr));
+        file.Size = c.size;
+        EXPECT_EQ(file.SaveTo(out.string() + "/", c.fatMode, nullptr), *c.warning == 0);
         EXPECT_EQ(readFile(out / "chain.bin"), c.expected);
+        if (*c.warning) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_NE(dialogs.boxes[0].text.find(c.warning), std::string::npos) << dialogs.boxes[0].text;
+        } else {
+            EXPECT_TRUE(dialogs.boxes.empty());
+        }
     }
 }
 
