@@ -43,8 +43,9 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
     if (GetFreeBytes(root) < File.Size) {
         ShowMessageBox(MessageKind::Error, "Error",
                        "Cannot save file " + name + ". There is not enough free space on drive " + root + ".");
+        if (Progress) Progress->RestartEstimate();
         ++LastSave.Failures;
-        return false;
+        return true;  // a smaller file after it may still fit
     }
     if (File.SaveTo(Folder, FatMode, Progress))
         ++LastSave.FilesSaved;
