@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test asan bench screenshots package install clean
+.PHONY: all setup configure build run test asan fuzz bench screenshots package install clean
 
 all: build
 
@@ -30,6 +30,15 @@ test: build
 asan:
 	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DTARVIK_SANITIZE=ON"
 
+# The fuzz targets (clang, libFuzzer with ASan and UBSan), each run FUZZ_SECONDS on its corpus
+# after replaying the inputs that once failed; findings land in build-fuzz/findings.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTARVIK_FUZZ=ON -DTARVIK_GUI=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 bench: build
 	@bash tests/bench/run-all.sh $(BUILD)
 
@@ -45,4 +54,4 @@ screenshots: build
 	@bash scripts/screenshots.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

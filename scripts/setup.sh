@@ -16,6 +16,8 @@ packages=(
   time
   # opening help and home pages with the desktop's default handler
   xdg-utils
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
   # the Debian package and the checks of what is installed
   dpkg-dev lintian desktop-file-utils appstream man-db
 )

@@ -1,0 +1,38 @@
+// A whole FAT volume in memory: the drive opened, the Root and Deleted trees walked with
+// their long names, and the first clusters of every file read through the FAT and
+// consecutively.
+#include "FuzzSupport.h"
+#include "devices/Device.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
+#include "fat/FatStream.h"
+#include "platform/ByteSource.h"
+
+#include <memory>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tarvik;
+    if (size < 512) return 0;
+    auto source = std::make_shared<platform::MemorySource>(std::vector<std::uint8_t>(data, data + size));
+    auto device = DeviceOverSource(source, false, std::make_shared<TReadCache>());
+    TFATdrive drive;
+    drive.Device = device.get();
+    drive.SectorCount = static_cast<std::uint32_t>(size / 512);
+    if (!drive.Open(true)) return 0;
+    std::vector<std::uint8_t> buffer(4096);
+    const auto readFile = [&](TItem& item) {
+        if (auto* file = dynamic_cast<TFATFile*>(&item))
+            for (const std::uint8_t mode : {std::uint8_t(1), kFatModeConsecutive}) {
+                TFATStream stream(drive, mode, file->Size, file->FirstCluster);
+                (void)stream.Read(buffer);
+            }
+        return true;
+    };
+    for (auto* top : {drive.RootFolder.get(), drive.DeletedFolder.get()})
+        if (auto* folder = dynamic_cast<TFATDirectory*>(top)) {
+            const bool deleted = top == drive.DeletedFolder.get();
+            folder->ForEach(readFile, deleted, true, deleted);
+        }
+    return 0;
+}

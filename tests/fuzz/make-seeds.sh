@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Cuts the committed seed inputs of the fuzz targets out of the fixture images (made by the
+# real tools in BUILD/fixtures) and makes the two small whole volumes. Run by hand after a
+# fixture changes; the seeds are committed, a few KiB each.
+#   make-seeds.sh BUILD-DIR        (needs root for the NTFS volume: an ntfs-3g mount)
+set -euo pipefail
+build="$(realpath "$1")"; here="$(cd "$(dirname "$0")" && pwd)"
+fixtures="$build/fixtures"; seeds="$here/seeds"
+tmp="$(mktemp -d)"; trap 'mountpoint -q "$tmp/mnt" && umount "$tmp/mnt"; rm -rf "$tmp"' EXIT
+
+python3 - "$fixtures" "$seeds" <<'PY'
+import os, struct, sys
+fixtures, seeds = sys.argv[1], sys.argv[2]
+def put(target, name, data):
+    os.makedirs(f"{seeds}/{target}", exist_ok=True)
+    open(f"{seeds}/{target}/{name}", "wb").write(data)
+def image(name):
+    return open(f"{fixtures}/{name}.img", "rb").read()
+for fat in ("fat12-floppy", "fat16-volume", "fat32-volume", "fat-folders"):
+    b = image(fat)
+    put("fat_boot_record", fat, b[:512])
+    reserved, fats, root_entries, fat16 = struct.unpack_from("<H B H", b, 14)[0], b[16], struct.unpack_from("<H", b, 17)[0], struct.unpack_from("<H", b, 22)[0]
+    fat_size = fat16 or struct.unpack_from("<I", b, 36)[0]
+    put("fat_entries", fat, bytes(8) + b[reserved * 512:reserved * 512 + 1024])
+    if root_entries:
+        root = (reserved + fats * fat_size) * 512
+        put("fat_dir_entries", fat, b[root:root + 2048])
+for disk in ("disk-mbr-fat16", "disk-fat-partitions", "disk-mbr-fat-ntfs"):
+    b = image(disk)
+    put("partition_table", disk, b[:512])
+ntfs = image("ntfs-deleted-files")
+put("ntfs_boot_sector", "ntfs-deleted-files", ntfs[:512])
+cluster = struct.unpack_from("<H", ntfs, 11)[0] * ntfs[13]
+mft = struct.unpack_from("<Q", ntfs, 0x30)[0] * cluster
+for record in (0, 5, 16, 30):
+    put("ntfs_record", f"record-{record}", bytes([1, 0]) + ntfs[mft + record * 1024:mft + (record + 1) * 1024])
+PY
+
+# Whole volumes: a 64 KiB FAT12 with a long name, a folder and a deleted file; a 2 MiB NTFS
+# with a deleted file, cut after its MFT's first records.
+mkdir -p "$seeds/fat_volume" "$seeds/ntfs_volume"
+mkfs.fat -C "$tmp/fat.img" 64 >/dev/null
+printf 'some text\n' > "$tmp/a.txt"
+mmd -i "$tmp/fat.img" ::DIR
+mcopy -i "$tmp/fat.img" "$tmp/a.txt" "::DIR/a rather long name.txt"
+mcopy -i "$tmp/fat.img" "$tmp/a.txt" ::GONE.TXT
+mdel -i "$tmp/fat.img" ::GONE.TXT
+cp "$tmp/fat.img" "$seeds/fat_volume/fat12-small"
+truncate -s 2M "$tmp/ntfs.img"
+mkntfs -F -Q -q -c 512 -s 512 "$tmp/ntfs.img" >/dev/null 2>&1
+mkdir "$tmp/mnt"
+ntfs-3g -o no_def_opts,silent "$tmp/ntfs.img" "$tmp/mnt"
+printf 'a deleted note\n' > "$tmp/mnt/note.txt"; head -c 3000 /dev/urandom > "$tmp/mnt/data.bin"; sync
+rm "$tmp/mnt/note.txt" "$tmp/mnt/data.bin"; sync
+umount "$tmp/mnt"
+head -c $((16384 + 80 * 1024)) "$tmp/ntfs.img" > "$seeds/ntfs_volume/ntfs-small"
+du -sh "$seeds"
