@@ -1,6 +1,8 @@
 // tarvik-cli drives: the logical drives the FAT browser's drive dialog would list for the
 // given disks and volume images, with their layout.
 #include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/SourceCheck.h"
 
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
@@ -9,10 +11,11 @@
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/SourceVolumes.h"
 
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace tarvik::cli {
 
@@ -29,6 +32,14 @@ public:
     Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
 };
 
+// Stretches of at most this size between partitions are alignment, not room for one.
+constexpr std::uint64_t kShownUnallocated = 1 << 20;
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 const char* fatTypeName(std::uint8_t type) {
     static const char* const names[] = {"none", "FAT12", "FAT16", "FAT32"};
     return type < 4 ? names[type] : "none";
@@ -42,9 +53,25 @@ int runDrives(const DrivesOptions& options) {
     TDeviceList devices;
     TDriveList drives(FatDriveClass());
     int code = exitOk;
+    const bool header = !options.json && ::isatty(STDOUT_FILENO) == 1;
+    if (header)
+        std::printf("%3s  %-5s  %12s  %12s  %8s  %10s  %4s  %s\n", "IDX", "TYPE", "START", "SECTORS", "CLUSTER",
+                    "CLUSTERS", "FATS", "NAME");
     for (const auto& path : options.sources) {
         dialogs.source = path;
         std::string error;
+        const auto layout = platform::readSourceLayout(path, &error);
+        if (!layout) {
+            std::cerr << "tarvik-cli drives: " << error << "\n";
+            code = exitBadSource;
+            continue;
+        }
+        // A volume of another file system is no FAT drive of 0 clusters: say what it is.
+        if (const auto refusal = RefusalForFatCommand(*layout)) {
+            std::cerr << "tarvik-cli drives: " << path << ": " << *refusal << "\n";
+            code = exitBadSource;
+            continue;
+        }
         TDevice* device = AddImageDevice(devices, path, &error);
         if (!device) {
             std::cerr << "tarvik-cli: " << error << "\n";
@@ -54,8 +81,9 @@ int runDrives(const DrivesOptions& options) {
         const std::int32_t first = drives.Count();
         drives.DetectDrives(*device);
         if (drives.Count() == first) {
-            std::cerr << "tarvik-cli: " << path << ": no FAT drive found\n";
-            if (code == exitOk) code = exitSomeFailed;
+            std::cerr << "tarvik-cli drives: " << path << ": "
+                      << (layout->partitioned ? PartitionsWithoutFat(*layout) : std::string("no FAT drive found")) << "\n";
+            code = exitBadSource;
         }
         for (std::int32_t i = first; i < drives.Count(); ++i) {
             auto* drive = dynamic_cast<TFATdrive*>(drives.Items(i));
@@ -69,11 +97,12 @@ int runDrives(const DrivesOptions& options) {
             }
             const std::string name = DriveDisplayName(*drive, devices);
             if (options.json) {
-                const nlohmann::json line = {
+                PrintJsonLine({
+                    {"kind", "drive"},
                     {"index", i},
                     {"source", path},
                     {"name", name},
-                    {"label", drive->Name},
+                    {"label", trimmed(drive->Name)},
                     {"fat_type", fatTypeName(L.FatType)},
                     {"start_sector", drive->StartSector},
                     {"sector_count", drive->SectorCount},
@@ -83,16 +112,30 @@ int runDrives(const DrivesOptions& options) {
                     {"fat_copies", L.NumberOfFats},
                     {"fat_mode", drive->FatMode},
                     {"opened", opened},
-                };
-                std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+                });
             } else {
                 char row[160];
-                std::snprintf(row, sizeof row, "%3d  %-5s  start %10u  sectors %10u  cluster %6u  clusters %9u  FATs %u  ",
+                std::snprintf(row, sizeof row, "%3d  %-5s  %12u  %12u  %8u  %10u  %4u  ",
                               i, fatTypeName(L.FatType), drive->StartSector, drive->SectorCount, L.BytesPerCluster,
                               L.ClusterCount, unsigned(L.NumberOfFats));
-                std::cout << row << name << "\n";
+                std::cout << row << PrintableText(name) << "\n";
             }
         }
+        // Where a lost partition could lie, as mmls shows it.
+        for (const auto& free : platform::unallocatedStretches(*layout, kShownUnallocated)) {
+            const std::uint64_t sector = layout->source->sectorSize();
+            if (options.json) {
+                PrintJsonLine({{"kind", "unallocated"},
+                               {"source", path},
+                               {"start_sector", free.startByte / sector},
+                               {"sector_count", free.lengthBytes / sector}});
+            } else {
+                std::printf("%3s  %-5s  %12llu  %12llu  %8s  %10s  %4s  (unallocated)\n", "-", "-",
+                            static_cast<unsigned long long>(free.startByte / sector),
+                            static_cast<unsigned long long>(free.lengthBytes / sector), "-", "-", "-");
+            }
+        }
+        std::fflush(stdout);
     }
     return code;
 }

@@ -34,6 +34,7 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
     std::string error;
     auto out = platform::OutputFile::create(path, &error);
     const auto writeFailed = [&] {
+        drive->LastSave.Problem = "could not write: " + error;
         ShowMessageBox(MessageKind::Warning, "Warning", "Could not write to destination file: " + path + "! (" + error + ")");
         if (Progress) Progress->RestartEstimate();
         return false;
@@ -52,6 +53,7 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
         }
         if (!ok) {
             const std::string device = drive->Device ? drive->Device->Name : std::string();
+            drive->LastSave.Problem = "could not read cluster chain from cluster " + std::to_string(FirstCluster);
             ShowMessageBox(MessageKind::Warning, "Warning",
                            "Could not read source file! (dev:" + device + ", cluster:" + std::to_string(FirstCluster) +
                                ", size: " + std::to_string(Size) + ")");
