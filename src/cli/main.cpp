@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     helpCommand->add_option("SUBCOMMAND", helpTopic, "The subcommand to explain");
 
     ProbeOptions probe;
-    auto* probeCommand = app.add_subcommand("probe", "Show the file system, label and serial number of volumes");
-    probeCommand->add_option("SOURCE", probe.sources, "Volume image or block device")->required();
+    auto* probeCommand = app.add_subcommand("probe", "Show the file system, label, serial number and size of each volume of a source");
+    probeCommand->add_option("SOURCE", probe.sources, "Volume or disk image, or block device")->required();
     probeCommand->add_flag("--json", probe.json, "One JSON object per line");
 
     NtfsScanOptions scan;
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
                                 ? app.get_subcommand(helpTopic)
                                 : nullptr;
         if (!topic) return unknownCommand(helpTopic);
-        std::cout << topic->help();
+        std::cout << topic->help(app.get_name());
         return exitOk;
     }
     CliReadErrorPrompt prompt(policy);

@@ -236,6 +236,23 @@ TEST(CliOverwrite, AnExistingFileSurvivesWithoutOverwriteAll) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()["result"], "summary");
     EXPECT_EQ(lines.back()["skipped"], 1);
+
+    // On a terminal (script(1) gives one) the question is asked: "n" keeps the file, "y"
+    // replaces it.
+    if (toolOutput("command -v script").empty()) GTEST_SKIP() << "script (util-linux) is not installed";
+    const std::string only = listed.front()["position_text"].get<std::string>();
+    const auto onTerminal = [&](const std::string& answer) {
+        return toolOutput("printf '" + answer + "\\n' | script -qec \"'" + std::string(TARVIK_CLI_PATH) +
+                          "' ntfs-recover '" + ntfs.string() + "' --out '" + recovered.path().string() +
+                          "' --only " + only + "\" /dev/null");
+    };
+    const std::string no = onTerminal("n");
+    EXPECT_NE(no.find("Replace it?"), std::string::npos) << no;
+    EXPECT_EQ(readFile(recovered / name), std::vector<std::uint8_t>(mine.begin(), mine.end()));
+    onTerminal("y");
+    EXPECT_NE(readFile(recovered / name), std::vector<std::uint8_t>(mine.begin(), mine.end()));
+
+    writeFile(recovered / name, std::vector<std::uint8_t>(mine.begin(), mine.end()));
     const auto replaced = runCli({"ntfs-recover", ntfs.string(), "--out", recovered.path().string(), "--overwrite", "all"});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
     EXPECT_NE(readFile(recovered / name), std::vector<std::uint8_t>(mine.begin(), mine.end()));
