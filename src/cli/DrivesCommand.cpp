@@ -13,7 +13,10 @@
 
 #include "platform/SourceVolumes.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <vector>
 #include <iostream>
 #include <unistd.h>
 
@@ -38,6 +41,32 @@ constexpr std::uint64_t kShownUnallocated = 1 << 20;
 std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+}
+
+// A row that is no FAT drive: a partition of another file system (fileSystem its name, "?"
+// when unknown) or an unallocated stretch (fileSystem "").
+struct OtherRow {
+    std::uint64_t start = 0;
+    std::uint64_t count = 0;
+    std::string fileSystem;
+};
+
+void printOther(const OtherRow& row, const std::string& source, bool json) {
+    const bool free = row.fileSystem.empty();
+    if (json) {
+        nlohmann::ordered_json line = {{"kind", free ? "unallocated" : "other_volume"}, {"source", source}};
+        if (!free) line["file_system"] = row.fileSystem == "?" ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(row.fileSystem);
+        line["start_sector"] = row.start;
+        line["sector_count"] = row.count;
+        PrintJsonLine(line);
+        return;
+    }
+    const std::string what = free ? "(unallocated)"
+                             : row.fileSystem == "NTFS" ? "(NTFS: ntfs-scan reads it)"
+                                                        : "(" + row.fileSystem + ", not FAT)";
+    std::printf("%3s  %-5s  %12llu  %12llu  %8s  %10s  %4s  %s\n", "-", free ? "-" : row.fileSystem.substr(0, 5).c_str(),
+                static_cast<unsigned long long>(row.start), static_cast<unsigned long long>(row.count), "-", "-", "-",
+                what.c_str());
 }
 
 const char* fatTypeName(std::uint8_t type) {
@@ -85,9 +114,26 @@ int runDrives(const DrivesOptions& options) {
                       << (layout->partitioned ? PartitionsWithoutFat(*layout) : std::string("no FAT drive found")) << "\n";
             code = exitBadSource;
         }
+        // In disk order among the drives, as mmls shows a disk: the partitions of other file
+        // systems, and the unallocated stretches where a lost partition could lie.
+        const std::uint64_t sectorBytes = layout->source->sectorSize();
+        std::vector<OtherRow> others;
+        for (const auto& volume : layout->volumes)
+            if (layout->partitioned && !IsFatFileSystem(volume.info.fileSystem))
+                others.push_back({volume.startByte / sectorBytes, volume.lengthBytes / sectorBytes,
+                                  volume.info.fileSystem.empty() ? "?" : volume.info.fileSystem});
+        for (const auto& free : platform::unallocatedStretches(*layout, kShownUnallocated))
+            others.push_back({free.startByte / sectorBytes, free.lengthBytes / sectorBytes, ""});
+        std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+        std::size_t nextOther = 0;
+        const auto printStretchesBefore = [&](std::uint64_t sector) {
+            for (; nextOther < others.size() && others[nextOther].start < sector; ++nextOther)
+                printOther(others[nextOther], path, options.json);
+        };
         for (std::int32_t i = first; i < drives.Count(); ++i) {
             auto* drive = dynamic_cast<TFATdrive*>(drives.Items(i));
             if (!drive) continue;
+            printStretchesBefore(drive->StartSector);
             const fat::FatLayout& L = drive->Layout;
             const bool opened = drive->Readable();
             if (!opened) {
@@ -121,20 +167,7 @@ int runDrives(const DrivesOptions& options) {
                 std::cout << row << PrintableText(name) << "\n";
             }
         }
-        // Where a lost partition could lie, as mmls shows it.
-        for (const auto& free : platform::unallocatedStretches(*layout, kShownUnallocated)) {
-            const std::uint64_t sector = layout->source->sectorSize();
-            if (options.json) {
-                PrintJsonLine({{"kind", "unallocated"},
-                               {"source", path},
-                               {"start_sector", free.startByte / sector},
-                               {"sector_count", free.lengthBytes / sector}});
-            } else {
-                std::printf("%3s  %-5s  %12llu  %12llu  %8s  %10s  %4s  (unallocated)\n", "-", "-",
-                            static_cast<unsigned long long>(free.startByte / sector),
-                            static_cast<unsigned long long>(free.lengthBytes / sector), "-", "-", "-");
-            }
-        }
+        printStretchesBefore(UINT64_MAX);
         std::fflush(stdout);
     }
     return code;

@@ -98,7 +98,9 @@ int runList(const ListOptions& options) {
         code = exitSomeFailed;
     } else {
         Lister lister{options, *source.drive, 0, {}};
-        const std::string& path = located.rest;
+        // Printed paths start as the given one did, with its tree name or without, so that
+        // save and cat take them with the same options.
+        const std::string& path = options.path;
         const std::string prefix = path.empty() ? "" : path + (path.back() == '/' ? "" : "/");
         folder->Enter(lister.visited);
         lister.list(*folder, prefix, top == TopFolder::Deleted);

@@ -196,6 +196,27 @@ TEST(CliRefusals, SayWhatWasFoundAndExitTwo) {
     EXPECT_FALSE(fs::exists("/nonexistent/never-made"));
 }
 
+// Every file path that find and ls print is taken back by cat (and save): the tree name at
+// its start picks Root or Deleted.
+TEST(CliPaths, PrintedPathsAreAcceptedBack) {
+    NEED_FIXTURE(folders, "fat-folders");
+    const std::string image = folders.string();
+    std::vector<std::pair<std::string, std::uint64_t>> files;  // path, size
+    for (const auto& hit : jsonLines(runCli({"find", image, "*", "--json"}).out))
+        if (hit["kind"] == "file") files.emplace_back(hit["path"], hit["size"]);
+    for (const auto& row : jsonLines(runCli({"ls", image, "Deleted/Trash", "-r", "--json"}).out))
+        if (row["kind"] == "file") files.emplace_back(row["path"], row["size"]);
+    ASSERT_GT(files.size(), 10u);
+    for (const auto& [path, size] : files) {
+        const auto r = runCli({"cat", image, path});
+        EXPECT_EQ(r.exitCode, 0) << path << ": " << r.err;
+        EXPECT_EQ(r.out.size(), size) << path;
+    }
+    TempDir out;
+    const auto saved = runCli({"save", image, "--out", out.path().string(), files.back().first});
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+}
+
 // A file the user already has in the output folder is kept (named on standard error, exit
 // 1) unless --overwrite all says otherwise; without a terminal nobody is asked.
 TEST(CliOverwrite, AnExistingFileSurvivesWithoutOverwriteAll) {
