@@ -117,7 +117,7 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         return exitBadSource;
     }
     // In the scan's order, whatever became of each item.
-    std::vector<std::pair<WriteReport::Outcome, const ntfs::RecoveryFailure*>> done;
+    std::vector<std::pair<WriteReport::Outcome, const ntfs::RecoveryOutcome*>> done;
     for (const auto& item : summary.writtenItems) done.emplace_back(WriteReport::Outcome::Written, &item);
     for (const auto& item : summary.skipped) done.emplace_back(WriteReport::Outcome::Skipped, &item);
     for (const auto& item : summary.failures) done.emplace_back(WriteReport::Outcome::Failed, &item);

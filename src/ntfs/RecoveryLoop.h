@@ -26,7 +26,7 @@ struct RecoveryItem {
 };
 
 // One checked item that was written, kept back or failed.
-struct RecoveryFailure {
+struct RecoveryOutcome {
     std::size_t index = 0;
     std::string name;
     std::string caption;
@@ -36,9 +36,9 @@ struct RecoveryFailure {
 
 struct RecoverySummary {
     std::size_t written = 0;
-    std::vector<RecoveryFailure> writtenItems;  // reason empty
-    std::vector<RecoveryFailure> skipped;       // a file the user has was kept
-    std::vector<RecoveryFailure> failures;
+    std::vector<RecoveryOutcome> writtenItems;  // reason empty
+    std::vector<RecoveryOutcome> skipped;       // a file the user has was kept
+    std::vector<RecoveryOutcome> failures;
     bool stopped = false;
     std::string refused;  // why nothing was written: the save folder lies on the examined disk
 };
