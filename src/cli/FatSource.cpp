@@ -58,7 +58,13 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
     }
     out.drive = dynamic_cast<TFATdrive*>(out.drives.Items(driveIndex));
     if (!out.drive || !out.drive->Readable() || out.drive->Layout.ClusterCount == 0) {
-        *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as a FAT volume";
+        // A partition typed FAT may hold another file system: name it when the probe knows it.
+        std::string found;
+        for (const auto& volume : layout->volumes)
+            if (out.drive && volume.startByte == std::uint64_t(out.drive->StartSector) * fat::kFatSectorBytes &&
+                !volume.info.fileSystem.empty() && !IsFatFileSystem(volume.info.fileSystem))
+                found = " (it holds " + volume.info.fileSystem + ")";
+        *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as a FAT volume" + found;
         return false;
     }
     if (fatMode) {

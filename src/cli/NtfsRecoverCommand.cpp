@@ -102,12 +102,6 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         checked += take;
         items.push_back({take, ntfs::PositionCaption(file.position), file.name, file.position});
     }
-    int code = exitOk;
-    for (const auto position : wanted) {
-        std::cerr << "tarvik-cli " << command << ": " << ntfs::PositionCaption(position)
-                  << ": no deleted file was found at this position\n";
-        code = exitSomeFailed;
-    }
 
     ReplaceDecision replace(*overwrite);
     CommandHost host(std::move(items), options, checked, replace);
@@ -129,12 +123,16 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         report.add({outcome, path, item->name, false, file.size, file.position,
                     item->reason.empty() ? item->reason : item->caption + ": " + item->reason});
     }
+    // Positions of --only where the scan found no deleted file.
+    for (const auto position : wanted)
+        report.add({WriteReport::Outcome::Failed, ntfs::PositionCaption(position), "", false, std::nullopt, position,
+                    "no deleted file was found at this position"});
     report.finish(summary.stopped);
     if (summary.stopped) {
         std::cerr << "tarvik-cli " << command << ": interrupted\n";
         return exitInterrupted;
     }
-    return summary.failures.empty() && summary.skipped.empty() ? code : exitSomeFailed;
+    return report.skipped() == 0 && report.failed() == 0 ? exitOk : exitSomeFailed;
 }
 
 }  // namespace tarvik::cli
