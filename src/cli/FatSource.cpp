@@ -78,11 +78,12 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
     return true;
 }
 
-bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailureCounter& readFailures) {
+bool OpenCommandSource(const std::string& command, const FatSourceOptions& from, FatSource& out,
+                       ReadFailureCounter& readFailures) {
     std::string error;
     const std::optional<int> mode = from.fatMode >= 0 ? std::optional<int>(from.fatMode) : std::nullopt;
     if (!OpenFatSource(from.source, from.drive, mode, out, &error)) {
-        std::cerr << "tarvik-cli: " << error << "\n";
+        std::cerr << "tarvik-cli " << command << ": " << error << "\n";
         return false;
     }
     readFailures.failures = 0;

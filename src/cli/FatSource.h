@@ -76,7 +76,8 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
 // OpenFatSource for a command's options: the error goes to standard error when it fails; the
 // read failures of finding the drives (on the
 // source's other drives) are not counted against the command.
-bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailureCounter& readFailures);
+bool OpenCommandSource(const std::string& command, const FatSourceOptions& from, FatSource& out,
+                       ReadFailureCounter& readFailures);
 
 TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top);
 
