@@ -12,7 +12,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 echo "No display: showing the sample volumes through tarvik-cli." >&2
 [ ${#samples[@]} -gt 0 ] || { echo "No sample images yet." >&2; exit 0; }
-"$build/tarvik-cli" probe "${samples[@]}" || true  # exit 1: not every sample is NTFS
+"$build/tarvik-cli" probe "${samples[@]}" || true  # exit 1: a sample of no known file system
 if [ -e samples/ntfs-sample.img ]; then
   echo "Deleted files on samples/ntfs-sample.img:" >&2
   "$build/tarvik-cli" ntfs-scan samples/ntfs-sample.img

@@ -48,11 +48,15 @@ int runCat(const CatOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("cat", options.from, source, readFailures)) return exitBadSource;
     std::string error;
     TFATdrive& drive = *source.drive;
-    const TopFolder top = options.deleted ? TopFolder::Deleted : TopFolder::Root;
-    TItem* item = FindItemByPath(drive, top, options.path, &error);
+    const auto located = SplitTreePath(options.path, options.deleted ? TopFolder::Deleted : TopFolder::Root);
+    if (const std::string notice = NotBuiltNotice(located.top); !notice.empty()) {
+        std::cerr << "tarvik-cli cat: " << options.path << ": " << notice << "\n";
+        return exitBadSource;
+    }
+    TItem* item = FindItemByPath(drive, located.top, located.rest, &error);
     auto* file = dynamic_cast<TFATFile*>(item);
     if (!file) {
         std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? options.path + " is not a file" : error)

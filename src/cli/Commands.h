@@ -18,13 +18,17 @@ int runProbe(const ProbeOptions& options);
 
 struct NtfsScanOptions {
     std::string source;
+    int drive = 0;  // the Nth NTFS volume of a partitioned source
     bool json = false;
 };
 int runNtfsScan(const NtfsScanOptions& options);
 
 struct NtfsRecoverOptions {
     std::string source;
+    int drive = 0;
     std::string out;
+    std::string overwrite = "ask";    // ask (on a terminal; otherwise never), all, never
+    bool json = false;
     bool asIndex = false;             // "File_" and the list index instead of the own names
     std::vector<std::string> only;    // record positions as ntfs-scan prints them
 };
@@ -78,6 +82,7 @@ struct SaveOptions {
     std::string out;
     std::string overwrite = "ask";     // ask (on a terminal; otherwise never), all, never
     std::vector<std::string> paths;
+    bool json = false;
 };
 int runSave(const SaveOptions& options);
 

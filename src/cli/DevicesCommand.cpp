@@ -56,10 +56,10 @@ int runDevices(const DevicesOptions& options) {
                                          {"kind", kindText(d.Kind)},
                                          {"access", access},
                                          {"drive", driveText(d)},
-                                         {"driveNumber", d.DriveNumber},
+                                         {"drive_number", d.DriveNumber},
                                          {"sectors", d.TotalSectors},
-                                         {"bytesPerSector", d.BytesPerSector},
-                                         {"readAhead", d.ReadAhead},
+                                         {"bytes_per_sector", d.BytesPerSector},
+                                         {"read_ahead", d.ReadAhead},
                                          {"removable", (d.Flags & 1) != 0},
                                          {"partitioned", (d.Partitioned & 1) != 0},
                                          {"source", d.LinuxSource()}};

@@ -1,6 +1,8 @@
 // tarvik-cli drives: the logical drives the FAT browser's drive dialog would list for the
 // given disks and volume images, with their layout.
 #include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/SourceCheck.h"
 
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
@@ -9,10 +11,14 @@
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/SourceVolumes.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <vector>
 #include <iostream>
+#include <unistd.h>
 
 namespace tarvik::cli {
 
@@ -29,6 +35,40 @@ public:
     Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
 };
 
+// Stretches of at most this size between partitions are alignment, not room for one.
+constexpr std::uint64_t kShownUnallocated = 1 << 20;
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// A row that is no FAT drive: a partition of another file system (fileSystem its name, "?"
+// when unknown) or an unallocated stretch (fileSystem "").
+struct OtherRow {
+    std::uint64_t start = 0;
+    std::uint64_t count = 0;
+    std::string fileSystem;
+};
+
+void printOther(const OtherRow& row, const std::string& source, bool json) {
+    const bool free = row.fileSystem.empty();
+    if (json) {
+        nlohmann::ordered_json line = {{"kind", free ? "unallocated" : "other_volume"}, {"source", source}};
+        if (!free) line["file_system"] = row.fileSystem == "?" ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(row.fileSystem);
+        line["start_sector"] = row.start;
+        line["sector_count"] = row.count;
+        PrintJsonLine(line);
+        return;
+    }
+    const std::string what = free ? "(unallocated)"
+                             : row.fileSystem == "NTFS" ? "(NTFS: ntfs-scan reads it)"
+                                                        : "(" + row.fileSystem + ", not FAT)";
+    std::printf("%3s  %-5s  %12llu  %12llu  %8s  %10s  %4s  %s\n", "-", free ? "-" : row.fileSystem.substr(0, 5).c_str(),
+                static_cast<unsigned long long>(row.start), static_cast<unsigned long long>(row.count), "-", "-", "-",
+                what.c_str());
+}
+
 const char* fatTypeName(std::uint8_t type) {
     static const char* const names[] = {"none", "FAT12", "FAT16", "FAT32"};
     return type < 4 ? names[type] : "none";
@@ -42,9 +82,25 @@ int runDrives(const DrivesOptions& options) {
     TDeviceList devices;
     TDriveList drives(FatDriveClass());
     int code = exitOk;
+    const bool header = !options.json && ::isatty(STDOUT_FILENO) == 1;
+    if (header)
+        std::printf("%3s  %-5s  %12s  %12s  %8s  %10s  %4s  %s\n", "IDX", "TYPE", "START", "SECTORS", "CLUSTER",
+                    "CLUSTERS", "FATS", "NAME");
     for (const auto& path : options.sources) {
         dialogs.source = path;
         std::string error;
+        const auto layout = platform::readSourceLayout(path, &error);
+        if (!layout) {
+            std::cerr << "tarvik-cli drives: " << error << "\n";
+            code = exitBadSource;
+            continue;
+        }
+        // A volume of another file system is no FAT drive of 0 clusters: say what it is.
+        if (const auto refusal = RefusalForFatCommand(*layout)) {
+            std::cerr << "tarvik-cli drives: " << path << ": " << *refusal << "\n";
+            code = exitBadSource;
+            continue;
+        }
         TDevice* device = AddImageDevice(devices, path, &error);
         if (!device) {
             std::cerr << "tarvik-cli: " << error << "\n";
@@ -54,12 +110,30 @@ int runDrives(const DrivesOptions& options) {
         const std::int32_t first = drives.Count();
         drives.DetectDrives(*device);
         if (drives.Count() == first) {
-            std::cerr << "tarvik-cli: " << path << ": no FAT drive found\n";
-            if (code == exitOk) code = exitSomeFailed;
+            std::cerr << "tarvik-cli drives: " << path << ": "
+                      << (layout->partitioned ? PartitionsWithoutFat(*layout) : std::string("no FAT drive found")) << "\n";
+            code = exitBadSource;
         }
+        // In disk order among the drives, as mmls shows a disk: the partitions of other file
+        // systems, and the unallocated stretches where a lost partition could lie.
+        const std::uint64_t sectorBytes = layout->source->sectorSize();
+        std::vector<OtherRow> others;
+        for (const auto& volume : layout->volumes)
+            if (layout->partitioned && !IsFatFileSystem(volume.info.fileSystem))
+                others.push_back({volume.startByte / sectorBytes, volume.lengthBytes / sectorBytes,
+                                  volume.info.fileSystem.empty() ? "?" : volume.info.fileSystem});
+        for (const auto& free : platform::unallocatedStretches(*layout, kShownUnallocated))
+            others.push_back({free.startByte / sectorBytes, free.lengthBytes / sectorBytes, ""});
+        std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+        std::size_t nextOther = 0;
+        const auto printStretchesBefore = [&](std::uint64_t sector) {
+            for (; nextOther < others.size() && others[nextOther].start < sector; ++nextOther)
+                printOther(others[nextOther], path, options.json);
+        };
         for (std::int32_t i = first; i < drives.Count(); ++i) {
             auto* drive = dynamic_cast<TFATdrive*>(drives.Items(i));
             if (!drive) continue;
+            printStretchesBefore(drive->StartSector);
             const fat::FatLayout& L = drive->Layout;
             const bool opened = drive->Readable();
             if (!opened) {
@@ -69,11 +143,12 @@ int runDrives(const DrivesOptions& options) {
             }
             const std::string name = DriveDisplayName(*drive, devices);
             if (options.json) {
-                const nlohmann::json line = {
+                PrintJsonLine({
+                    {"kind", "drive"},
                     {"index", i},
                     {"source", path},
                     {"name", name},
-                    {"label", drive->Name},
+                    {"label", trimmed(drive->Name)},
                     {"fat_type", fatTypeName(L.FatType)},
                     {"start_sector", drive->StartSector},
                     {"sector_count", drive->SectorCount},
@@ -83,16 +158,17 @@ int runDrives(const DrivesOptions& options) {
                     {"fat_copies", L.NumberOfFats},
                     {"fat_mode", drive->FatMode},
                     {"opened", opened},
-                };
-                std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+                });
             } else {
                 char row[160];
-                std::snprintf(row, sizeof row, "%3d  %-5s  start %10u  sectors %10u  cluster %6u  clusters %9u  FATs %u  ",
+                std::snprintf(row, sizeof row, "%3d  %-5s  %12u  %12u  %8u  %10u  %4u  ",
                               i, fatTypeName(L.FatType), drive->StartSector, drive->SectorCount, L.BytesPerCluster,
                               L.ClusterCount, unsigned(L.NumberOfFats));
-                std::cout << row << name << "\n";
+                std::cout << row << PrintableText(name) << "\n";
             }
         }
+        printStretchesBefore(UINT64_MAX);
+        std::fflush(stdout);
     }
     return code;
 }

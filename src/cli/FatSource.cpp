@@ -1,11 +1,12 @@
 // Opening a FAT drive of a source, and finding items by path.
 #include "cli/FatSource.h"
 
+#include "cli/SourceCheck.h"
+
 #include "devices/ImageDevices.h"
 #include "fat/DisplayName.h"
 #include "ports/CurrentDialogs.h"
 
-#include <cstdio>
 #include <iostream>
 #include <algorithm>
 #include <cctype>
@@ -36,11 +37,18 @@ void ReadFailureCounter::Warn(const std::string& caption, const std::string& tex
 
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
                    std::string* error) {
+    // Which file system is there, before a FAT reading of another one lists nonsense.
+    const auto layout = platform::readSourceLayout(source, error);
+    if (!layout) return false;
+    if (const auto refusal = RefusalForFatCommand(*layout)) {
+        *error = source + ": " + *refusal;
+        return false;
+    }
     TDevice* device = AddImageDevice(out.devices, source, error);
     if (!device) return false;
     out.drives.DetectDrives(*device);
     if (out.drives.Count() == 0) {
-        *error = source + ": no FAT drive found";
+        *error = source + ": " + (layout->partitioned ? PartitionsWithoutFat(*layout) : "no FAT drive found");
         return false;
     }
     if (driveIndex < 0 || driveIndex >= out.drives.Count()) {
@@ -49,8 +57,14 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
         return false;
     }
     out.drive = dynamic_cast<TFATdrive*>(out.drives.Items(driveIndex));
-    if (!out.drive || !out.drive->Readable()) {
-        *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as a FAT volume";
+    if (!out.drive || !out.drive->Readable() || out.drive->Layout.ClusterCount == 0) {
+        // A partition typed FAT may hold another file system: name it when the probe knows it.
+        std::string found;
+        for (const auto& volume : layout->volumes)
+            if (out.drive && volume.startByte == std::uint64_t(out.drive->StartSector) * fat::kFatSectorBytes &&
+                !volume.info.fileSystem.empty() && !IsFatFileSystem(volume.info.fileSystem))
+                found = " (it holds " + volume.info.fileSystem + ")";
+        *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as a FAT volume" + found;
         return false;
     }
     if (fatMode) {
@@ -64,11 +78,12 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
     return true;
 }
 
-bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailureCounter& readFailures) {
+bool OpenCommandSource(const std::string& command, const FatSourceOptions& from, FatSource& out,
+                       ReadFailureCounter& readFailures) {
     std::string error;
     const std::optional<int> mode = from.fatMode >= 0 ? std::optional<int>(from.fatMode) : std::nullopt;
     if (!OpenFatSource(from.source, from.drive, mode, out, &error)) {
-        std::cerr << "tarvik-cli: " << error << "\n";
+        std::cerr << "tarvik-cli " << command << ": " << error << "\n";
         return false;
     }
     readFailures.failures = 0;
@@ -151,12 +166,21 @@ TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, 
     return item;
 }
 
-std::string IsoDateTime(std::uint16_t time, std::uint16_t date) {
-    if (date == 0) return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 0x0Fu,
-                  date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2u);
-    return text;
+TreePath SplitTreePath(const std::string& path, TopFolder otherwise) {
+    static const std::pair<const char*, TopFolder> kTrees[] = {
+        {"Root", TopFolder::Root}, {"Deleted", TopFolder::Deleted}, {"Lost", TopFolder::Lost}, {"Searched", TopFolder::Searched}};
+    const auto slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (const auto& [name, top] : kTrees)
+        if (sameIgnoringCase(first, name)) return {top, slash == std::string::npos ? "" : path.substr(slash + 1)};
+    return {otherwise, path};
+}
+
+std::string NotBuiltNotice(TopFolder top) {
+    if (top == TopFolder::Lost) return "the lost-data search is not built yet, so the Lost folder is empty";
+    if (top == TopFolder::Searched)
+        return "the Searched folder holds the hits of a find in the browser; use the path that find prints";
+    return "";
 }
 
 }  // namespace tarvik::cli

@@ -47,7 +47,19 @@ private:
 };
 
 // Which virtual folder a PATH starts in.
-enum class TopFolder { Root, Deleted, Lost };
+enum class TopFolder { Root, Deleted, Lost, Searched };
+
+// A PATH as find and ls -r print it: a leading "Root/", "Deleted/", "Lost/" or "Searched/"
+// (any letter case) picks the tree, otherwise the command's own choice holds.
+struct TreePath {
+    TopFolder top = TopFolder::Root;
+    std::string rest;  // below the top folder
+};
+TreePath SplitTreePath(const std::string& path, TopFolder otherwise);
+
+// Why a tree cannot be read yet, or "" when it can: the Lost folder waits for the lost-data
+// search, and the Searched folder holds the hits of a find in the browser only.
+std::string NotBuiltNotice(TopFolder top);
 
 struct FatSource {
     TDeviceList devices;
@@ -64,7 +76,8 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
 // OpenFatSource for a command's options: the error goes to standard error when it fails; the
 // read failures of finding the drives (on the
 // source's other drives) are not counted against the command.
-bool OpenCommandSource(const FatSourceOptions& from, FatSource& out, ReadFailureCounter& readFailures);
+bool OpenCommandSource(const std::string& command, const FatSourceOptions& from, FatSource& out,
+                       ReadFailureCounter& readFailures);
 
 TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top);
 
@@ -73,8 +86,5 @@ TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top);
 // case). Children are read as the browser reads them (Deleted: deleted items and all
 // folders). Null when a part is missing; *error then names it.
 TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, std::string* error);
-
-// "2024-03-01T12:30:04" from the write time and date of an entry; "" when the date is 0.
-std::string IsoDateTime(std::uint16_t time, std::uint16_t date);
 
 }  // namespace tarvik::cli

@@ -3,13 +3,12 @@
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
+#include "cli/Output.h"
 
 #include "fat/DisplayName.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
 #include "ports/FindDialog.h"
-
-#include <nlohmann/json.hpp>
 
 #include <iostream>
 
@@ -40,11 +39,15 @@ public:
             } else if (auto* d = dynamic_cast<const TCustomDirectory*>(hit.Item)) {
                 deleted = (d->ItemFlags & kItemDeleted) != 0;
             }
-            const nlohmann::json line = {{"path", path},   {"name", hit.Name}, {"kind", folder ? "folder" : "file"},
-                                         {"size", size},   {"deleted", deleted}};
-            std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            PrintJsonLine({{"path", path},
+                           {"name", hit.Name},
+                           {"kind", folder ? "folder" : "file"},
+                           {"size", size},
+                           {"extension", folder ? std::string() : ExtensionOf(hit.Name)},
+                           {"type_name", TypeNameOf(hit.Name, folder)},
+                           {"deleted", deleted}});
         } else {
-            std::cout << path << (folder ? "/" : "") << "\n";
+            std::cout << PrintableText(path) << (folder ? "/" : "") << "\n";
         }
     }
     bool Cancelled() const override { return interruptFlag().load(); }
@@ -59,15 +62,16 @@ int runFind(const FindOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("find", options.from, source, readFailures)) return exitBadSource;
     std::string error;
     PrintingFind dialog;
     dialog.mask = NormaliseFindMask(options.mask);
     dialog.json = options.json;
     const ScopedFindDialog installedFindDialog(&dialog);
     interruptFlag();
+    std::cerr << "tarvik-cli find: " << NotBuiltNotice(TopFolder::Lost) << "; Deleted and Root are searched\n";
     source.drive->Find();
-    std::cerr << "tarvik-cli: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
+    std::cerr << "tarvik-cli find: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
     if (interruptFlag().load()) return exitInterrupted;
     return messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
 }

@@ -2,14 +2,13 @@
 // modified, cluster, condition, type; folders first), optionally with every folder below.
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
+#include "cli/Output.h"
 
 #include "devices/MemoryViews.h"
 #include "fat/DisplayName.h"
 #include "fat/ListRow.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -47,24 +46,29 @@ struct Lister {
             // The typed values of the row's item; the row's texts are for people.
             const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
             if (!values) return;
-            const nlohmann::json line = {
+            PrintJsonLine({
                 {"path", prefix + values->Name},
                 {"name", values->Name},
                 {"kind", values->Folder ? "folder" : "file"},
                 {"size", values->Size},
-                {"modified", IsoDateTime(values->Time, values->Date)},
+                {"modified", StringOrNull(FatDateIso(values->Time, values->Date))},
                 {"cluster", values->Cluster},
-                {"condition", values->Condition},
-                {"type", values->Type},
+                {"condition", StringOrNull(values->Condition)},
+                {"extension", values->Folder ? std::string() : ExtensionOf(values->Name)},
+                {"type_name", values->Type},
                 {"deleted", values->Deleted},
-            };
-            std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            });
             return;
         }
+        const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
+        if (!values) return;
+        const std::string size = isFolder ? "" : std::to_string(values->Size);
+        const std::string date = FatDateText(values->Time, values->Date);
         char columns[128];
-        std::snprintf(columns, sizeof columns, "%10s  %-16s  %9s  %-4s  ", row.SubItem(0).c_str(),
-                      row.SubItem(1).c_str(), row.SubItem(2).c_str(), row.SubItem(3).c_str());
-        std::cout << columns << prefix << row.Caption() << (isFolder ? "/" : "") << "  [" << row.SubItem(4) << "]\n";
+        std::snprintf(columns, sizeof columns, "%10s  %-19s  %9u  %-4s  ", size.c_str(), date.empty() ? "-" : date.c_str(),
+                      values->Cluster, row.SubItem(3).c_str());
+        std::cout << columns << PrintableText(prefix + values->Name) << (isFolder ? "/" : "") << "  ["
+                  << PrintableText(values->Type) << "]\n";
     }
 };
 
@@ -76,21 +80,30 @@ int runList(const ListOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("ls", options.from, source, readFailures)) return exitBadSource;
     std::string error;
-    const TopFolder top = options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root;
-    TItem* item = FindItemByPath(*source.drive, top, options.path, &error);
+    const auto located = SplitTreePath(
+        options.path, options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root);
+    const TopFolder top = located.top;
+    if (const std::string notice = NotBuiltNotice(top); !notice.empty()) {
+        std::cerr << "tarvik-cli ls: " << notice << "\n";
+        return exitBadSource;
+    }
+    TItem* item = FindItemByPath(*source.drive, top, located.rest, &error);
     auto* folder = dynamic_cast<TFATDirectory*>(item);
     int code = exitOk;
     if (!folder) {
         std::cerr << "tarvik-cli: " << options.from.source << ": "
-                  << (item ? options.path + " is a file, not a folder" : error) << "\n";
+                  << (item ? located.rest + " is a file, not a folder" : error) << "\n";
         code = exitSomeFailed;
     } else {
         Lister lister{options, *source.drive, 0, {}};
-        const std::string prefix = options.path.empty() ? "" : options.path + (options.path.back() == '/' ? "" : "/");
+        // Printed paths start as the given one did, with its tree name or without, so that
+        // save and cat take them with the same options.
+        const std::string& path = options.path;
+        const std::string prefix = path.empty() ? "" : path + (path.back() == '/' ? "" : "/");
         folder->Enter(lister.visited);
-        lister.list(*folder, prefix, options.deleted);
+        lister.list(*folder, prefix, top == TopFolder::Deleted);
         if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }
     return code;

@@ -3,13 +3,16 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/NtfsScanRunner.h"
+#include "cli/SourceCheck.h"
 #include "cli/TerminalProgress.h"
+#include "cli/WriteReport.h"
 
 #include "ntfs/RecoveryLoop.h"
 #include "platform/ExaminedSources.h"
 
 #include <filesystem>
 #include <iostream>
+#include <algorithm>
 #include <set>
 
 namespace tarvik::cli {
@@ -18,8 +21,9 @@ namespace {
 
 class CommandHost : public ntfs::RecoveryHost {
 public:
-    CommandHost(std::vector<ntfs::RecoveryItem> items, const NtfsRecoverOptions& options, std::uint32_t checked)
-        : items_(std::move(items)), options_(options) {
+    CommandHost(std::vector<ntfs::RecoveryItem> items, const NtfsRecoverOptions& options, std::uint32_t checked,
+                ReplaceDecision& replace)
+        : items_(std::move(items)), options_(options), replace_(replace) {
         progress_.Maximum = checked;
         progress_.Interval = 100;
         progress_.Setup("Recovering", "Recovering deleted files", "", "", "", true, true);
@@ -32,6 +36,13 @@ public:
     }
     bool UseOwnNames() override { return !options_.asIndex; }
     std::string SaveFolder() override { return options_.out; }
+    bool MayReplace(const std::string& path) override {
+        // The bar would run through the question: it is drawn again after the answer.
+        if (replace_.asks() && !replace_.replacesAll()) progress_.Hide();
+        const bool yes = replace_.mayReplace(path);
+        progress_.Show();
+        return yes;
+    }
     void Step() override { progress_.StepIt(); }
     void Summary(const ntfs::RecoverySummary&) override {
         progress_.Hide();
@@ -41,6 +52,7 @@ public:
 private:
     std::vector<ntfs::RecoveryItem> items_;
     const NtfsRecoverOptions& options_;
+    ReplaceDecision& replace_;
     TerminalProgress progress_;
 };
 
@@ -48,6 +60,11 @@ private:
 
 int runNtfsRecover(const NtfsRecoverOptions& options) {
     const std::string command = "ntfs-recover";
+    const auto overwrite = ParseOverwrite(options.overwrite);
+    if (!overwrite) {
+        std::cerr << "tarvik-cli " << command << ": --overwrite must be ask, all or never\n";
+        return exitBadSource;
+    }
     std::set<std::uint64_t> wanted;
     for (const auto& text : options.only) {
         const auto position = ntfs::ParsePositionCaption(text);
@@ -58,7 +75,7 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         }
         wanted.insert(*position);
     }
-    auto source = openNtfsSource(command, options.source);
+    auto source = OpenNtfsVolume(command, options.source, options.drive);
     if (!source) return exitBadSource;
     // Checked before the folder is made: even making it would write onto the examined disk.
     if (const auto refusal = platform::RefusalForTargetFolder(options.out)) {
@@ -85,31 +102,37 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         checked += take;
         items.push_back({take, ntfs::PositionCaption(file.position), file.name, file.position});
     }
-    int code = exitOk;
-    for (const auto position : wanted) {
-        std::cerr << "tarvik-cli " << command << ": " << ntfs::PositionCaption(position)
-                  << ": no deleted file was found at this position\n";
-        code = exitSomeFailed;
-    }
 
-    CommandHost host(std::move(items), options, checked);
+    ReplaceDecision replace(*overwrite);
+    CommandHost host(std::move(items), options, checked, replace);
     const auto summary = ntfs::RunRecovery(*source, run.geometry, host, interruptFlag());
     if (!summary.refused.empty()) {
         std::cerr << "tarvik-cli " << command << ": " << summary.refused << "\n";
         return exitBadSource;
     }
-    for (const auto& failure : summary.failures)
-        std::cerr << "tarvik-cli " << command << ": cannot recover " << failure.name << " (" << failure.caption
-                  << "): " << failure.reason << "\n";
-    std::cerr << options.source << ": " << summary.written << " of " << checked << " files written to "
-              << options.out;
-    if (!summary.failures.empty()) std::cerr << ", " << summary.failures.size() << " failed";
-    std::cerr << "\n";
+    // In the scan's order, whatever became of each item.
+    std::vector<std::pair<WriteReport::Outcome, const ntfs::RecoveryOutcome*>> done;
+    for (const auto& item : summary.writtenItems) done.emplace_back(WriteReport::Outcome::Written, &item);
+    for (const auto& item : summary.skipped) done.emplace_back(WriteReport::Outcome::Skipped, &item);
+    for (const auto& item : summary.failures) done.emplace_back(WriteReport::Outcome::Failed, &item);
+    std::stable_sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.second->index < b.second->index; });
+    WriteReport report(command, options.out, options.json);
+    for (const auto& [outcome, item] : done) {
+        const auto& file = run.files.at(item->index);
+        const std::string path = item->path.empty() ? item->name : PathBelow(options.out, item->path);
+        report.add({outcome, path, item->name, false, file.size, file.position,
+                    item->reason.empty() ? item->reason : item->caption + ": " + item->reason});
+    }
+    // Positions of --only where the scan found no deleted file.
+    for (const auto position : wanted)
+        report.add({WriteReport::Outcome::Failed, ntfs::PositionCaption(position), "", false, std::nullopt, position,
+                    "no deleted file was found at this position"});
+    report.finish(summary.stopped);
     if (summary.stopped) {
         std::cerr << "tarvik-cli " << command << ": interrupted\n";
         return exitInterrupted;
     }
-    return summary.failures.empty() ? code : exitSomeFailed;
+    return report.skipped() == 0 && report.failed() == 0 ? exitOk : exitSomeFailed;
 }
 
 }  // namespace tarvik::cli

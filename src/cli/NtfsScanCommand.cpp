@@ -2,48 +2,46 @@
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/NtfsScanRunner.h"
+#include "cli/Output.h"
+#include "cli/SourceCheck.h"
 
-#include "ntfs/FileTime.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace tarvik::cli {
 
 namespace {
 
-nlohmann::ordered_json isoOrNull(std::uint64_t fileTime) {
-    const std::string text = ntfs::FileTimeIsoUtc(fileTime);
-    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
-}
-
 void printJson(const ntfs::FoundFile& f, std::string& out) {
-    const nlohmann::ordered_json line = {{"position", ntfs::PositionCaption(f.position)},
-                                 {"record", f.record},
-                                 {"name", f.name},
-                                 {"type", f.type},
-                                 {"size", f.size},
-                                 {"created", isoOrNull(f.created)},
-                                 {"modified", isoOrNull(f.modified)}};
+    const nlohmann::ordered_json line = {{"position", f.position},
+                                         {"position_text", ntfs::PositionCaption(f.position)},
+                                         {"record", f.record},
+                                         {"name", f.name},
+                                         {"extension", f.type},
+                                         {"type_name", TypeNameOf(f.name, false)},
+                                         {"size", f.size},
+                                         {"created", StringOrNull(NtfsDateIso(f.created))},
+                                         {"modified", StringOrNull(NtfsDateIso(f.modified))}};
     out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';
 }
 
+// Empty date columns show "-", so that every line has its six fields.
+std::string dateColumn(std::uint64_t fileTime) {
+    const std::string text = NtfsDateText(fileTime);
+    return text.empty() ? "-" : text;
+}
+
 void printRow(const ntfs::FoundFile& f, std::string& out) {
-    out += ntfs::PositionCaption(f.position) + '\t' + f.name + '\t' + f.type + '\t' + std::to_string(f.size) + '\t' +
-           ntfs::FileTimeListText(f.created) + '\t' + ntfs::FileTimeListText(f.modified) + '\n';
+    out += ntfs::PositionCaption(f.position) + '\t' + PrintableText(f.name) + '\t' + PrintableText(f.type) + '\t' +
+           std::to_string(f.size) + '\t' + dateColumn(f.created) + '\t' + dateColumn(f.modified) + '\n';
 }
 
 }  // namespace
-
-std::unique_ptr<platform::ByteSource> openNtfsSource(const std::string& command, const std::string& path) {
-    std::string error;
-    auto source = platform::openFileSource(path, &error);
-    if (!source) std::cerr << "tarvik-cli " << command << ": " << error << "\n";
-    return source;
-}
 
 int reportScanEnd(const std::string& command, const std::string& path, const NtfsScanRun& run) {
     if (!run.result.loopRan) {
@@ -58,12 +56,15 @@ int reportScanEnd(const std::string& command, const std::string& path, const Ntf
 }
 
 int runNtfsScan(const NtfsScanOptions& options) {
-    auto source = openNtfsSource("ntfs-scan", options.source);
+    auto source = OpenNtfsVolume("ntfs-scan", options.source, options.drive);
     if (!source) return exitBadSource;
     const auto run = scanForDeletedFiles(*source, interruptFlag());
     if (run.result.loopRan) {
-        // One write per 64 KiB rather than one per field: the list can have a million lines.
+        // A header for a person at a terminal; a pipe gets the rows alone.
         std::string out;
+        if (!options.json && ::isatty(STDOUT_FILENO) == 1)
+            out += "POSITION\tNAME\tEXTENSION\tSIZE\tCREATED (UTC)\tMODIFIED (UTC)\n";
+        // One write per 64 KiB rather than one per field: the list can have a million lines.
         for (const auto& file : run.files) {
             options.json ? printJson(file, out) : printRow(file, out);
             if (out.size() >= (1 << 16)) {

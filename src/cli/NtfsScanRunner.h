@@ -21,9 +21,6 @@ struct NtfsScanRun {
 
 NtfsScanRun scanForDeletedFiles(platform::ByteSource& volume, const std::atomic<bool>& stop);
 
-// Opens SOURCE read-only; null after a message on standard error.
-std::unique_ptr<platform::ByteSource> openNtfsSource(const std::string& command, const std::string& path);
-
 // The exit code of a scan that ended early (2, with its reason on standard error) or was
 // interrupted (130); 0 when it ran to its end.
 int reportScanEnd(const std::string& command, const std::string& path, const NtfsScanRun& run);

@@ -1,44 +1,72 @@
-// tarvik-cli probe: what the NTFS window's volume list learns of a volume.
+// tarvik-cli probe: the file system, label, serial number and size of each volume of a
+// source: the source itself, or each partition of a partitioned disk.
 #include "cli/Commands.h"
+#include "cli/Output.h"
 
 #include "ntfs/BootSector.h"
 #include "ntfs/Volume.h"
+#include "platform/SourceVolumes.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cstdio>
 #include <iostream>
 
 namespace tarvik::cli {
+
+namespace {
+
+// As the systems show it: "1A2B-3C4D" for FAT, at least eight hexadecimal digits for NTFS.
+std::string serialText(const platform::VolumeInformation& info) {
+    if (info.fileSystem == "NTFS") return ntfs::SerialText(info.serialNumber);
+    if (info.fileSystem.rfind("FAT", 0) != 0) return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X-%04X", unsigned(info.serialNumber >> 16) & 0xFFFFu,
+                  unsigned(info.serialNumber) & 0xFFFFu);
+    return text;
+}
+
+}  // namespace
 
 int runProbe(const ProbeOptions& options) {
     int code = exitOk;
     for (const auto& path : options.sources) {
         std::string error;
-        auto source = platform::openFileSource(path, &error);
-        if (!source) {
-            std::cerr << "tarvik-cli: " << error << "\n";
+        const auto layout = platform::readSourceLayout(path, &error);
+        if (!layout) {
+            std::cerr << "tarvik-cli probe: " << error << "\n";
             code = exitBadSource;
             continue;
         }
-        const auto boot = ntfs::ReadBootSector(*source);
-        const ByteView view(boot);
-        const std::string oem = ntfs::OemIdOf(view);
-        const bool isNtfs = ntfs::ParseGeometry(view).has_value();
-        const std::string label = isNtfs ? ntfs::ReadVolumeLabel(*source) : std::string();
-        const std::uint64_t serial = view.u64or0(0x48);
-        if (options.json) {
-            nlohmann::json line = {{"source", path}, {"oem", oem}, {"ntfs", isNtfs}, {"size", source->size()}};
-            if (isNtfs) {
-                line["label"] = label;
-                line["serial"] = ntfs::SerialText(serial);
-            }
-            std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-        } else {
-            std::cout << path << ": " << (isNtfs ? "NTFS" : "not NTFS") << ", " << source->size() << " bytes";
-            if (isNtfs) std::cout << ", label \"" << label << "\", SN " << ntfs::SerialText(serial);
-            std::cout << "\n";
+        if (layout->partitioned && layout->volumes.empty()) {
+            std::cerr << "tarvik-cli probe: " << path << ": a partition table without partitions\n";
+            if (code == exitOk) code = exitSomeFailed;
         }
-        if (!isNtfs && code == exitOk) code = exitSomeFailed;
+        for (std::size_t i = 0; i < layout->volumes.size(); ++i) {
+            const auto& volume = layout->volumes[i];
+            platform::VolumeInformation info = volume.info;
+            // The NTFS label lives in the $Volume record, not in the boot sector.
+            if (info.fileSystem == "NTFS") info.label = ntfs::ReadVolumeLabel(*platform::openVolumeOf(*layout, volume));
+            const std::string serial = serialText(info);
+            if (options.json) {
+                PrintJsonLine({{"source", path},
+                               {"volume", layout->partitioned ? nlohmann::ordered_json(i) : nlohmann::ordered_json(nullptr)},
+                               {"offset", volume.startByte},
+                               {"size", volume.lengthBytes},
+                               {"partition_type", layout->partitioned ? nlohmann::ordered_json(volume.mbrType)
+                                                                      : nlohmann::ordered_json(nullptr)},
+                               {"file_system", StringOrNull(info.fileSystem)},
+                               {"label", info.label},
+                               {"serial", StringOrNull(serial)}});
+            } else {
+                std::cout << path;
+                if (layout->partitioned) std::cout << " volume " << i << " at byte " << volume.startByte;
+                std::cout << ": " << (info.fileSystem.empty() ? "unknown file system" : info.fileSystem) << ", "
+                          << volume.lengthBytes << " bytes";
+                if (!info.fileSystem.empty()) std::cout << ", label \"" << PrintableText(info.label) << "\"";
+                if (!serial.empty()) std::cout << ", SN " << serial;
+                std::cout << "\n";
+            }
+            if (info.fileSystem.empty() && code == exitOk) code = exitSomeFailed;
+        }
     }
     return code;
 }

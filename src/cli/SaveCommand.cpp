@@ -5,16 +5,15 @@
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
 #include "cli/TerminalProgress.h"
+#include "cli/WriteReport.h"
 
 #include "platform/ExaminedSources.h"
 #include "platform/TargetPaths.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
 
-#include <cctype>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 namespace tarvik::cli {
 
@@ -26,20 +25,10 @@ public:
     bool ask = false;
     Answer AskYesNoAll(const std::string& caption, const std::string& text) override {
         if (!ask) return Answer::No;
-        std::string oneLine = text;
-        for (char& c : oneLine)
-            if (c == '\n' || c == '\r') c = ' ';
-        for (;;) {
-            std::fprintf(stderr, "\n%s: %s\n[y]es, [n]o, [a]ll? ", caption.c_str(), oneLine.c_str());
-            std::fflush(stderr);
-            char line[64];
-            if (!std::fgets(line, sizeof line, stdin)) return Answer::No;
-            switch (std::tolower(static_cast<unsigned char>(line[0]))) {
-            case 'y': return Answer::Yes;
-            case 'n': return Answer::No;
-            case 'a': return Answer::All;
-            default: break;
-            }
+        switch (cli::AskYesNoAll(caption, text)) {
+        case 'y': return Answer::Yes;
+        case 'a': return Answer::All;
+        default: return Answer::No;
         }
     }
 };
@@ -52,53 +41,81 @@ public:
     }
 };
 
+WriteReport::Outcome outcomeOf(SaveOutcome::Kind kind) {
+    switch (kind) {
+    case SaveOutcome::Kind::Written: return WriteReport::Outcome::Written;
+    case SaveOutcome::Kind::Skipped: return WriteReport::Outcome::Skipped;
+    case SaveOutcome::Kind::Failed: break;
+    }
+    return WriteReport::Outcome::Failed;
+}
+
 }  // namespace
 
 int runSave(const SaveOptions& options) {
     SaveMessages messages;
     messages.source = options.from.source;
-    if (options.overwrite != "ask" && options.overwrite != "all" && options.overwrite != "never") {
-        std::cerr << "tarvik-cli: --overwrite must be ask, all or never\n";
+    const auto overwrite = ParseOverwrite(options.overwrite);
+    if (!overwrite) {
+        std::cerr << "tarvik-cli save: --overwrite must be ask, all or never\n";
         return exitBadSource;
     }
     if (options.paths.empty() && !options.all) {
-        std::cerr << "tarvik-cli: name the items to save, or --all\n";
+        std::cerr << "tarvik-cli save: name the items to save, or --all\n";
         return exitBadSource;
     }
-    messages.ask = options.overwrite == "ask" && ::isatty(STDIN_FILENO) == 1;
+    const ReplaceDecision replace(*overwrite);
+    messages.ask = replace.asks();
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource(options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("save", options.from, source, readFailures)) return exitBadSource;
     std::string error;
     // Checked before the folder is made: even making it would write onto the examined disk.
     if (const auto refusal = platform::RefusalForTargetFolder(options.out)) {
-        std::cerr << "tarvik-cli: " << *refusal << "\n";
-        SetUserDialogs(nullptr);
+        std::cerr << "tarvik-cli save: " << *refusal << "\n";
         return exitBadSource;
     }
     std::error_code ec;
     std::filesystem::create_directories(options.out, ec);
     if (platform::pathKindOf(options.out) != platform::PathKind::Directory) {
-        std::cerr << "tarvik-cli: " << options.out << ": cannot save there: not a folder"
+        std::cerr << "tarvik-cli save: " << options.out << ": cannot save there: not a folder"
                   << (ec ? " (" + ec.message() + ")" : "") << "\n";
         return exitBadSource;
     }
     TFATdrive& drive = *source.drive;
-    const TopFolder top = options.deleted ? TopFolder::Deleted : TopFolder::Root;
     int code = exitOk;
+    // Every item of one run comes from one tree: the first path's "Deleted/" picks it for all.
+    TopFolder top = options.deleted ? TopFolder::Deleted : TopFolder::Root;
+    std::vector<std::string> paths;
+    for (const std::string& path : options.paths) {
+        const auto located = SplitTreePath(path, top);
+        if (located.top == TopFolder::Lost || located.top == TopFolder::Searched) {
+            std::cerr << "tarvik-cli save: " << path << ": " << NotBuiltNotice(located.top) << "\n";
+            code = exitSomeFailed;
+            continue;
+        }
+        if (paths.empty()) top = located.top;
+        if (located.top != top) {
+            std::cerr << "tarvik-cli save: " << path << ": items of the Root and Deleted trees are saved in two runs\n";
+            code = exitSomeFailed;
+            continue;
+        }
+        paths.push_back(located.rest);
+    }
+    const bool deleted = top == TopFolder::Deleted;
     std::vector<TItem*> items;
     if (options.all) {
         TFATDirectory* folder = TopFolderOf(drive, top);
-        if (!folder->Children) folder->ReadChildren(options.deleted, true);
+        if (!folder->Children) folder->ReadChildren(deleted, true);
         if (folder->Children)
             for (const auto& child : *folder->Children) items.push_back(child.get());
     }
-    for (const std::string& path : options.paths) {
+    for (const std::string& path : paths) {
         TItem* item = FindItemByPath(drive, top, path, &error);
         if (!item || item == TopFolderOf(drive, top)) {
-            std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? "use --all for the whole tree" : error)
-                      << "\n";
+            std::cerr << "tarvik-cli save: " << options.from.source << ": "
+                      << (item ? "use --all for the whole tree" : error) << "\n";
             code = exitSomeFailed;
             continue;
         }
@@ -106,21 +123,27 @@ int runSave(const SaveOptions& options) {
     }
     // Deleted data is read from consecutive clusters: its FAT entries are freed.
     const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
-                                 : options.deleted         ? kFatModeConsecutive
+                                 : deleted                 ? kFatModeConsecutive
                                                            : drive.FatMode;
     interruptFlag();
     SaveProgress progress;
     // Without a terminal to ask on, folders are merged into and no file is replaced.
-    drive.SaveItems(items, options.out, fatMode, options.deleted, &progress, options.overwrite == "all",
-                    !messages.ask);
+    drive.SaveItems(items, options.out, fatMode, deleted, &progress, replace.replacesAll(), !messages.ask);
     progress.finish();
-    const SaveReport& report = drive.LastSave;
-    std::cerr << "tarvik-cli: " << report.FilesSaved << " file(s) and " << report.FoldersMade
-              << " folder(s) saved into " << options.out;
-    if (report.Failures) std::cerr << "; " << report.Failures << " item(s) could not be saved";
-    std::cerr << "\n";
-    if (report.Cancelled || interruptFlag().load()) return exitInterrupted;
-    if (report.Failures > 0 || messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
+    const SaveReport& saved = drive.LastSave;
+    WriteReport report("save", options.out, options.json);
+    for (const SaveOutcome& outcome : saved.Outcomes) {
+        const std::string path = PathBelow(options.out, outcome.path);
+        const auto slash = path.rfind('/');
+        report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
+                    outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
+                    std::nullopt, outcome.reason});
+    }
+    const bool interrupted = saved.Cancelled || interruptFlag().load();
+    report.finish(interrupted);
+    if (interrupted) return exitInterrupted;
+    if (saved.Failures > 0 || saved.Skipped > 0 || messages.problems > 0 || readFailures.failures > 0)
+        code = exitSomeFailed;
     return code;
 }
 

@@ -1,41 +1,61 @@
 // tarvik-cli: the recovery engine without a window. This file alone parses arguments.
 #include "cli/CliReadErrorPrompt.h"
 #include "cli/Commands.h"
+#include "cli/NearestName.h"
 #include "ports/ScopedPort.h"
 
 #include <CLI/CLI.hpp>
 
-#include <clocale>
+#include <algorithm>
 #include <iostream>
 
 int main(int argc, char** argv) {
     using namespace tarvik::cli;
-    // Dates in the lists follow the user's locale, as in the window.
-    std::setlocale(LC_TIME, "");
-    CLI::App app{"Tarvik data recovery, command line. Sources are only ever read.", "tarvik-cli"};
+    CLI::App app{"Tarvik data recovery, command line. Sources are only ever read.\n"
+                 "Text dates read YYYY-MM-DD HH:MM:SS; JSON times are ISO 8601, with Z where the disk stores UTC "
+                 "(NTFS) and without a zone where it stores wall-clock time (FAT).",
+                 "tarvik-cli"};
     app.set_version_flag("--version", std::string("tarvik-cli ") + TARVIK_VERSION);
     app.require_subcommand(1);
+    // Options of the program (--read-errors) are taken after the subcommand's name as well.
+    app.fallthrough();
 
     std::string readErrors;
     app.add_option("--read-errors", readErrors,
                    "What a failed sector read does when no terminal can be asked: abort, ignore or retry=N "
                    "(default abort; when given, it is followed without asking)");
 
+    std::string helpTopic;
+    auto* helpCommand = app.add_subcommand("help", "Show the help of tarvik-cli, or of one subcommand");
+    helpCommand->add_option("SUBCOMMAND", helpTopic, "The subcommand to explain");
+
     ProbeOptions probe;
-    auto* probeCommand = app.add_subcommand("probe", "Show the file system, label and serial number of volumes");
-    probeCommand->add_option("SOURCE", probe.sources, "Volume image or block device")->required();
+    auto* probeCommand = app.add_subcommand("probe", "Show the file system, label, serial number and size of each volume of a source");
+    probeCommand->add_option("SOURCE", probe.sources, "Volume or disk image, or block device")->required();
     probeCommand->add_flag("--json", probe.json, "One JSON object per line");
 
     NtfsScanOptions scan;
     auto* scanCommand = app.add_subcommand("ntfs-scan", "List the deleted files of an NTFS volume");
-    scanCommand->add_option("SOURCE", scan.source, "NTFS volume image or block device")->required();
-    scanCommand->add_flag("--json", scan.json, "One JSON object per line");
+    scanCommand->add_option("SOURCE", scan.source, "NTFS volume, or disk with NTFS partitions (image or block device)")
+        ->required();
+    scanCommand->add_option("--drive", scan.drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)")
+        ->check(CLI::NonNegativeNumber);
+    scanCommand->add_flag("--json", scan.json, "One JSON object per line (times ISO 8601 in UTC, with Z)");
 
     NtfsRecoverOptions recover;
     auto* recoverCommand =
         app.add_subcommand("ntfs-recover", "Write the deleted files of an NTFS volume into a folder");
-    recoverCommand->add_option("SOURCE", recover.source, "NTFS volume image or block device")->required();
+    recoverCommand
+        ->add_option("SOURCE", recover.source, "NTFS volume, or disk with NTFS partitions (image or block device)")
+        ->required();
+    recoverCommand->add_option("--drive", recover.drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)")
+        ->check(CLI::NonNegativeNumber);
     recoverCommand->add_option("--out", recover.out, "Folder to write into (made when missing)")->required();
+    recoverCommand->add_option("--overwrite", recover.overwrite,
+                               "Existing files: ask (on a terminal, otherwise never), all, never (default ask)")
+        ->check(CLI::IsMember({"ask", "all", "never"}));
+    recoverCommand->add_flag("--json", recover.json,
+                             "One JSON object per file written, skipped or failed, then a summary object");
     recoverCommand->add_flag("--as-index", recover.asIndex, "Name the files File_N (N: the file's place in the scan)");
     recoverCommand->add_option("--only", recover.only, "Only the files at these record positions (0x...)");
 
@@ -75,7 +95,7 @@ int main(int argc, char** argv) {
     auto* listDeleted = listCommand->add_flag("--deleted", list.deleted, "The Deleted tree: deleted items and all folders");
     listCommand->add_flag("--lost", list.lost, "The Lost folder")->excludes(listDeleted);
     listCommand->add_flag("-r,--recursive", list.recursive, "Every folder below as well");
-    listCommand->add_flag("--json", list.json, "One JSON object per line");
+    listCommand->add_flag("--json", list.json, "One JSON object per line (times ISO 8601 wall-clock, no zone)");
 
     SaveOptions save;
     auto* saveCommand = app.add_subcommand("save", "Save files and folder trees of a FAT drive into a folder");
@@ -87,6 +107,7 @@ int main(int argc, char** argv) {
     saveCommand->add_option("--overwrite", save.overwrite,
                             "Existing files: ask (on a terminal, otherwise never), all, never (default ask)")
         ->check(CLI::IsMember({"ask", "all", "never"}));
+    saveCommand->add_flag("--json", save.json, "One JSON object per item written, skipped or failed, then a summary object");
 
     CatOptions cat;
     auto* catCommand = app.add_subcommand("cat", "Write a file of a FAT drive to standard output");
@@ -102,6 +123,23 @@ int main(int argc, char** argv) {
         ->required();
     findCommand->add_flag("--json", find.json, "One JSON object per line");
 
+    // A mistyped subcommand is named, with the nearest one.
+    std::vector<std::string> names;
+    for (const auto* command : app.get_subcommands([](CLI::App*) { return true; })) names.push_back(command->get_name());
+    const auto unknownCommand = [&](const std::string& word) {
+        const auto nearest = NearestName(word, names);
+        std::cerr << "tarvik-cli: unknown subcommand '" << word << "'"
+                  << (nearest ? "; did you mean '" + *nearest + "'?" : std::string()) << " (tarvik-cli help lists them)\n";
+        return exitBadSource;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--read-errors") ++i;
+        if (word.empty() || word[0] == '-') continue;
+        if (std::find(names.begin(), names.end(), word) == names.end()) return unknownCommand(word);
+        break;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -113,6 +151,19 @@ int main(int argc, char** argv) {
     if (!readErrors.empty() && !tarvik::ParseReadErrorPolicy(readErrors, policy, &policyError)) {
         std::cerr << "tarvik-cli: " << policyError << "\n";
         return exitBadSource;
+    }
+    if (*helpCommand) {
+        if (helpTopic.empty()) {
+            // App::help() would explain the subcommand parsed last: "help" itself.
+            std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+            return exitOk;
+        }
+        const auto* topic = std::find(names.begin(), names.end(), helpTopic) != names.end()
+                                ? app.get_subcommand(helpTopic)
+                                : nullptr;
+        if (!topic) return unknownCommand(helpTopic);
+        std::cout << topic->help(app.get_name());
+        return exitOk;
     }
     CliReadErrorPrompt prompt(policy);
     const tarvik::ScopedReadErrorPrompt installedPrompt(&prompt);

@@ -50,8 +50,21 @@ class TFATFile;
 class TFATDirectory;
 class TItem;
 
-// What one save run did, for the command line's exit code and the tests.
+// One file or folder of a save run: written, left alone (the user's file was kept) or failed.
+struct SaveOutcome {
+    enum class Kind { Written, Skipped, Failed };
+    Kind kind = Kind::Written;
+    bool folder = false;
+    std::string path;    // on the target
+    std::uint64_t size = 0;
+    std::string reason;  // why it was skipped or failed
+};
+
+// What one save run did, for the command line's report, exit code and the tests.
 struct SaveReport {
+    std::vector<SaveOutcome> Outcomes;  // in the order the run reached them
+    std::string Problem;                // the reason of the last failure, for its outcome
+    std::uint32_t Skipped = 0;
     std::uint32_t FilesSaved = 0;
     std::uint32_t FoldersMade = 0;
     std::uint32_t Failures = 0;  // files or folders that could not be read or written

@@ -36,7 +36,11 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
     if (!AskNoMore && platform::pathKindOf(target) != platform::PathKind::Missing) {
         const Answer a = ask(Progress, "This folder already contains a file called '" + target +
                                            "'.\n\nWould you like to replace the existing file?");
-        if (a == Answer::No || a == Answer::Cancel) return true;
+        if (a == Answer::No || a == Answer::Cancel) {
+            ++LastSave.Skipped;
+            LastSave.Outcomes.push_back({SaveOutcome::Kind::Skipped, false, target, File.Size, "a file of this name exists"});
+            return true;
+        }
         if (a == Answer::All) AskNoMore = true;
     }
     const std::string root = DriveRootOf(Folder);
@@ -45,12 +49,17 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
                        "Cannot save file " + name + ". There is not enough free space on drive " + root + ".");
         if (Progress) Progress->RestartEstimate();
         ++LastSave.Failures;
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, false, target, File.Size, "not enough free space"});
         return true;  // a smaller file after it may still fit
     }
-    if (File.SaveTo(Folder, FatMode, Progress))
+    LastSave.Problem.clear();
+    if (File.SaveTo(Folder, FatMode, Progress)) {
         ++LastSave.FilesSaved;
-    else if (!cancelled(Progress))
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, false, target, File.Size, ""});
+    } else if (!cancelled(Progress)) {
         ++LastSave.Failures;
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, false, target, File.Size, LastSave.Problem});
+    }
     return true;
 }
 
@@ -65,6 +74,8 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
                                            "'\n\nIf the files in the existing folder have the same name as files "
                                            "you are saving, do you want to replace the existing files?");
         if (a == Answer::No || a == Answer::Cancel) {
+            ++LastSave.Skipped;
+            LastSave.Outcomes.push_back({SaveOutcome::Kind::Skipped, true, target, 0, "a folder of this name exists"});
             ReplaceFiles = false;
             return false;
         }
@@ -73,7 +84,10 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
     }
     if (platform::pathKindOf(target) == platform::PathKind::Missing) {
         std::string error;
-        if (platform::makeFolder(target, &error)) ++LastSave.FoldersMade;
+        if (platform::makeFolder(target, &error)) {
+            ++LastSave.FoldersMade;
+            LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, true, target, 0, ""});
+        }
     }
     // A file or a link in the folder's place: nothing goes into it, least of all through a
     // link that leads elsewhere.
@@ -81,6 +95,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
         ShowMessageBox(MessageKind::Warning, "Warning", "Could not create directory: " + target + "!");
         if (Progress) Progress->RestartEstimate();
         ++LastSave.Failures;
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, true, target, 0, "could not create the folder"});
         return true;
     }
     bool loadedHere = false;

@@ -34,6 +34,7 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
     std::string error;
     auto out = platform::OutputFile::create(path, &error);
     const auto writeFailed = [&] {
+        drive->LastSave.Problem = "could not write: " + error;
         ShowMessageBox(MessageKind::Warning, "Warning", "Could not write to destination file: " + path + "! (" + error + ")");
         if (Progress) Progress->RestartEstimate();
         return false;
@@ -52,6 +53,7 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
         }
         if (!ok) {
             const std::string device = drive->Device ? drive->Device->Name : std::string();
+            drive->LastSave.Problem = "could not read cluster chain from cluster " + std::to_string(FirstCluster);
             ShowMessageBox(MessageKind::Warning, "Warning",
                            "Could not read source file! (dev:" + device + ", cluster:" + std::to_string(FirstCluster) +
                                ", size: " + std::to_string(Size) + ")");
@@ -72,9 +74,9 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
     }
     // What the clusters hold is kept; the file counts as failed, for it is not whole.
     if (chain.CutShort()) {
-        ShowMessageBox(MessageKind::Warning, "Warning",
-                       "File " + path + " was cut short after " + std::to_string(chain.Position) + " of " +
-                           std::to_string(Size) + " bytes: " + ChainCutText(chain.Cut) + ".");
+        drive->LastSave.Problem = "cut short after " + std::to_string(chain.Position) + " of " + std::to_string(Size) +
+                                  " bytes: " + ChainCutText(chain.Cut);
+        ShowMessageBox(MessageKind::Warning, "Warning", "File " + path + " was " + drive->LastSave.Problem + ".");
         if (Progress) Progress->RestartEstimate();
         return false;
     }

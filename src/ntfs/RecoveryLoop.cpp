@@ -7,6 +7,8 @@
 #include "platform/ExaminedSources.h"
 #include "util/SafeFileName.h"
 
+#include <filesystem>
+
 namespace tarvik::ntfs {
 
 namespace {
@@ -49,8 +51,8 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
         const auto item = host.Item(i);
         if (!item) break;
         if (!item->checked) continue;
-        const auto fail = [&](std::string reason) {
-            summary.failures.push_back({i, item->name, item->caption, std::move(reason)});
+        const auto fail = [&](std::string reason, std::string path = {}) {
+            summary.failures.push_back({i, item->name, item->caption, std::move(reason), std::move(path)});
         };
         const std::string folder = host.SaveFolder();
         const auto position = item->position ? item->position : ParsePositionCaption(item->caption);
@@ -60,9 +62,20 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
             fail("\"" + item->caption + "\" is not a record position");
         } else {
             const auto path = RecoveryOutputPath(folder, item->name, i, host.UseOwnNames());
+            std::error_code ec;
+            if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec &&
+                !host.MayReplace(path)) {
+                summary.skipped.push_back({i, item->name, item->caption, "a file of this name exists", path});
+                host.Step();
+                continue;
+            }
             const auto outcome = RecoverRecord(volume, *position, geometry, path, layout ? &*layout : nullptr);
-            if (outcome.ok()) ++summary.written;
-            else fail(outcome.reason);
+            if (outcome.ok()) {
+                ++summary.written;
+                summary.writtenItems.push_back({i, item->name, item->caption, "", path});
+            } else {
+                fail(outcome.reason, path);
+            }
         }
         host.Step();
     }

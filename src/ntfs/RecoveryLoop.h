@@ -25,16 +25,20 @@ struct RecoveryItem {
     std::optional<std::uint64_t> position;
 };
 
-struct RecoveryFailure {
+// One checked item that was written, kept back or failed.
+struct RecoveryOutcome {
     std::size_t index = 0;
     std::string name;
     std::string caption;
     std::string reason;
+    std::string path;  // the output path it was (or would have been) written to
 };
 
 struct RecoverySummary {
     std::size_t written = 0;
-    std::vector<RecoveryFailure> failures;
+    std::vector<RecoveryOutcome> writtenItems;  // reason empty
+    std::vector<RecoveryOutcome> skipped;       // a file the user has was kept
+    std::vector<RecoveryOutcome> failures;
     bool stopped = false;
     std::string refused;  // why nothing was written: the save folder lies on the examined disk
 };
@@ -51,6 +55,8 @@ public:
     // True: save under the file's own name ("Overwrite"); false: as "File_" and the index.
     virtual bool UseOwnNames() = 0;
     virtual std::string SaveFolder() = 0;
+    // Whether an existing file at path may be replaced; the window's "Overwrite" does.
+    virtual bool MayReplace(const std::string& /*path*/) { return true; }
     // One checked item done, written or not.
     virtual void Step() = 0;
     virtual void Summary(const RecoverySummary& summary) = 0;

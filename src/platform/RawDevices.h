@@ -37,6 +37,7 @@ struct DiskGeometry {
 struct VolumeInformation {
     std::string label;
     std::string fileSystem;  // "FAT12", "FAT16", "FAT32", "NTFS", "CDFS" or "" when unknown
+    std::uint64_t serialNumber = 0;  // from the boot sector (FAT: 32 bits, NTFS: 64 bits)
 };
 
 class RawDevices {

@@ -26,7 +26,7 @@ std::string trimmedLabel(const ByteView& v, std::size_t at) {
 std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> sector) {
     const ByteView v(sector);
     if (!v.contains(0, 512) || v.u16or0(0x1FE) != 0xAA55) return std::nullopt;
-    if (v.hasAscii(3, "NTFS    ")) return VolumeInformation{"", "NTFS"};
+    if (v.hasAscii(3, "NTFS    ")) return VolumeInformation{"", "NTFS", v.u64or0(0x48)};
 
     const std::uint32_t bytesPerSector = v.u16or0(0x0B);
     const std::uint32_t sectorsPerCluster = v.u8or0(0x0D);
@@ -42,9 +42,9 @@ std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> s
     const std::uint64_t meta = reserved + std::uint64_t(fats) * fatSize + rootSectors;
     if (meta >= total) return std::nullopt;
     const std::uint64_t clusters = (total - meta) / sectorsPerCluster;
-    if (clusters < 4085) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT12"};
-    if (clusters < 65525) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT16"};
-    return VolumeInformation{trimmedLabel(v, 0x47), "FAT32"};
+    if (clusters < 4085) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT12", v.u32or0(0x27)};
+    if (clusters < 65525) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT16", v.u32or0(0x27)};
+    return VolumeInformation{trimmedLabel(v, 0x47), "FAT32", v.u32or0(0x43)};
 }
 
 std::optional<VolumeInformation> probeVolume(ByteSource& source) {
@@ -59,7 +59,7 @@ std::optional<VolumeInformation> probeVolume(ByteSource& source) {
         if (d.hasAscii(1, "CD001")) {
             std::string label(descriptor.begin() + 40, descriptor.begin() + 72);
             while (!label.empty() && label.back() == ' ') label.pop_back();
-            return VolumeInformation{label, "CDFS"};
+            return VolumeInformation{label, "CDFS", 0};
         }
     }
     return std::nullopt;

@@ -21,7 +21,9 @@ namespace tarvik::platform {
 //   0x11   | 2    | root entries (0 on FAT32)
 //   0x13   | 2    | total sectors (16-bit), else at 0x20 (32-bit)
 //   0x16   | 2    | sectors per FAT (0 on FAT32, then 32-bit at 0x24)
+//   0x27   | 4    | serial number (FAT12/16); at 0x43 on FAT32
 //   0x2B   | 11   | label (FAT12/16); at 0x47 on FAT32
+//   0x48   | 8    | serial number (NTFS)
 //   0x1FE  | 2    | 55 AA
 // The FAT type follows from the count of clusters, as the FAT drivers decide it.
 // nullopt when the bytes are no known boot sector.

@@ -169,15 +169,17 @@ TEST(FatDisk, DrivesInPartitionOrderWithTheirStarts) {
 
     const auto result = test::runCli({"drives", "--json", image.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    const auto lines = jsonLines(result.out);
+    std::vector<nlohmann::json> lines;
+    for (const auto& line : jsonLines(result.out))
+        if (line["kind"] == "drive") lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u) << result.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& d = lines[i];
         EXPECT_EQ(d["index"], i);
         EXPECT_EQ(d["start_sector"], starts[i]);
         EXPECT_EQ(d["opened"], true);
-        EXPECT_EQ(d["label"], "AT" + std::to_string(starts[i]) + std::string(9 - std::to_string(starts[i]).size(), ' '));
-        EXPECT_EQ(d["name"].get<std::string>().rfind(d["label"].get<std::string>() + "   on ", 0), 0u);
+        EXPECT_EQ(d["label"], "AT" + std::to_string(starts[i]));  // trimmed; the name keeps the padding
+        EXPECT_EQ(d["name"].get<std::string>().rfind("AT" + std::to_string(starts[i]) + std::string(9 - std::to_string(starts[i]).size(), ' ') + "   on ", 0), 0u);
         const std::string fs = toolOutput("fsstat -o " + std::to_string(starts[i]) + " '" + image.string() + "'");
         EXPECT_EQ(d["cluster_count"], number(fs, R"(Total Cluster Range: 2 - (\d+))") - 1);
         EXPECT_EQ(d["cluster_size"], number(fs, R"(Cluster Size: (\d+))"));
@@ -186,9 +188,10 @@ TEST(FatDisk, DrivesInPartitionOrderWithTheirStarts) {
         EXPECT_EQ(d["fat_type"], m[1].str());
         EXPECT_EQ(d["fat_copies"], 2);
     }
-    // The readable table has one row per drive too.
+    // The readable table has one row per drive too, besides the unallocated stretches.
     const auto table = test::runCli({"drives", image.string()});
-    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 4);
+    const auto unallocated = static_cast<long>(jsonLines(result.out).size() - lines.size());
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 4 + unallocated);
     EXPECT_EQ(test::fileHash(image), hash);
 }
 
@@ -215,7 +218,8 @@ TEST(FatDisk, ExtendedChainThatLinksBackEnds) {
     const auto result = test::runCli({"drives", "--json", (dir / "looped.img").string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const auto lines = jsonLines(result.out);
-    ASSERT_EQ(lines.size(), 2u) << result.out;
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    EXPECT_EQ(lines[2]["kind"], "unallocated");  // after the last partition, to the disk's end
     EXPECT_EQ(lines[0]["start_sector"], 110);
     EXPECT_EQ(lines[1]["start_sector"], 310);
 }
@@ -225,13 +229,12 @@ TEST(FatDisk, SourcesThatCannotBeUsed) {
     auto missing = test::runCli({"drives", (dir / "missing.img").string()});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("missing.img"), std::string::npos);
-    // A volume image without a FAT boot sector: listed, not opened, and said so.
+    // A volume image without a FAT boot sector: no drive of 0 clusters, but the reason.
     test::writeFile(dir / "zeros.img", std::vector<std::uint8_t>(64 * 1024, 0));
     const auto zeros = test::runCli({"drives", "--json", (dir / "zeros.img").string()});
-    EXPECT_EQ(zeros.exitCode, 1);
-    EXPECT_NE(zeros.err.find("Bad parameters for calculating logical drive information from Boot Sector"),
-              std::string::npos);
-    EXPECT_NE(zeros.err.find("cannot be opened"), std::string::npos);
+    EXPECT_EQ(zeros.exitCode, 2);
+    EXPECT_EQ(zeros.out, "");
+    EXPECT_NE(zeros.err.find("no FAT file system found"), std::string::npos) << zeros.err;
 }
 
 }  // namespace

@@ -53,17 +53,17 @@ TEST_F(DevicesCommand, JsonGivesOneObjectPerDevice) {
     int seen = 0;
     for (std::string line; std::getline(in, line);) {
         const auto j = nlohmann::json::parse(line);
-        for (const char* key : {"index", "name", "kind", "access", "drive", "driveNumber", "sectors", "bytesPerSector",
-                                "readAhead", "source"})
+        for (const char* key : {"index", "name", "kind", "access", "drive", "drive_number", "sectors", "bytes_per_sector",
+                                "read_ahead", "source"})
             EXPECT_TRUE(j.contains(key)) << key << " in " << line;
         if (j["source"] == disk) {
             ++seen;
             EXPECT_EQ(j["access"], "physical");
             EXPECT_EQ(j["kind"], "fixed");
             EXPECT_EQ(j["sectors"], 49152);
-            EXPECT_EQ(j["bytesPerSector"], 512);
+            EXPECT_EQ(j["bytes_per_sector"], 512);
             EXPECT_EQ(j["partitioned"], true);
-            EXPECT_GE(j["driveNumber"].get<int>(), 0x80);
+            EXPECT_GE(j["drive_number"].get<int>(), 0x80);
         }
         if (j["source"] == volume) {
             ++seen;

@@ -156,7 +156,8 @@ TEST_F(FatFoldersImage, OverwriteChoices) {
     fs::create_directories(out / "Docs");
     writeFile(out / "Docs" / "README.TXT", {'o', 'l', 'd'});
     auto r = cli({"save", "--out", out.string(), "--overwrite", "never", "Docs"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;  // the kept file is named, and counts as not done
+    EXPECT_NE(r.err.find("skipped Docs/README.TXT"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(out / "Docs" / "README.TXT").size(), 3u);
     EXPECT_TRUE(readFile(out / "Docs" / "Old" / "notes.txt") == readFile(tree / "p1" / "Docs" / "Old" / "notes.txt"));
     r = cli({"save", "--out", out.string(), "Docs"});  // ask, without a terminal: never

@@ -145,13 +145,15 @@ TEST(NtfsDeletedFilesCli, ScanPrintsTheListAndJsonLines) {
         const auto o = nlohmann::json::parse(line);
         std::set<std::string> keys;
         for (const auto& [key, value] : o.items()) keys.insert(key);
-        EXPECT_EQ(keys, (std::set<std::string>{"position", "record", "name", "type", "size", "created", "modified"}));
+        EXPECT_EQ(keys, (std::set<std::string>{"position", "position_text", "record", "name", "extension", "type_name",
+                                               "size", "created", "modified"}));
+        EXPECT_TRUE(o["position"].is_number_unsigned());
         EXPECT_TRUE(o["size"].is_number_unsigned());
         EXPECT_TRUE(o["record"].is_number_unsigned());
         EXPECT_EQ(o["size"].get<std::uint64_t>(), v.deleted.at(o["name"].get<std::string>()));
         EXPECT_TRUE(std::regex_match(o["created"].get<std::string>(), iso));
         EXPECT_TRUE(std::regex_match(o["modified"].get<std::string>(), iso));
-        EXPECT_TRUE(ntfs::ParsePositionCaption(o["position"].get<std::string>()));
+        EXPECT_EQ(ntfs::ParsePositionCaption(o["position_text"].get<std::string>()), o["position"].get<std::uint64_t>());
         ++count;
     }
     EXPECT_EQ(count, v.deleted.size());
@@ -167,7 +169,7 @@ TEST(NtfsDeletedFilesCli, RecoverByPositionAndAsIndex) {
 
     TempDir only;
     const auto r = runCli({"ntfs-recover", v.image.string(), "--out", only.path().string(), "--only",
-                           file["position"].get<std::string>()});
+                           file["position_text"].get<std::string>()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(only.path())) names.push_back(e.path().filename().string());
@@ -185,7 +187,7 @@ TEST(NtfsDeletedFilesCli, ExitCodesNameWhatFailed) {
     // A folder in the way of one output: that file fails, the others are written; exit 1.
     TempDir out;
     fs::create_directory(out / "note.txt");
-    const auto blocked = runCli({"ntfs-recover", v.image.string(), "--out", out.path().string()});
+    const auto blocked = runCli({"ntfs-recover", v.image.string(), "--out", out.path().string(), "--overwrite", "all"});
     EXPECT_EQ(blocked.exitCode, 1);
     EXPECT_NE(blocked.err.find("note.txt"), std::string::npos) << blocked.err;
     EXPECT_NE(blocked.err.find("Is a directory"), std::string::npos) << blocked.err;
@@ -208,7 +210,7 @@ TEST(NtfsDeletedFilesCli, ExitCodesNameWhatFailed) {
     if (fat.empty()) GTEST_SKIP() << fatWhy;
     const auto notNtfs = runCli({"ntfs-scan", fat.string()});
     EXPECT_EQ(notNtfs.exitCode, 2);
-    EXPECT_NE(notNtfs.err.find("not an NTFS volume"), std::string::npos) << notNtfs.err;
+    EXPECT_NE(notNtfs.err.find("FAT16 volume: use ls"), std::string::npos) << notNtfs.err;
     const auto notNtfsRecover = runCli({"ntfs-recover", fat.string(), "--out", other.path().string()});
     EXPECT_EQ(notNtfsRecover.exitCode, 2);
 }

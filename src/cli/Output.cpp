@@ -1,0 +1,70 @@
+#include "cli/Output.h"
+
+#include "diskio/Helpers.h"
+#include "ntfs/DeletedFile.h"
+#include "ntfs/FileTime.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace tarvik::cli {
+
+void PrintJsonLine(const nlohmann::ordered_json& object) {
+    std::cout << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+std::string PrintableText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string FatDateIso(std::uint16_t time, std::uint16_t date) {
+    if (date == 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 0x0Fu,
+                  date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2u);
+    return text;
+}
+
+std::string FatDateText(std::uint16_t time, std::uint16_t date) {
+    std::string text = FatDateIso(time, date);
+    if (!text.empty()) text[10] = ' ';
+    return text;
+}
+
+std::string NtfsDateIso(std::uint64_t fileTime) { return ntfs::FileTimeIsoUtc(fileTime); }
+
+std::string NtfsDateText(std::uint64_t fileTime) {
+    std::string text = ntfs::FileTimeIsoUtc(fileTime);
+    if (text.size() < 20) return "";
+    text[10] = ' ';
+    text.pop_back();  // the Z: the list says once that its times are UTC
+    return text;
+}
+
+nlohmann::ordered_json StringOrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+std::string ExtensionOf(const std::string& name) { return ntfs::ExtensionOf(name); }
+
+std::string TypeNameOf(const std::string& name, bool folder) {
+    // The attributes the lookup is given: a folder, or an archive-flagged file.
+    constexpr std::uint32_t kArchiveFile = 0x80;
+    std::string type;
+    GetShellTypeName(name, folder ? kAttrDirectory : kArchiveFile, type);
+    return type;
+}
+
+}  // namespace tarvik::cli
