@@ -26,7 +26,7 @@ struct Writer {
 const Writer kWriters[] = {
     {"ntfs_recover", "ntfs-deleted-files", "note.txt", "README",
      [](const std::string& source, const std::string& out) {
-         return std::vector<std::string>{"ntfs-recover", source, "--out", out};
+         return std::vector<std::string>{"ntfs-recover", source, "--out", out, "--overwrite", "all"};
      }},
     {"save_live", "fat16-volume", "HELLO.TXT", "KEEP.BIN",
      [](const std::string& source, const std::string& out) {
