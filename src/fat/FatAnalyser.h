@@ -59,6 +59,22 @@ public:
     // The same test on the first two entries of Buffer; DotCluster is the first cluster of ".".
     bool ParseDotEntries(std::span<const std::uint8_t> Buffer, std::uint32_t& DotCluster) const;
 
+    // The byte tests (SectorTests.h), for the searches that hold a drive's analyser.
+    bool IsBootSector(std::span<const std::uint8_t> Sector) const { return fat::IsBootSector(Sector); }
+    bool CheckDirectoryEntries(std::span<const std::uint8_t> Buffer, std::uint32_t DataSectors,
+                               std::uint32_t ClusterCount) const {
+        return fat::CheckDirectoryEntries(Buffer, DataSectors, ClusterCount);
+    }
+    bool BufferHasSingleVolumeLabel(std::span<const std::uint8_t> Buffer) const {
+        return fat::BufferHasSingleVolumeLabel(Buffer);
+    }
+    bool IsMediaEntry(std::span<const std::uint8_t> Buffer, std::uint8_t FatType) const {
+        return fat::IsMediaEntry(Buffer, FatType);
+    }
+    bool IsFatSector(std::span<const std::uint8_t> Buffer, fat::FatSectorMatch& Match) const {
+        return fat::IsFatSector(Buffer, Match);
+    }
+
     // The tests on a drive start a directory cursor at (Cluster, Sector); Cluster 0 means the
     // run of sectors from Sector. A failed read answers false.
     bool IsDirectorySector(TFATdrive& Drive, std::uint32_t Cluster, std::uint32_t Sector) const;

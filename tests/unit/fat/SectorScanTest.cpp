@@ -118,6 +118,21 @@ TEST_F(SectorScanTest, RebuildsTheVolumeFromItsFatsAndFolders) {
     EXPECT_FALSE(analyser.Scan().FatFound);
 }
 
+TEST_F(SectorScanTest, AThirdFatCopyKeepsTheSizeOfTheFirst) {
+    Feed(kFatStart, FirstFatSector());
+    Feed(kFatStart + kFatSize, FirstFatSector());
+    Bytes nearlyTheSame = FirstFatSector();
+    for (std::size_t i = 300; i < 315; ++i) nearlyTheSame[i] ^= 0xFF;  // 15 bytes differ: still a copy
+    Feed(kFatStart + 2 * kFatSize, nearlyTheSame);
+    EXPECT_EQ(analyser.Scan().FatCopies, 3);
+    EXPECT_EQ(analyser.Scan().FatSize, kFatSize);
+    EXPECT_EQ(analyser.Scan().FatEnd, kFatStart + kFatSize - 1);
+    Bytes another = FirstFatSector();
+    for (std::size_t i = 300; i < 316; ++i) another[i] ^= 0xFF;  // 16 differ: the FAT of something else
+    Feed(kFatStart + 3 * kFatSize, another);
+    EXPECT_EQ(analyser.Scan().FatCopies, 3);
+}
+
 TEST_F(SectorScanTest, TwoFolderStartsGiveClusterSizeAndDataStart) {
     // The example of folders at sectors 10000 and 10064 naming clusters 5 and 13.
     Feed(kFatStart, FirstFatSector());
