@@ -26,7 +26,8 @@ namespace tarvik::cli {
 
 namespace {
 
-using nlohmann::json;
+// Keys in the order they are written: the sector first, then its kind.
+using json = nlohmann::ordered_json;
 
 constexpr std::uint32_t kSectorBytes = 512;
 constexpr std::uint16_t kSectorsPerRead = 256;

@@ -2,12 +2,15 @@
 // directory sectors entry field by entry field, and volume-label entries.
 #include "fat/SectorTests.h"
 
+#include "fat/FileType.h"
+
 #include "FolderBuilder.h"
 #include "util/ByteView.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace tarvik::fat {
@@ -255,6 +258,38 @@ TEST(GetBufferFatEntry, DecodesEachType) {
     EXPECT_EQ(GetBufferFatEntry(Bytes{0x78, 0x56, 0x34, 0xF2}, 7, 0, ftFat32), 0x02345678u);  // top bits dropped
     EXPECT_EQ(GetBufferFatEntry(Bytes{0x34, 0x12}, 7, 0, 4), 7u);
     EXPECT_EQ(GetBufferFatEntry(Bytes{0x34, 0x12}, 7, 5, ftFat16), 0u);  // past the buffer
+}
+
+}  // namespace
+}  // namespace tarvik::fat
+
+namespace tarvik::fat {
+namespace {
+
+// Every byte test and the type detection on buffers of every short and odd length, with
+// contents that invite reads past their end (syncs, media entries, long-name marks near the
+// end): answers, no reads outside (the sanitizer build checks the latter).
+TEST(SectorTestsRobustness, ShortAndOddBuffers) {
+    std::mt19937 random(77);
+    for (std::size_t length = 0; length <= 600; length += (length < 70 ? 1 : 37)) {
+        for (int round = 0; round < 4; ++round) {
+            Bytes b(length);
+            for (auto& byte : b) byte = static_cast<std::uint8_t>(random());
+            if (length >= 4 && round == 1) b[length - 4] = 0xFF, b[length - 3] = 0xFA, b[length - 2] = 0x90;
+            if (length >= 2 && round == 2) b[0] = 0xF8, b[1] = 0xFF;
+            if (round == 3) std::fill(b.begin(), b.end(), std::uint8_t(0x41));
+            FatSectorMatch match;
+            (void)IsBootSector(b);
+            (void)IsFatSector(b, match);
+            (void)CheckDirectoryEntries(b, 100, 100);
+            (void)BufferHasSingleVolumeLabel(b);
+            for (std::uint8_t type = 0; type <= 4; ++type) (void)IsMediaEntry(b, type);
+            std::string extension;
+            std::uint8_t code = 0;
+            (void)DetectFileType(b, extension, code);
+            EXPECT_TRUE(code == kFileStartHit || code == kStreamHit);
+        }
+    }
 }
 
 }  // namespace
