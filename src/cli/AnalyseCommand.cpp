@@ -68,14 +68,8 @@ bool parseRange(const std::string& text, std::uint32_t total, SectorRange& range
     return true;
 }
 
-std::string fatTypeName(std::uint8_t type) {
-    return type == fat::ftFat12 ? "FAT12" : type == fat::ftFat16 ? "FAT16" : "FAT32";
-}
-
 int fatBits(std::uint8_t type) { return type == fat::ftFat12 ? 12 : type == fat::ftFat16 ? 16 : 32; }
 
-// What one sector is; the first finding in this order names it.
-// The sector is the first 512 bytes of window.
 // Where the last stream hit was, so that a stream file gives one line, not one per sector.
 struct StreamRun {
     std::optional<std::uint32_t> lastHit;
@@ -84,6 +78,8 @@ struct StreamRun {
     bool continues(std::uint32_t sector) const { return lastHit && sector - *lastHit <= kTypeWindowSectors; }
 };
 
+// What one sector is, the first finding in this order naming it; the sector is the first 512
+// bytes of window.
 std::optional<json> classify(std::uint32_t sector, std::span<const std::uint8_t> window, StreamRun& run,
                              const TFATAnalyser& analyser) {
     const auto s = window.first(kSectorBytes);
@@ -114,8 +110,7 @@ std::string describe(const json& line) {
     const std::string kind = line["kind"];
     if (kind == "boot_sector") return "boot sector";
     if (kind == "fat_sector")
-        return fatTypeName(line["fat_type"] == 12 ? fat::ftFat12 : line["fat_type"] == 16 ? fat::ftFat16 : fat::ftFat32) +
-               " sector" + (line["starts_fat"].get<bool>() ? ", starts a FAT" : "") + ", largest cluster " +
+        return "FAT" + std::to_string(line["fat_type"].get<int>()) + " sector" + (line["starts_fat"].get<bool>() ? ", starts a FAT" : "") + ", largest cluster " +
                std::to_string(line["max_cluster"].get<std::uint32_t>());
     if (kind == "folder_start")
         return "folder start, \".\" names cluster " + std::to_string(line["dot_cluster"].get<std::uint32_t>());
