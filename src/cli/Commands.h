@@ -102,3 +102,15 @@ struct FindOptions {
 int runFind(const FindOptions& options);
 
 }  // namespace tarvik::cli
+
+namespace tarvik::cli {
+
+struct AnalyseOptions {
+    std::string source;
+    std::string sectors;  // "FIRST:LAST", inclusive; empty: every sector
+    bool json = false;
+};
+// What each sector holds as the sector analyser sees it, one line per sector that is something.
+int runAnalyse(const AnalyseOptions& options);
+
+}  // namespace tarvik::cli

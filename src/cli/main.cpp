@@ -123,6 +123,14 @@ int main(int argc, char** argv) {
         ->required();
     findCommand->add_flag("--json", find.json, "One JSON object per line");
 
+    AnalyseOptions analyse;
+    auto* analyseCommand = app.add_subcommand(
+        "analyse", "Show what each sector holds when no structure can be trusted (boot, FAT and folder "
+                   "sectors, starts of known file types) and the volumes rebuilt without their boot sector");
+    analyseCommand->add_option("SOURCE", analyse.source, "Disk or volume image, or block device")->required();
+    analyseCommand->add_option("--sectors", analyse.sectors, "Only the sectors FIRST:LAST (both included)");
+    analyseCommand->add_flag("--json", analyse.json, "One JSON object per line");
+
     // A mistyped subcommand is named, with the nearest one.
     std::vector<std::string> names;
     for (const auto* command : app.get_subcommands([](CLI::App*) { return true; })) names.push_back(command->get_name());
@@ -178,5 +186,6 @@ int main(int argc, char** argv) {
     if (*saveCommand) return runSave(save);
     if (*catCommand) return runCat(cat);
     if (*findCommand) return runFind(find);
+    if (*analyseCommand) return runAnalyse(analyse);
     return exitBadSource;
 }

@@ -1,0 +1,187 @@
+// The rebuild of a FAT32 volume whose boot sector is gone, fed one device sector at a time.
+//
+// The FAT copies come first on the volume: the first FAT sector with a media entry is the FAT's
+// start, a sector nearly equal to it starts the next copy. The first folder start ("." and
+// ".." entries) ends FAT recognition; two of them, naming clusters c1 < c2 at sectors s1 < s2,
+// give the cluster size (s2 - s1) / (c2 - c1) and the sector of cluster 2. A root folder
+// is a directory-like sector with one volume label at the start of its cluster.
+#include "fat/FatAnalyser.h"
+
+#include "devices/Device.h"
+#include "devices/DriveList.h"
+#include "diskio/Helpers.h"
+#include "fat/FatDrive.h"
+#include "ports/Log.h"
+
+#include <algorithm>
+
+namespace tarvik {
+
+using namespace fat;
+
+namespace {
+
+// Before any cluster count is known, the folder test accepts every cluster number.
+constexpr std::uint32_t kOpenClusterEstimate = 4294967294u;
+// Bytes of the first FAT sector compared with later FAT sectors; fewer differences than this
+// make a sector the start of another copy.
+constexpr std::int32_t kFatCopyCompareBytes = 512;
+constexpr std::int32_t kFatCopyMostDifferences = 16;
+// The boot record keeps sectors per cluster in one byte.
+constexpr std::uint32_t kMostSectorsPerCluster = 128;
+constexpr std::uint8_t kMediaFixed = 0xF8, kMediaRemovable = 0xF0;
+
+}  // namespace
+
+void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, std::uint32_t ClusterEstimate,
+                     std::uint8_t FatCopies, std::uint32_t FatSize, std::uint32_t RootCluster,
+                     std::uint16_t RootEntries, std::uint16_t SectorsPerCluster, std::uint8_t FatType) {
+    std::fill(Record.begin(), Record.end(), std::uint8_t(0));
+    putLE(Record, 11, kFatSectorBytes, 2);
+    putLE(Record, 13, SectorsPerCluster, 1);
+    putLE(Record, 14, 1, 2);  // reserved sectors
+    putLE(Record, 16, FatCopies, 1);
+    putLE(Record, 17, RootEntries, 2);
+    if (FatType == ftFat32) {
+        putLE(Record, 36, FatSize, 4);
+    } else {
+        putLE(Record, 22, FatSize, 2);
+    }
+    const std::uint64_t total = std::uint64_t(SectorsPerCluster) * ClusterEstimate +
+                                (std::uint64_t(RootEntries) * 32 + 511) / 512 + 1 + std::uint64_t(FatCopies) * FatSize;
+    // Held at the largest sector number rather than wrapped: a wrapped total would put the
+    // highest clusters past 2^32 sectors, where their sector numbers wrap to the FAT area.
+    const std::uint32_t total32 = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
+    if (total32 <= 0xFFFF) {
+        putLE(Record, 19, total32, 2);
+    } else {
+        putLE(Record, 32, total32, 4);
+    }
+    putLE(Record, 21, (Device.Flags & 1) ? kMediaRemovable : kMediaFixed, 1);
+    if (FatType == ftFat32) putLE(Record, 44, RootCluster, 4);
+}
+
+void TFATAnalyser::BeginScan(TDevice& Device, TDriveList& Drives) {
+    drives_ = &Drives;
+    firstFatSectorCopy_.assign(std::max<std::size_t>(Device.BytesPerSector, kFatSectorBytes), 0);
+    ResetScan();
+}
+
+void TFATAnalyser::ResetScan() { scan_ = SectorScanState{}; }
+
+void TFATAnalyser::EndScan() {
+    firstFatSectorCopy_.clear();
+    firstFatSectorCopy_.shrink_to_fit();
+    drives_ = nullptr;
+}
+
+void TFATAnalyser::noteFatSector(std::uint32_t sector, std::span<const std::uint8_t> buffer) {
+    FatSectorMatch match;
+    if (!IsFatSector(buffer, match)) return;
+    SectorScanState& s = scan_;
+    s.FatFound = true;
+    s.FatType = match.FatType;
+    s.MaxCluster = std::max(s.MaxCluster, match.MaxCluster);
+    if (match.IsFirst) {
+        const auto first = buffer.first(std::min<std::size_t>(buffer.size(), kFatSectorBytes));
+        if (s.FatStart == 0) {
+            s.FatStart = sector;
+            ++s.FatCopies;
+            std::copy(first.begin(), first.end(), firstFatSectorCopy_.begin());
+        } else if (CountDifferentBytes(first, firstFatSectorCopy_, kFatCopyCompareBytes) < kFatCopyMostDifferences) {
+            ++s.FatCopies;
+            // The size comes from the first two copies; later ones do not move the first's end.
+            if (s.FatEnd == 0) {
+                s.FatEnd = sector - 1;
+                s.FatSize = sector - s.FatStart;
+            }
+        }
+    }
+    s.LastFatSector = sector;
+}
+
+void TFATAnalyser::noteFolderStart(std::uint32_t sector, std::uint32_t dotCluster) {
+    SectorScanState& s = scan_;
+    s.DirStartFound = true;
+    if (s.FirstDotCluster == 0) {
+        s.FirstDotCluster = dotCluster;
+        s.FirstDotSector = sector;
+        return;
+    }
+    if (s.SectorsPerCluster != 0) return;
+    // A pair gives a cluster size only when the second folder lies further on in both counts;
+    // anything else (a copy of the same folder, a folder of lower number further on) is
+    // passed over, and the scan waits for a pair that works.
+    const auto skip = [&](const char* why) {
+        Log("folder start at sector " + std::to_string(sector) + " (cluster " + std::to_string(dotCluster) +
+                ") gives no cluster size: " + why,
+            3);
+    };
+    if (dotCluster <= s.FirstDotCluster || sector <= s.FirstDotSector) return skip("not past the first one");
+    const std::uint32_t perCluster = (sector - s.FirstDotSector) / (dotCluster - s.FirstDotCluster);
+    if (perCluster == 0 || perCluster > kMostSectorsPerCluster) return skip("the quotient is out of range");
+    const std::uint64_t behind = std::uint64_t(dotCluster - 2) * perCluster;
+    if (behind > sector || sector - behind <= s.FatStart) return skip("cluster 2 would lie before the FAT");
+    s.SectorsPerCluster = static_cast<std::uint16_t>(perCluster);
+    s.DataStart = static_cast<std::uint32_t>(sector - behind);
+    if (s.FatEnd == 0) {
+        s.FatEnd = s.DataStart - 1;
+        s.FatSize = s.FatEnd - s.FatStart + 1;
+    }
+    Log("FAT startsec: " + std::to_string(s.FatStart) + ", endsec: " + std::to_string(s.FatEnd), 3);
+    Log("data startsec: " + std::to_string(s.DataStart), 3);
+}
+
+bool TFATAnalyser::AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) {
+    SectorScanState& s = scan_;
+    if (firstFatSectorCopy_.empty()) return false;  // no BeginScan
+    if (!s.DirStartFound) noteFatSector(Sector, Buffer);
+    if (!s.FatFound) return false;
+    if (s.ClusterEstimate == 0) s.ClusterEstimate = kOpenClusterEstimate;
+
+    std::uint32_t dotCluster = 0;
+    const bool isDot = ParseDotEntries(Buffer, dotCluster) && dotCluster >= 2;
+    // The data-sector bound of the test wraps in 32 bits, as the estimate is only a guess.
+    const bool dirLike = CheckDirectoryEntries(Buffer, s.ClusterEstimate * 128u, s.ClusterEstimate);
+    s.DirRun = dirLike ? static_cast<std::uint8_t>(std::min<unsigned>(s.DirRun + 1u, UINT8_MAX)) : 0;
+    if (!isDot && dirLike && BufferHasSingleVolumeLabel(Buffer)) {
+        s.RootCandidate = true;
+        s.RootSector = Sector;
+        s.RootRun = s.DirRun;
+    }
+    if (isDot) noteFolderStart(Sector, dotCluster);
+    if (!s.RootCandidate || s.SectorsPerCluster == 0) return false;
+    // The run of directory-like sectors that ends at the candidate must reach back to the start
+    // of its cluster.
+    s.RootCandidate = s.RootSector >= s.DataStart && (s.RootSector - s.DataStart) % s.SectorsPerCluster <= s.RootRun;
+    if (!s.RootCandidate) return false;
+    return rebuildDrive(Device);
+}
+
+bool TFATAnalyser::rebuildDrive(TDevice& device) {
+    SectorScanState& s = scan_;
+    s.RootCluster = (s.RootSector - s.DataStart) / s.SectorsPerCluster + 2;
+    Log("root clus: " + std::to_string(s.RootCluster) + "\r", 3);
+    // Without a sector that starts a FAT the volume has no place to begin.
+    if (!drives_ || s.FatStart == 0) {
+        ResetScan();
+        return false;
+    }
+    auto made = std::make_unique<TFATdrive>();
+    TFATdrive& drive = *made;
+    BuildBootRecord(device, drive.BootRecord, s.ClusterEstimate, s.FatCopies, s.FatSize, s.RootCluster,
+                    s.RootEntries, s.SectorsPerCluster, s.FatType);
+    drive.Device = &device;
+    drive.DriveFlags = kDriveLost | kDriveWithoutBootSector;
+    // The volume is taken to begin one reserved sector before its first FAT.
+    drive.BootSector = drive.StartSector = s.FatStart - 1;
+    drive.DecodeBootSector(drive.BootRecord, true);
+    drive.SectorCount = drive.Layout.TotalSectors;
+    drive.Name += "DRIVE (without BootSec)";
+    drive.CreateVirtualFolders();
+    drives_->Add(std::move(made));
+    ResetScan();
+    return true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,183 @@
+#include "fat/SectorTests.h"
+
+#include "fat/FatBootRecord.h"
+#include "fat/FatEntry.h"
+#include "util/ByteView.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace tarvik::fat {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMediaBytes{0xF0, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE};
+constexpr std::size_t kEntriesTested = 16;
+// A link value seen more often than this in one sector makes it no FAT of that type.
+constexpr std::uint32_t kMostDuplicates = 4;
+constexpr std::uint32_t kFewestRuns = 17;
+
+bool validNameByte(std::uint8_t byte, bool first) {
+    if (byte < 0x20) return first && byte == 0x05;  // 0x05 stands for a leading 0xE5
+    if (byte >= 0x80) return true;
+    return std::strchr("\"*+,./:;<=>?[\\]|", byte) == nullptr;
+}
+
+bool validTime(std::uint16_t time) {
+    return time == 0 || ((time & 0x1F) <= 29 && ((time >> 5) & 0x3F) <= 59 && (time >> 11) <= 23);
+}
+
+bool validDate(std::uint16_t date) {
+    const unsigned month = (date >> 5) & 0x0F;
+    return date == 0 || ((date & 0x1F) >= 1 && month >= 1 && month <= 12);
+}
+
+bool plausibleEntry(EntryBytes e, std::uint32_t dataSectors, std::uint32_t clusterCount) {
+    const ByteView v(e);
+    for (std::size_t i = 0; i < 11; ++i)
+        if (!validNameByte(e[i], i == 0)) return false;
+    const std::uint8_t attributes = e[11];
+    const std::uint32_t cluster = std::uint32_t(v.u16or0(20)) << 16 | v.u16or0(26);
+    if (attributes & kAttrVolumeLabel) {
+        if (cluster != 0) return false;
+    } else if (cluster < 2 || cluster > std::uint64_t(clusterCount) + 1) {
+        return false;
+    }
+    if (attributes & 0xC0) return false;
+    if (v.u32or0(28) / 512 > dataSectors) return false;
+    return validTime(v.u16or0(22)) && validTime(v.u16or0(14)) && validDate(v.u16or0(24)) &&
+           validDate(v.u16or0(16)) && validDate(v.u16or0(18));
+}
+
+std::uint32_t entryCount(std::size_t length, std::uint8_t type) {
+    switch (type) {
+    case ftFat32: return static_cast<std::uint32_t>(length / 4);
+    case ftFat16: return static_cast<std::uint32_t>(length / 2);
+    default: return static_cast<std::uint32_t>(length * 2 / 3);  // whole 12-bit entries only
+    }
+}
+
+// The walk of one FAT type over the sector; true with Match filled when it looks like one.
+bool looksLikeFatOf(std::span<const std::uint8_t> buffer, std::uint8_t type, FatSectorMatch& match) {
+    const bool first = IsMediaEntry(buffer, type);
+    const std::uint32_t entries = entryCount(buffer.size(), type);
+    const std::uint32_t start = first ? 2 : 0;
+    if (entries <= start) return false;
+    std::vector<std::uint32_t> values(entries - start);
+    for (std::uint32_t j = start; j < entries; ++j)
+        values[j - start] = GetBufferFatEntry(buffer, static_cast<std::uint32_t>(buffer.size()), j, type);
+    // Sorted, so that the copies of a value are counted by two binary searches.
+    std::vector<std::uint32_t> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    std::uint32_t previous = 0, runs = 0, max = 0;
+    for (const std::uint32_t value : values) {
+        const TFatEntryClass cls = ClassifyFatEntry(type, value);
+        if (cls == feEnd) {
+            previous = 0;
+        } else if (cls == feUsed) {
+            // The same link many times over is a pattern in other data, not a FAT.
+            const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), value);
+            const auto same = std::distance(from, to) - 1;
+            if (same > static_cast<std::ptrdiff_t>(kMostDuplicates)) return false;
+            max = std::max(max, value);
+            if (value == previous + 1) ++runs;
+            previous = value;
+        }
+    }
+    if (runs < kFewestRuns) return false;
+    match = {max, type, first};
+    return true;
+}
+
+}  // namespace
+
+bool IsBootSector(std::span<const std::uint8_t> Sector) {
+    const ByteView v(Sector);
+    const auto bytesPerSector = v.u16le(11);
+    return v.u8or0(510) == 0x55 && v.u8or0(511) == 0xAA && v.u8or0(0) == 0xEB && bytesPerSector &&
+           (*bytesPerSector == 512 || *bytesPerSector == 1024 || *bytesPerSector == 2048 ||
+            *bytesPerSector == 4096 || *bytesPerSector == 8192);
+}
+
+bool NextBufferEntry(std::span<const std::uint8_t> Buffer, std::span<std::uint8_t, kDirEntryBytes> Entry,
+                     std::uint16_t& Index) {
+    const std::size_t at = std::size_t(Index) * kDirEntryBytes;
+    if (Buffer.size() < at + kDirEntryBytes) return false;
+    std::copy_n(Buffer.begin() + static_cast<std::ptrdiff_t>(at), kDirEntryBytes, Entry.begin());
+    ++Index;
+    return true;
+}
+
+bool CheckDirectoryEntries(std::span<const std::uint8_t> Buffer, std::uint32_t DataSectors,
+                           std::uint32_t ClusterCount) {
+    std::array<std::uint8_t, kDirEntryBytes> entry{};
+    std::uint16_t index = 0;
+    bool inLongName = false;
+    for (std::size_t n = 1; n <= kEntriesTested; ++n) {
+        if (!NextBufferEntry(Buffer, entry, index)) return false;
+        if (n == 1 && entry[0] == 0) return false;
+        // Only a run that starts with its last piece (bit 0x40) is taken on trust.
+        if (IsLongNamePiece(entry) && ((entry[0] & kLongNameFirst) != 0 || inLongName)) {
+            inLongName = true;
+            continue;
+        }
+        inLongName = false;
+        if (!plausibleEntry(entry, DataSectors, ClusterCount)) return false;
+    }
+    return true;
+}
+
+bool IsVolumeLabelEntry(EntryBytes Entry) {
+    const ByteView v(Entry);
+    return Entry[11] != kAttrLongName && (Entry[11] & kAttrVolumeLabel) != 0 && v.u16or0(20) == 0 &&
+           v.u16or0(26) == 0 && (Entry[0] & 0x40) != 0;
+}
+
+bool BufferHasSingleVolumeLabel(std::span<const std::uint8_t> Buffer) {
+    bool seen = false;
+    for (std::size_t at = 0; at + kDirEntryBytes <= Buffer.size(); at += kDirEntryBytes) {
+        if (!IsVolumeLabelEntry(Buffer.subspan(at).first<kDirEntryBytes>())) continue;
+        if (seen) return false;
+        seen = true;
+    }
+    return seen;
+}
+
+bool IsMediaEntry(std::span<const std::uint8_t> Buffer, std::uint8_t FatType) {
+    const ByteView v(Buffer);
+    for (const std::uint8_t media : kMediaBytes) {
+        switch (FatType) {
+        case ftFat12:
+            if (v.u16le(0) && (*v.u16le(0) & 0xFFF) == (0xF00u | media)) return true;
+            break;
+        case ftFat16:
+            if (v.u16le(0) == (0xFF00u | media)) return true;
+            break;
+        case ftFat32:
+            if (v.u32le(0) == (0x0FFFFF00u | media)) return true;
+            break;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+std::uint32_t GetBufferFatEntry(std::span<const std::uint8_t> Buffer, std::uint32_t Default, std::uint32_t Index,
+                                std::uint8_t FatType) {
+    if (FatType < ftFat12 || FatType > ftFat32) return Default;
+    const std::uint64_t within = FatType == ftFat12   ? std::uint64_t(Index) + Index / 2
+                                 : FatType == ftFat16 ? std::uint64_t(Index) * 2
+                                                      : std::uint64_t(Index) * 4;
+    if (within >= Buffer.size()) return 0;
+    return DecodeFatEntry(FatType, Index, Buffer, static_cast<std::uint32_t>(within));
+}
+
+bool IsFatSector(std::span<const std::uint8_t> Buffer, FatSectorMatch& Match) {
+    for (const std::uint8_t type : {ftFat32, ftFat16, ftFat12})
+        if (looksLikeFatOf(Buffer, type, Match)) return true;
+    return false;
+}
+
+}  // namespace tarvik::fat

@@ -1,0 +1,258 @@
+// The rebuild of a FAT32 volume without its boot sector from crafted sectors fed in order:
+// FAT copies, folder starts, the root folder; the boot record it makes; pairs of folder
+// starts that give no cluster size; and reads through a rebuilt drive near 2^32 clusters.
+#include "fat/FatAnalyser.h"
+
+#include "FatDriveFixture.h"
+#include "FolderBuilder.h"
+#include "devices/DriveList.h"
+#include "fat/FatDrive.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::test {
+namespace {
+
+using fat::ftFat16;
+using fat::ftFat32;
+using Bytes = std::vector<std::uint8_t>;
+
+// The crafted volume: its FAT copies of 50 sectors start at sector 100, so cluster 2 is at
+// 200; clusters of 8 sectors; the root folder at cluster 2, folders at clusters 5 and 13.
+constexpr std::uint32_t kFatStart = 100, kFatSize = 50, kDataStart = 200, kPerCluster = 8;
+constexpr std::uint32_t Cluster(std::uint32_t c) { return kDataStart + (c - 2) * kPerCluster; }
+
+Bytes FirstFatSector() {
+    Bytes s(512, 0);
+    putLE(s, 0, 0x0FFFFFF8, 4);
+    putLE(s, 4, 0x0FFFFFFF, 4);
+    putLE(s, 8, 0x0FFFFFFF, 4);  // the root folder, one cluster
+    for (std::uint32_t n = 3; n < 40; ++n) putLE(s, 4 * n, n + 1, 4);
+    putLE(s, 4 * 40, 0x0FFFFFFF, 4);
+    return s;
+}
+
+Bytes InnerFatSector() {
+    Bytes s(512, 0);
+    for (std::uint32_t n = 0; n < 128; ++n) putLE(s, 4 * n, 1000 + n, 4);
+    return s;
+}
+
+Bytes Sector(const std::vector<Entry>& entries) {
+    Bytes s(512, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) std::copy(entries[i].begin(), entries[i].end(), s.begin() + i * 32);
+    return s;
+}
+
+Bytes RootSector() {
+    std::vector<Entry> e{ShortEntry("CRAFTED    ", 0x08, 0)};
+    for (std::uint32_t i = 0; i < 15; ++i) e.push_back(ShortEntry("FILE" + std::to_string(10 + i) + "  BIN", 0x20, 20 + i, 900));
+    return Sector(e);
+}
+
+Bytes FolderStart(std::uint32_t cluster) { return Sector(DotEntries(cluster, 0)); }
+
+struct SectorScanTest : ::testing::Test {
+    DiskScope scope;
+    RecordingLog log;
+    RecordingDialogs dialogs;
+    std::shared_ptr<SparseSource> disk = std::make_shared<SparseSource>(std::uint64_t(20000) * 512);
+    std::shared_ptr<FaultySource> faulty = std::make_shared<FaultySource>(disk);
+    std::unique_ptr<TDevice> device = DeviceOverSource(faulty, true);
+    TDriveList drives{FatDriveClass()};
+    TFATAnalyser analyser;
+
+    void SetUp() override { analyser.BeginScan(*device, drives); }
+    void TearDown() override { analyser.EndScan(); }
+
+    // Puts the sector on the disk and feeds it to the analyser.
+    bool Feed(std::uint32_t sector, const Bytes& bytes) {
+        disk->sector(sector) = bytes;
+        return analyser.AnalyseSector(*device, sector, bytes);
+    }
+    // The sectors of the crafted volume up to the second folder start.
+    void FeedVolume() {
+        EXPECT_FALSE(Feed(kFatStart, FirstFatSector()));
+        EXPECT_FALSE(Feed(kFatStart + 1, InnerFatSector()));
+        EXPECT_FALSE(Feed(kFatStart + kFatSize, FirstFatSector()));
+        EXPECT_FALSE(Feed(Cluster(2), RootSector()));
+        EXPECT_FALSE(Feed(Cluster(5), FolderStart(5)));
+    }
+};
+
+TEST_F(SectorScanTest, RebuildsTheVolumeFromItsFatsAndFolders) {
+    FeedVolume();
+    const auto& s = analyser.Scan();
+    EXPECT_EQ(s.FatStart, kFatStart);
+    EXPECT_EQ(s.FatCopies, 2);
+    EXPECT_EQ(s.FatSize, kFatSize);
+    EXPECT_EQ(s.FatType, ftFat32);
+    EXPECT_TRUE(s.RootCandidate);
+    ASSERT_TRUE(Feed(Cluster(13), FolderStart(13)));
+
+    ASSERT_EQ(drives.Count(), 1);
+    auto* drive = dynamic_cast<TFATdrive*>(drives.Items(0));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->Name, "DRIVE (without BootSec)");
+    EXPECT_EQ(drive->DriveFlags, 3);
+    EXPECT_EQ(drive->StartSector, kFatStart - 1);
+    EXPECT_EQ(drive->BootSector, kFatStart - 1);
+    EXPECT_TRUE(drive->Readable());
+    EXPECT_EQ(drive->Layout.FatType, ftFat32);
+    EXPECT_EQ(drive->Layout.SectorsPerCluster, kPerCluster);
+    EXPECT_EQ(drive->Layout.FatSize, kFatSize);
+    EXPECT_EQ(drive->Layout.NumberOfFats, 2);
+    EXPECT_EQ(drive->StartSector + drive->Layout.FirstDataSector, kDataStart);
+    EXPECT_EQ(drive->Layout.RootCluster, 2u);
+    EXPECT_EQ(drive->SectorCount, drive->Layout.TotalSectors);
+    EXPECT_NE(drive->RootFolder, nullptr);
+    EXPECT_TRUE(log.contains("FAT startsec: 100, endsec: 149"));
+    EXPECT_TRUE(log.contains("data startsec: 200"));
+    EXPECT_TRUE(log.contains("root clus: 2\r"));
+    // The rebuilt drive reads its root folder through the analyser's own tests.
+    EXPECT_TRUE(drive->Analyser.HasSingleVolumeLabel(*drive, 2, 0));
+    EXPECT_TRUE(drive->Analyser.IsDirectorySector(*drive, 2, 0));
+    EXPECT_TRUE(drive->Analyser.IsSubdirectoryStart(*drive, 5, 0));
+    // The scan starts again for the next volume.
+    EXPECT_EQ(analyser.Scan().FatStart, 0u);
+    EXPECT_FALSE(analyser.Scan().FatFound);
+}
+
+TEST_F(SectorScanTest, AThirdFatCopyKeepsTheSizeOfTheFirst) {
+    Feed(kFatStart, FirstFatSector());
+    Feed(kFatStart + kFatSize, FirstFatSector());
+    Bytes nearlyTheSame = FirstFatSector();
+    for (std::size_t i = 300; i < 315; ++i) nearlyTheSame[i] ^= 0xFF;  // 15 bytes differ: still a copy
+    Feed(kFatStart + 2 * kFatSize, nearlyTheSame);
+    EXPECT_EQ(analyser.Scan().FatCopies, 3);
+    EXPECT_EQ(analyser.Scan().FatSize, kFatSize);
+    EXPECT_EQ(analyser.Scan().FatEnd, kFatStart + kFatSize - 1);
+    Bytes another = FirstFatSector();
+    for (std::size_t i = 300; i < 316; ++i) another[i] ^= 0xFF;  // 16 differ: the FAT of something else
+    Feed(kFatStart + 3 * kFatSize, another);
+    EXPECT_EQ(analyser.Scan().FatCopies, 3);
+}
+
+TEST_F(SectorScanTest, TwoFolderStartsGiveClusterSizeAndDataStart) {
+    // The example of folders at sectors 10000 and 10064 naming clusters 5 and 13.
+    Feed(kFatStart, FirstFatSector());
+    Feed(10000, FolderStart(5));
+    Feed(10064, FolderStart(13));
+    EXPECT_EQ(analyser.Scan().SectorsPerCluster, 8);
+    EXPECT_EQ(analyser.Scan().DataStart, 9976u);
+    // Without a second FAT copy the first one reaches up to the data area.
+    EXPECT_EQ(analyser.Scan().FatEnd, 9975u);
+    EXPECT_EQ(analyser.Scan().FatSize, 9976u - kFatStart);
+    EXPECT_EQ(drives.Count(), 0);  // no root folder seen
+}
+
+TEST_F(SectorScanTest, FolderPairsThatGiveNoClusterSizeAreSkipped) {
+    Feed(kFatStart, FirstFatSector());
+    Feed(kFatStart + kFatSize, FirstFatSector());
+    Feed(Cluster(2), RootSector());
+    Feed(Cluster(5), FolderStart(5));
+    struct Case {
+        const char* what;
+        std::uint32_t sector, cluster;
+    };
+    const Case skipped[] = {
+        {"the same cluster again (a copy of the folder)", Cluster(5) + 40, 5},
+        {"a smaller cluster further on", Cluster(9), 4},
+        {"more than 128 sectors per cluster", Cluster(5) + 129 * 2, 7},
+        {"a cluster size of 0", Cluster(5) + 1, 1000},
+        {"cluster 2 would lie before the FAT", Cluster(5) + 100, 6},
+    };
+    for (const Case& c : skipped) {
+        log.lines.clear();
+        EXPECT_FALSE(Feed(c.sector, FolderStart(c.cluster))) << c.what;
+        EXPECT_EQ(analyser.Scan().SectorsPerCluster, 0) << c.what;
+        EXPECT_TRUE(log.contains("gives no cluster size")) << c.what;
+    }
+    // A usable pair still completes the volume afterwards.
+    EXPECT_TRUE(Feed(Cluster(13), FolderStart(13)));
+    EXPECT_EQ(analyser.Scan().FatStart, 0u);  // reset after the drive was made
+    ASSERT_EQ(drives.Count(), 1);
+    EXPECT_EQ(dynamic_cast<TFATdrive*>(drives.Items(0))->Layout.SectorsPerCluster, kPerCluster);
+}
+
+TEST_F(SectorScanTest, NothingBeforeTheFirstFatSector) {
+    EXPECT_FALSE(Feed(50, RootSector()));
+    EXPECT_FALSE(Feed(60, FolderStart(5)));
+    EXPECT_FALSE(analyser.Scan().FatFound);
+    EXPECT_FALSE(analyser.Scan().RootCandidate);
+    EXPECT_EQ(analyser.Scan().FirstDotCluster, 0u);
+}
+
+TEST_F(SectorScanTest, RootCandidateNotAtTheStartOfItsClusterIsDropped) {
+    Feed(kFatStart, FirstFatSector());
+    Feed(kFatStart + kFatSize, FirstFatSector());
+    Feed(Cluster(2) + 3, RootSector());  // a run of one sector, three sectors into the cluster
+    Feed(Cluster(5), FolderStart(5));
+    EXPECT_FALSE(Feed(Cluster(13), FolderStart(13)));
+    EXPECT_FALSE(analyser.Scan().RootCandidate);
+    EXPECT_EQ(drives.Count(), 0);
+}
+
+TEST_F(SectorScanTest, ReadsNear2To32ClustersStayInsideTheDevice) {
+    FeedVolume();
+    ASSERT_TRUE(Feed(Cluster(13), FolderStart(13)));
+    auto& drive = *dynamic_cast<TFATdrive*>(drives.Items(0));
+    const fat::FatLayout& L = drive.Layout;
+    // The estimate leaves the cluster count practically unbounded ...
+    EXPECT_GT(L.ClusterCount, 500'000'000u);
+    EXPECT_EQ(L.TotalSectors, 0xFFFFFFFFu);
+    // ... but no cluster of it maps past 2^32 sectors, where its number would wrap.
+    EXPECT_GE(L.ClusterToSector(static_cast<std::uint32_t>(L.MaxCluster())), L.FirstDataSector);
+    EXPECT_LT(std::uint64_t(L.MaxCluster() - 2) * L.SectorsPerCluster + L.FirstDataSector, 1ull << 32);
+
+    faulty->clearLog();
+    std::uint8_t code = 0;
+    std::string extension;
+    for (const std::uint32_t cluster : {static_cast<std::uint32_t>(L.MaxCluster()), L.ClusterCount, 3'000'000u,
+                                        static_cast<std::uint32_t>(L.MaxCluster() + 1), 0xFFFFFFFFu}) {
+        EXPECT_FALSE(drive.Analyser.DetectFileInCluster(drive, cluster, code, extension)) << cluster;
+        EXPECT_FALSE(drive.Analyser.IsDirectorySector(drive, cluster, 0)) << cluster;
+    }
+    std::vector<std::uint8_t> sector(512);
+    EXPECT_FALSE(drive.ReadSectors(0xFFFFFFF0u, 1, false, sector));
+    // Every one of those sectors lies past the device's end: nothing inside it was read in
+    // their place.
+    for (const auto& read : faulty->reads) EXPECT_GE(read.offset, disk->size());
+}
+
+TEST(BuildBootRecord, FieldsOfTheRebuiltRecord) {
+    DiskScope scope;
+    auto device = DeviceOverSource(std::make_shared<SparseSource>(1 << 20), true);
+    std::array<std::uint8_t, 90> record{};
+    record.fill(0xAA);
+
+    BuildBootRecord(*device, record, 100, 2, 1, 0, 512, 4, ftFat16);
+    const ByteView r(record);
+    EXPECT_EQ(r.u16or0(11), 512);
+    EXPECT_EQ(r.u8or0(13), 4);
+    EXPECT_EQ(r.u16or0(14), 1);
+    EXPECT_EQ(r.u8or0(16), 2);
+    EXPECT_EQ(r.u16or0(17), 512);
+    EXPECT_EQ(r.u16or0(22), 1);
+    EXPECT_EQ(r.u16or0(19), 4 * 100 + 32 + 1 + 2);  // fits the 16-bit field
+    EXPECT_EQ(r.u32or0(32), 0u);
+    EXPECT_EQ(r.u8or0(21), 0xF8);
+    EXPECT_EQ(r.u32or0(44), 0u);
+    EXPECT_EQ(r.u8or0(89), 0);  // the rest is zero
+
+    device->Flags = 1;  // removable
+    BuildBootRecord(*device, record, 70000, 2, 600, 9, 0, 1, ftFat32);
+    EXPECT_EQ(r.u16or0(22), 0);
+    EXPECT_EQ(r.u32or0(36), 600u);
+    EXPECT_EQ(r.u16or0(19), 0);
+    EXPECT_EQ(r.u32or0(32), 70000u + 1 + 1200);
+    EXPECT_EQ(r.u8or0(21), 0xF0);
+    EXPECT_EQ(r.u32or0(44), 9u);
+
+    // The open estimate of 2^32 - 2 clusters: held at the largest sector number.
+    BuildBootRecord(*device, record, 4294967294u, 2, 600, 2, 0, 8, ftFat32);
+    EXPECT_EQ(r.u32or0(32), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace tarvik::test
