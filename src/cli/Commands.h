@@ -27,6 +27,7 @@ struct NtfsRecoverOptions {
     std::string out;
     bool asIndex = false;             // "File_" and the list index instead of the own names
     std::vector<std::string> only;    // record positions as ntfs-scan prints them
+    bool keepTimes = true;            // the files get their records' modified and access times
 };
 int runNtfsRecover(const NtfsRecoverOptions& options);
 

@@ -32,6 +32,7 @@ public:
     }
     bool UseOwnNames() override { return !options_.asIndex; }
     std::string SaveFolder() override { return options_.out; }
+    bool KeepTimes() override { return options_.keepTimes; }
     void Step() override { progress_.StepIt(); }
     void Summary(const ntfs::RecoverySummary&) override {
         progress_.Hide();

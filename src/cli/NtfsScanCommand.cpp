@@ -26,7 +26,9 @@ void printJson(const ntfs::FoundFile& f, std::string& out) {
                                  {"type", f.type},
                                  {"size", f.size},
                                  {"created", isoOrNull(f.created)},
-                                 {"modified", isoOrNull(f.modified)}};
+                                 {"modified", isoOrNull(f.modified)},
+                                 {"recoverable", f.recoverable},
+                                 {"reason", f.recoverable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.reason)}};
     out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';
 }

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     recoverCommand->add_option("--out", recover.out, "Folder to write into (made when missing)")->required();
     recoverCommand->add_flag("--as-index", recover.asIndex, "Name the files File_N (N: the file's place in the scan)");
     recoverCommand->add_option("--only", recover.only, "Only the files at these record positions (0x...)");
+    recoverCommand->add_flag("--keep-times,!--no-keep-times", recover.keepTimes,
+                             "Give the files their original modified and access times (default: on)");
 
     DevicesOptions devices;
     auto* devicesCommand = app.add_subcommand(

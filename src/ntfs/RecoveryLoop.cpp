@@ -1,5 +1,6 @@
 #include "ntfs/RecoveryLoop.h"
 
+#include "ntfs/ClusterBitmap.h"
 #include "ntfs/DeletedFile.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/Recover.h"
@@ -40,6 +41,9 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
         return summary;
     }
     const auto layout = layoutOf(volume, geometry);
+    // Read once for all the files: their clusters are checked against it before each is written.
+    const auto bitmap = layout ? ReadClusterBitmap(volume, *layout) : std::nullopt;
+    RecoverContext context{layout ? &*layout : nullptr, bitmap ? &*bitmap : nullptr, host.KeepTimes()};
     const std::size_t count = host.ItemCount();
     for (std::size_t i = 0; i < count; ++i) {
         if (stop.load()) {
@@ -60,7 +64,7 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
             fail("\"" + item->caption + "\" is not a record position");
         } else {
             const auto path = RecoveryOutputPath(folder, item->name, i, host.UseOwnNames());
-            const auto outcome = RecoverRecord(volume, *position, geometry, path, layout ? &*layout : nullptr);
+            const auto outcome = RecoverRecord(volume, *position, geometry, path, context);
             if (outcome.ok()) ++summary.written;
             else fail(outcome.reason);
         }

@@ -51,6 +51,8 @@ public:
     // True: save under the file's own name ("Overwrite"); false: as "File_" and the index.
     virtual bool UseOwnNames() = 0;
     virtual std::string SaveFolder() = 0;
+    // True: the files get the modification and access times their records hold.
+    virtual bool KeepTimes() { return true; }
     // One checked item done, written or not.
     virtual void Step() = 0;
     virtual void Summary(const RecoverySummary& summary) = 0;

@@ -1,6 +1,7 @@
 #include "ntfs/Scan.h"
 
 #include "ntfs/Attributes.h"
+#include "ntfs/ClusterBitmap.h"
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/MftWalk.h"
@@ -86,6 +87,10 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     sink.SetFact(ScanFact::DriveMFTSize, MftSizeText(mft.DataSize()));
     sink.SetFact(ScanFact::DriveMFTRecordsCount, MftRecordsText(mft.RecordCount()));
 
+    // Read once: a deleted file whose clusters are in use again is shown as lost.
+    const auto bitmap = ReadClusterBitmap(volume, mft);
+    const ClusterBitmap* bits = bitmap ? &*bitmap : nullptr;
+
     sink.LoopStarting(mft.RecordCount());
     ScanResult result;
     result.loopRan = true;
@@ -99,7 +104,7 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         // Most records are in use: their flags word (in the first sector, which the fixups
         // leave alone but for its last two bytes) rules them out before the fixups are checked.
         if (r.readable && ByteView(r.bytes).u16or0(kRecordFlags) == 0 && ApplyFixups(r.bytes, info->geometry))
-            if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position)) batcher.add(std::move(*found));
+            if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits)) batcher.add(std::move(*found));
         batcher.visited(++done);
         return true;
     });

@@ -145,7 +145,10 @@ TEST(NtfsDeletedFilesCli, ScanPrintsTheListAndJsonLines) {
         const auto o = nlohmann::json::parse(line);
         std::set<std::string> keys;
         for (const auto& [key, value] : o.items()) keys.insert(key);
-        EXPECT_EQ(keys, (std::set<std::string>{"position", "record", "name", "type", "size", "created", "modified"}));
+        EXPECT_EQ(keys, (std::set<std::string>{"position", "record", "name", "type", "size", "created", "modified",
+                                               "recoverable", "reason"}));
+        EXPECT_TRUE(o["recoverable"].get<bool>());
+        EXPECT_TRUE(o["reason"].is_null());
         EXPECT_TRUE(o["size"].is_number_unsigned());
         EXPECT_TRUE(o["record"].is_number_unsigned());
         EXPECT_EQ(o["size"].get<std::uint64_t>(), v.deleted.at(o["name"].get<std::string>()));

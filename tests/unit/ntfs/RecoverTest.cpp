@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace tarvik;
 using namespace tarvik::ntfs;
 using namespace tarvik::test::ntfs;
@@ -181,4 +183,104 @@ TEST(NtfsRecover, ZerosPastTheRunsCostNoSpaceAndAnImpossibleSizeFails) {
     const auto outcome = f.recover(impossible, "impossible");
     EXPECT_EQ(outcome.status, RecoverStatus::OutputError);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "impossible"));
+}
+
+namespace {
+
+// A compressed data attribute: the runs, the data size and a unit of 2^4 clusters.
+Bytes compressedData(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs, std::uint64_t size) {
+    Bytes a = nonResidentAttribute(0x80, encodeRuns(runs), size, 0x0001);
+    putLE(a, 0x22, 4, 2);
+    return a;
+}
+
+// One LZNT1 chunk: "abc" and a reference 3 back of 9 bytes, then the end of the stream.
+const Bytes kAbcStream{0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x06, 0x20, 0x00, 0x00};
+
+}  // namespace
+
+TEST(NtfsRecover, CompressedUnitsAreStoredCompressedOrSparse) {
+    Fixture f;
+    const std::uint64_t unit = 16 * 4096;
+    const Bytes stored = pattern(unit, 6);
+    f.volume.placeBytes(300 * 4096, kAbcStream);
+    f.volume.placeBytes(400 * 4096, stored);
+    // Unit 0: one cluster on disk and 15 sparse (compressed); unit 1: all 16 on disk, in
+    // two runs (stored); unit 2: no cluster at all (zeros); unit 3: compressed again, cut by the size.
+    const auto data = compressedData({{300, 1}, {0, 15}, {400, 10}, {410, 6}, {0, 16}, {300, 1}, {0, 15}},
+                                     3 * unit + 5);
+    Bytes expected = Bytes{'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'};
+    expected.resize(unit, 0);
+    expected.insert(expected.end(), stored.begin(), stored.end());
+    expected.resize(3 * unit, 0);
+    expected.insert(expected.end(), {'a', 'b', 'c', 'a', 'b'});
+    ASSERT_TRUE(f.recover(f.place(16, deletedFileRecord(u"x", data)), "out").ok());
+    EXPECT_EQ(tarvik::test::readFile(f.dir / "out"), expected);
+
+    // Past its runs a compressed file is zeros, written at once however large the size.
+    const auto past = compressedData({{300, 1}, {0, 15}}, 200ull << 20);
+    ASSERT_TRUE(f.recover(f.place(17, deletedFileRecord(u"x", past)), "past").ok());
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "past"), 200ull << 20);
+}
+
+TEST(NtfsRecover, UnrecoverableDataFailsWithItsReason) {
+    Fixture f;
+    f.volume.placeBytes(300 * 4096, Bytes{0x05, 0xB0, 0x01, 0x00, 0x00});  // a reference before any byte
+    Bytes badUnit = compressedData({{300, 1}, {0, 15}}, 4096);
+    putLE(badUnit, 0x22, 12, 2);
+    Bytes bitmap(128, 0);
+    bitmap[500 / 8] = 1u << (500 % 8);  // cluster 500 is in use
+    const ClusterBitmap clusters(bitmap);
+    const struct {
+        const char* what;
+        Bytes data;
+        RecoverStatus status;
+        const char* reason;
+    } cases[] = {
+        {"corrupt compressed unit", compressedData({{300, 1}, {0, 15}}, 4096), RecoverStatus::CorruptData,
+         "compressed data is corrupt at byte 0"},
+        {"unusable compression unit", badUnit, RecoverStatus::CorruptRuns, "compression unit"},
+        {"encrypted", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 100, 0x4000), RecoverStatus::Encrypted,
+         "encrypted"},
+        {"a cluster taken by a live file", nonResidentAttribute(0x80, encodeRuns({{498, 4}}), 16384),
+         RecoverStatus::ClustersReused, "reused by a live file"},
+        {"runs past the bitmap's clusters", nonResidentAttribute(0x80, encodeRuns({{1020, 8}}), 100),
+         RecoverStatus::CorruptRuns, "damaged data runs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto position = f.place(20, deletedFileRecord(u"x", c.data));
+        platform::MemorySource s(f.volume.bytes());
+        const auto outcome = RecoverRecord(s, position, f.geometry, (f.dir / "out").string(),
+                                           RecoverContext{nullptr, &clusters, false});
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
+        EXPECT_FALSE(std::filesystem::exists(f.dir / "out"));
+    }
+}
+
+TEST(NtfsRecover, KeepsTheRecordsModifiedAndAccessTimes) {
+    Fixture f;
+    // 2021-03-04 05:06:07.1234567 UTC modified, 2022-01-02 03:04:05 UTC accessed.
+    const std::uint64_t modified = (1614834367ull + 11644473600ull) * 10000000ull + 1234567;
+    const std::uint64_t accessed = (1641092645ull + 11644473600ull) * 10000000ull;
+    Bytes info = standardInformation(1, modified);
+    putLE(info, 0x30, accessed, 8);
+    f.volume.placeBytes(100 * 4096, pattern(4096, 1));
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        const auto position = f.place(16, record({info, fileName(u"x"), nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 4000)}));
+        platform::MemorySource s(f.volume.bytes());
+        const std::string path = (f.dir / (keep ? "kept" : "now")).string();
+        ASSERT_TRUE(RecoverRecord(s, position, f.geometry, path, RecoverContext{nullptr, nullptr, keep}).ok());
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        if (keep) {
+            EXPECT_EQ(st.st_mtim.tv_sec, 1614834367);
+            EXPECT_EQ(st.st_mtim.tv_nsec, 123456700);
+            EXPECT_EQ(st.st_atim.tv_sec, 1641092645);
+        } else {
+            EXPECT_GT(st.st_mtim.tv_sec, 1700000000);
+        }
+    }
 }
