@@ -19,10 +19,11 @@ nlohmann::ordered_json isoOrNull(std::uint64_t fileTime) {
     return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
-void printJson(const ntfs::FoundFile& f, std::string& out) {
+void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, std::string& out) {
     const nlohmann::ordered_json line = {{"position", ntfs::PositionCaption(f.position)},
                                  {"record", f.record},
                                  {"name", f.name},
+                                 {"path", ntfs::JoinPath(folders.PathOf(f.parent), f.name)},
                                  {"type", f.type},
                                  {"size", f.size},
                                  {"created", isoOrNull(f.created)},
@@ -67,7 +68,7 @@ int runNtfsScan(const NtfsScanOptions& options) {
         // One write per 64 KiB rather than one per field: the list can have a million lines.
         std::string out;
         for (const auto& file : run.files) {
-            options.json ? printJson(file, out) : printRow(file, out);
+            options.json ? printJson(file, run.result.folders, out) : printRow(file, out);
             if (out.size() >= (1 << 16)) {
                 std::fwrite(out.data(), 1, out.size(), stdout);
                 out.clear();

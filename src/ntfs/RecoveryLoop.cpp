@@ -6,6 +6,7 @@
 #include "ntfs/Recover.h"
 #include "ntfs/Volume.h"
 #include "platform/ExaminedSources.h"
+#include "platform/TargetPaths.h"
 #include "util/SafeFileName.h"
 
 namespace tarvik::ntfs {
@@ -30,6 +31,22 @@ std::string RecoveryOutputPath(const std::string& folder, const std::string& nam
     const std::string file = useOwnName ? SafeFileName(name) : "File_" + std::to_string(index);
     if (!folder.empty() && folder.back() == '/') return folder + file;
     return folder + "/" + file;
+}
+
+std::optional<std::string> MakeFoldersBelow(const std::string& folder, const std::vector<std::string>& names,
+                                            std::string* error) {
+    std::string path = folder;
+    for (const auto& name : names) {
+        path += (path.empty() || path.back() != '/' ? "/" : "") + SafeFileName(name);
+        const auto kind = platform::pathKindOf(path);
+        if (kind == platform::PathKind::Directory) continue;
+        std::string why;
+        if (kind != platform::PathKind::Missing) why = "something other than a folder is in the way";
+        else if (platform::makeFolder(path, &why)) continue;
+        if (error) *error = "cannot make the folder " + path + ": " + why;
+        return std::nullopt;
+    }
+    return path;
 }
 
 RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& geometry, RecoveryHost& host,
@@ -63,10 +80,17 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
         } else if (!position) {
             fail("\"" + item->caption + "\" is not a record position");
         } else {
-            const auto path = RecoveryOutputPath(folder, item->name, i, host.UseOwnNames());
-            const auto outcome = RecoverRecord(volume, *position, geometry, path, context);
-            if (outcome.ok()) ++summary.written;
-            else fail(outcome.reason);
+            std::string error;
+            const auto below = host.KeepFolders() ? MakeFoldersBelow(folder, item->folders, &error)
+                                                : std::optional<std::string>(folder);
+            if (!below) {
+                fail(error);
+            } else {
+                const auto path = RecoveryOutputPath(*below, item->name, i, host.UseOwnNames());
+                const auto outcome = RecoverRecord(volume, *position, geometry, path, context);
+                if (outcome.ok()) ++summary.written;
+                else fail(outcome.reason);
+            }
         }
         host.Step();
     }

@@ -103,8 +103,14 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         }
         // Most records are in use: their flags word (in the first sector, which the fixups
         // leave alone but for its last two bytes) rules them out before the fixups are checked.
-        if (r.readable && ByteView(r.bytes).u16or0(kRecordFlags) == 0 && ApplyFixups(r.bytes, info->geometry))
-            if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits)) batcher.add(std::move(*found));
+        if (r.readable) {
+            const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
+            if (flags == 0 && ApplyFixups(r.bytes, info->geometry)) {
+                if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits)) batcher.add(std::move(*found));
+            } else if ((flags & kRecordIsDirectory) && ApplyFixups(r.bytes, info->geometry)) {
+                result.folders.AddRecord(r.bytes, r.index);
+            }
+        }
         batcher.visited(++done);
         return true;
     });

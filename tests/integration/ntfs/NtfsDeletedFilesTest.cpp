@@ -145,7 +145,7 @@ TEST(NtfsDeletedFilesCli, ScanPrintsTheListAndJsonLines) {
         const auto o = nlohmann::json::parse(line);
         std::set<std::string> keys;
         for (const auto& [key, value] : o.items()) keys.insert(key);
-        EXPECT_EQ(keys, (std::set<std::string>{"position", "record", "name", "type", "size", "created", "modified",
+        EXPECT_EQ(keys, (std::set<std::string>{"position", "record", "name", "path", "type", "size", "created", "modified",
                                                "recoverable", "reason"}));
         EXPECT_TRUE(o["recoverable"].get<bool>());
         EXPECT_TRUE(o["reason"].is_null());
