@@ -2,6 +2,7 @@
 
 #include "ntfs/Attributes.h"
 #include "ntfs/DataRuns.h"
+#include "ntfs/ExtensionData.h"
 #include "ntfs/FileTime.h"
 #include "ntfs/Fixups.h"
 #include "ntfs/Lznt1.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kValueOffset = 0x14, kCompressionUnit = 0x22,
                       kDataSize = 0x30;
+constexpr std::size_t kRecordNumber = 0x2C;  // in the record header (NTFS 3.1)
 constexpr std::size_t kModified = 0x20, kAccessed = 0x30;  // in $STANDARD_INFORMATION, from the attribute's start
 // Units of more than 2^8 clusters (or 4 MiB) are not written by any NTFS; such a field is damage.
 constexpr unsigned kLargestUnitShift = 8;
@@ -193,8 +195,22 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
     if (!resident) {
         runs = DecodeDataRuns(data);
         if (!runs.ok) return failed(RecoverStatus::CorruptRuns, "the data runs are corrupt");
+        // The later pieces of the runs, in the extension records its attribute list names.
+        if (context.layout) {
+            const auto mftByte = context.layout->MftByteAt(position);
+            const std::uint64_t number = mftByte ? *mftByte / geometry.RecordSize : ByteView(record).u32or0(kRecordNumber);
+            auto gathered = GatherDataRuns(volume, *context.layout, record, number, runs);
+            if (gathered.why == Unrecoverable::ExtensionReused)
+                return failed(RecoverStatus::ExtensionReused, std::string(ReasonText(gathered.why)) + ": " + gathered.detail);
+            if (gathered.why != Unrecoverable::None)
+                return failed(RecoverStatus::CorruptRuns, std::string(ReasonText(gathered.why)) + ": " + gathered.detail);
+            runs = std::move(gathered.runs);
+        }
     }
-    switch (AssessData(data, context.bitmap)) {
+    const auto verdict = resident ? AssessData(data, context.bitmap)
+                         : (data.u16or0(kAttributeFlags) & kAttributeEncrypted) ? Unrecoverable::Encrypted
+                                                                                : AssessRuns(runs, context.bitmap);
+    switch (verdict) {
         case Unrecoverable::Encrypted:
             return failed(RecoverStatus::Encrypted, "the file is encrypted; its clusters hold only ciphertext");
         case Unrecoverable::DamagedRuns:

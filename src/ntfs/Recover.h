@@ -15,7 +15,9 @@
 // read a compression unit at a time: a unit whose clusters are all on disk is stored as it
 // is, one without any is zeros, and one with fewer holds an LZNT1 stream (Lznt1.h). The
 // output is cut to the data size, or continued with zeros to it when the runs cover less.
-// Encrypted data, and data whose clusters a live file has taken, are not written.
+// A record whose attribute list places later pieces of the runs in extension records is
+// rebuilt from all the pieces (ExtensionData.h), when the MFT's layout is given. Encrypted
+// data, and data whose clusters a live file has taken, are not written.
 #pragma once
 
 #include "ntfs/BootSector.h"
@@ -37,6 +39,7 @@ enum class RecoverStatus {
     CorruptData,    // a compressed unit does not decompress
     Encrypted,      // the data is encrypted
     ClustersReused, // a live file holds some of the data's clusters now
+    ExtensionReused,// an extension record holding part of the runs belongs to another file now
     ReadError,      // the volume could not be read
     OutputError,    // the output file could not be created or written
 };

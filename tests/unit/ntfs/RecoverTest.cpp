@@ -1,4 +1,5 @@
 #include "ntfs/Recover.h"
+#include "ntfs/Volume.h"
 
 #include "CraftedNtfs.h"
 #include "TestSupport.h"
@@ -281,6 +282,86 @@ TEST(NtfsRecover, KeepsTheRecordsModifiedAndAccessTimes) {
             EXPECT_EQ(st.st_atim.tv_sec, 1641092645);
         } else {
             EXPECT_GT(st.st_mtim.tv_sec, 1700000000);
+        }
+    }
+}
+
+namespace {
+
+// An attribute list entry (0x20 bytes): type, first VCN, record reference.
+Bytes listEntry(std::uint32_t type, std::uint64_t firstVcn, std::uint64_t record, std::uint16_t sequence) {
+    Bytes e(0x20, 0);
+    putLE(e, 0x00, type, 4);
+    putLE(e, 0x04, 0x20, 2);
+    e[0x07] = 0x1A;
+    putLE(e, 0x08, firstVcn, 8);
+    putLE(e, 0x10, record | (std::uint64_t{sequence} << 48), 8);
+    return e;
+}
+
+Bytes dataPiece(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs, std::uint64_t firstVcn,
+                std::uint64_t size) {
+    Bytes a = nonResidentAttribute(0x80, encodeRuns(runs), size);
+    putLE(a, 0x10, firstVcn, 8);
+    return a;
+}
+
+}  // namespace
+
+TEST(NtfsRecover, DataInExtensionRecordsIsGatheredOrFailsWhenReused) {
+    // Base record 20 holds VCNs 0-1, extension record 21 VCNs 2-4, extension 22 VCNs 5-5.
+    const Bytes a = pattern(2 * 4096, 1), b = pattern(3 * 4096, 2), c = pattern(4096, 3);
+    const std::uint64_t size = 6 * 4096 - 300;
+    Bytes expected = a;
+    expected.insert(expected.end(), b.begin(), b.end());
+    expected.insert(expected.end(), c.begin(), c.end());
+    expected.resize(size);
+    Bytes list;
+    for (const Bytes& e : {listEntry(0x10, 0, 20, 1), listEntry(0x30, 0, 20, 1), listEntry(0x80, 0, 20, 1),
+                           listEntry(0x80, 5, 22, 1), listEntry(0x80, 2, 21, 1)})
+        list.insert(list.end(), e.begin(), e.end());
+    const auto extension = [](std::uint64_t base, std::uint16_t flags, std::uint16_t sequence, const Bytes& piece) {
+        Bytes r = record({piece}, flags);
+        putLE(r, 0x10, sequence, 2);
+        putLE(r, 0x20, base | (std::uint64_t{1} << 48), 8);
+        return r;
+    };
+    const struct {
+        const char* what;
+        Bytes second;
+        RecoverStatus status;
+    } cases[] = {
+        {"deleted with the file (its sequence raised)", extension(20, 0, 2, dataPiece({{200, 3}}, 2, size)),
+         RecoverStatus::Written},
+        {"in use again", extension(20, 1, 2, dataPiece({{200, 3}}, 2, size)), RecoverStatus::ExtensionReused},
+        {"another file's extension", extension(30, 0, 2, dataPiece({{200, 3}}, 2, size)),
+         RecoverStatus::ExtensionReused},
+        {"sequence of a later use", extension(20, 0, 4, dataPiece({{200, 3}}, 2, size)),
+         RecoverStatus::ExtensionReused},
+        {"piece of other VCNs", extension(20, 0, 2, dataPiece({{200, 3}}, 3, size)), RecoverStatus::ExtensionReused},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f;
+        f.volume.placeBytes(100 * 4096, a);
+        f.volume.placeBytes(200 * 4096, b);
+        f.volume.placeBytes(300 * 4096, c);
+        const auto position = f.place(
+            20, record({standardInformation(1, 2), residentAttribute(0x20, list), fileName(u"x"), dataPiece({{100, 2}}, 0, size)}));
+        f.place(21, k.second);
+        f.place(22, extension(20, 0, 2, dataPiece({{300, 1}}, 5, size)));
+        platform::MemorySource s(f.volume.bytes());
+        const auto info = ParseGeometry(ByteView(ReadBootSector(s)));
+        ASSERT_TRUE(info);
+        const auto layout = ReadMftLayout(s, *info).layout;
+        ASSERT_TRUE(layout);
+        const auto outcome =
+            RecoverRecord(s, position, f.geometry, (f.dir / "out").string(), RecoverContext{&*layout, nullptr, false});
+        EXPECT_EQ(outcome.status, k.status) << outcome.reason;
+        if (k.status == RecoverStatus::Written) {
+            EXPECT_EQ(tarvik::test::readFile(f.dir / "out"), expected);
+        } else {
+            EXPECT_NE(outcome.reason.find("extension record reused: extension record 21"), std::string::npos) << outcome.reason;
         }
     }
 }
