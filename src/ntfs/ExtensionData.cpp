@@ -54,6 +54,20 @@ ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn)
 
 GatheredRuns fail(Unrecoverable why, std::string detail) { return {why, std::move(detail), {}}; }
 
+// Reads the extension record an entry names into `record` (fixups applied) and checks it is
+// still one of the deleted base record's.
+Unrecoverable readExtension(platform::ByteSource& volume, const MftLayout& layout, const AttributeListEntry& entry,
+                            std::uint64_t baseNumber, std::span<std::uint8_t> record) {
+    const auto position = layout.RecordPosition(entry.record);
+    if (!position || !ReadRecordAt(volume, &layout, *position, record)) return Unrecoverable::DamagedRuns;
+    const ByteView r(record);
+    const std::uint16_t sequence = r.u16or0(kSequence);
+    const bool reused = !ApplyFixups(record, layout.Geometry()) || (r.u16or0(kRecordFlags) & kInUse) != 0 ||
+                        (r.u64or0(kBaseReference) & kRecordMask) != baseNumber ||
+                        (sequence != entry.sequence && static_cast<std::uint16_t>(sequence - 1) != entry.sequence);
+    return reused ? Unrecoverable::ExtensionReused : Unrecoverable::None;
+}
+
 }  // namespace
 
 GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layout,
@@ -61,27 +75,21 @@ GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layou
                             const DataRunList& baseRuns) {
     const TNtfsGeometry& g = layout.Geometry();
     std::vector<AttributeListEntry> pieces;
-    for (const auto& e : DecodeAttributeList(ByteView(listValue(volume, baseRecord, g))))
+    const auto list = listValue(volume, baseRecord, g);
+    for (const auto& e : DecodeAttributeList(ByteView(list)))
         if (e.type == atData && !e.named && e.record != baseNumber) pieces.push_back(e);
-    if (pieces.empty()) return {Unrecoverable::None, {}, baseRuns};
+    if (pieces.empty()) return {Unrecoverable::None, {}, baseRuns, !list.empty()};
     if (pieces.size() > kMaxPieces) return fail(Unrecoverable::DamagedRuns, "the attribute list is damaged");
     std::sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.firstVcn < y.firstVcn; });
 
-    GatheredRuns out{Unrecoverable::None, {}, baseRuns};
+    GatheredRuns out{Unrecoverable::None, {}, baseRuns, true};
     std::uint64_t clusters = 0;
     for (const DataRun& r : baseRuns.runs) clusters += r.clusters;
     std::vector<std::uint8_t> record(g.RecordSize);
     for (const auto& piece : pieces) {
         const std::string which = "extension record " + std::to_string(piece.record);
-        const auto position = layout.RecordPosition(piece.record);
-        if (!position || !ReadRecordAt(volume, &layout, *position, record))
-            return fail(Unrecoverable::DamagedRuns, which + " cannot be read");
-        const ByteView r(record);
-        const std::uint16_t sequence = r.u16or0(kSequence);
-        const bool reused = !ApplyFixups(record, g) || (r.u16or0(kRecordFlags) & kInUse) != 0 ||
-                            (r.u64or0(kBaseReference) & kRecordMask) != baseNumber ||
-                            (sequence != piece.sequence && static_cast<std::uint16_t>(sequence - 1) != piece.sequence);
-        if (reused) return fail(Unrecoverable::ExtensionReused, which + " belongs to another file now");
+        if (const auto why = readExtension(volume, layout, piece, baseNumber, record); why != Unrecoverable::None)
+            return fail(why, which + (why == Unrecoverable::ExtensionReused ? " belongs to another file now" : " cannot be read"));
         const ByteView data = dataPiece(record, piece.firstVcn);
         if (data.size() == 0) return fail(Unrecoverable::ExtensionReused, which + " no longer holds the data piece");
         if (piece.firstVcn != clusters)

@@ -29,6 +29,7 @@ struct GatheredRuns {
     Unrecoverable why = Unrecoverable::None;
     std::string detail;  // for the summary, when not None
     DataRunList runs;
+    bool fromList = false;  // the record has an attribute list
 };
 
 // The runs of the unnamed data attribute in VCN order: the base piece's runs (`baseRuns`),

@@ -205,6 +205,14 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
             if (gathered.why != Unrecoverable::None)
                 return failed(RecoverStatus::CorruptRuns, std::string(ReasonText(gathered.why)) + ": " + gathered.detail);
             runs = std::move(gathered.runs);
+            // Past the pieces the list names the data is not zeros but lost: the list was cut.
+            std::uint64_t clusters = 0;
+            for (const DataRun& run : runs.runs) clusters += run.clusters;
+            const std::uint64_t size = data.u64or0(kDataSize);
+            if (gathered.fromList && clusters < (size + geometry.BytesPerCluster - 1) / geometry.BytesPerCluster)
+                return failed(RecoverStatus::CorruptRuns,
+                              "damaged data runs: the attribute list names no piece past byte " +
+                                  std::to_string(clusters * geometry.BytesPerCluster));
         }
     }
     const auto verdict = resident ? AssessData(data, context.bitmap)

@@ -364,4 +364,19 @@ TEST(NtfsRecover, DataInExtensionRecordsIsGatheredOrFailsWhenReused) {
             EXPECT_NE(outcome.reason.find("extension record reused: extension record 21"), std::string::npos) << outcome.reason;
         }
     }
+
+    // A list that no longer names the last piece: the rest is lost, not zeros.
+    Fixture f;
+    Bytes cut;
+    for (const Bytes& e : {listEntry(0x10, 0, 20, 1), listEntry(0x80, 0, 20, 1), listEntry(0x80, 2, 21, 1)})
+        cut.insert(cut.end(), e.begin(), e.end());
+    const auto position = f.place(
+        20, record({standardInformation(1, 2), residentAttribute(0x20, cut), fileName(u"x"), dataPiece({{100, 2}}, 0, size)}));
+    f.place(21, extension(20, 0, 2, dataPiece({{200, 3}}, 2, size)));
+    platform::MemorySource s(f.volume.bytes());
+    const auto layout = ReadMftLayout(s, *ParseGeometry(ByteView(ReadBootSector(s)))).layout;
+    const auto outcome =
+        RecoverRecord(s, position, f.geometry, (f.dir / "out").string(), RecoverContext{&*layout, nullptr, false});
+    EXPECT_EQ(outcome.status, RecoverStatus::CorruptRuns);
+    EXPECT_NE(outcome.reason.find("names no piece past byte 20480"), std::string::npos) << outcome.reason;
 }
