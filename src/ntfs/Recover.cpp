@@ -77,6 +77,12 @@ public:
         end_ = vcn;
     }
     std::uint64_t End() const { return end_; }
+    // The VCN where the sparse stretch that holds `vcn` ends (End() past the runs).
+    std::uint64_t SparseEnd(std::uint64_t vcn) const {
+        auto i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), vcn) - starts_.begin());
+        for (i = i == 0 ? 0 : i - 1; i < runs_.size() && runs_[i].sparse; ++i) vcn = starts_[i] + runs_[i].clusters;
+        return vcn;
+    }
     // The pieces of [vcn, vcn + n) in order; what lies past the runs comes back sparse.
     std::vector<DataRun> Pieces(std::uint64_t vcn, std::uint64_t n) const {
         std::vector<DataRun> pieces;
@@ -146,7 +152,14 @@ RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& r
         for (const DataRun& piece : pieces) onDisk += piece.sparse ? 0 : piece.clusters;
         const std::uint64_t take = std::min(left, unitBytes);
         if (onDisk == 0) {
-            if (!out.writeZeros(take, &error)) return failed(RecoverStatus::OutputError, error);
+            // A long hole is skipped at once, not a unit at a time: a damaged run of 2^40
+            // sparse clusters costs one seek.
+            const std::uint64_t units = std::max<std::uint64_t>(1, (map.SparseEnd(vcn) - vcn) / unitClusters);
+            const std::uint64_t zeros = units > left / unitBytes ? left : units * unitBytes;
+            if (!out.writeZeros(zeros, &error)) return failed(RecoverStatus::OutputError, error);
+            left -= zeros;
+            vcn += (units - 1) * unitClusters;
+            continue;
         } else {
             if (auto read = readPieces(volume, pieces, clusterBytes, packed); !read.ok()) return read;
             if (onDisk == unitClusters) {

@@ -222,6 +222,17 @@ TEST(NtfsRecover, CompressedUnitsAreStoredCompressedOrSparse) {
     const auto past = compressedData({{300, 1}, {0, 15}}, 200ull << 20);
     ASSERT_TRUE(f.recover(f.place(17, deletedFileRecord(u"x", past)), "past").ok());
     EXPECT_EQ(std::filesystem::file_size(f.dir / "past"), 200ull << 20);
+
+    // A hole of 2^28 clusters (1 TiB) between two units is skipped at once: the file either
+    // comes back or fails for its size, but the unit loop does not walk the hole.
+    const auto hole = compressedData({{300, 1}, {0, 15}, {0, 1ull << 28}, {300, 1}, {0, 15}}, (1ull << 40) + 2 * unit);
+    const auto outcome = f.recover(f.place(18, deletedFileRecord(u"x", hole)), "hole");
+    if (outcome.ok()) {
+        EXPECT_EQ(std::filesystem::file_size(f.dir / "hole"), (1ull << 40) + 2 * unit);
+        std::filesystem::remove(f.dir / "hole");
+    } else {
+        EXPECT_EQ(outcome.status, RecoverStatus::OutputError) << outcome.reason;
+    }
 }
 
 TEST(NtfsRecover, UnrecoverableDataFailsWithItsReason) {
