@@ -1,7 +1,7 @@
 // Folder paths of deleted files on a real volume (tests/fixtures/ntfs-folders.sh): files in a
 // live folder, in deleted folders two levels deep and in a folder whose record was taken
 // since, checked against the paths The Sleuth Kit's fls -rdp prints for the same records;
-// and --keep-folders writing that tree.
+// and --keep-folders writing that tree, each file as icat reads its record.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,13 @@ TEST(NtfsFolders, KeepFoldersWritesTheTree) {
         SCOPED_TRACE(name);
         const fs::path written = out / o["path"].get<std::string>();
         ASSERT_TRUE(fs::is_regular_file(written));
-        EXPECT_TRUE(readFile(written) == readFile(v.expected / name));
+        const auto bytes = readFile(written);
+        EXPECT_TRUE(bytes == readFile(v.expected / name));
+        const std::string icat =
+            toolOutput("icat '" + v.image.string() + "' " + std::to_string(o["record"].get<std::uint64_t>()));
+        if (!icat.empty()) {
+            EXPECT_TRUE(std::vector<std::uint8_t>(icat.begin(), icat.end()) == bytes) << "icat differs";
+        }
         ++files;
     }
     EXPECT_EQ(files, v.deleted.size());
