@@ -31,6 +31,8 @@ struct NtfsRecoverOptions {
     bool json = false;
     bool asIndex = false;             // "File_" and the list index instead of the own names
     std::vector<std::string> only;    // record positions as ntfs-scan prints them
+    bool keepTimes = true;            // the files get their records' modified and access times
+    bool keepFolders = false;         // the files go into their folders' tree below out
 };
 int runNtfsRecover(const NtfsRecoverOptions& options);
 

@@ -43,6 +43,8 @@ public:
         progress_.Show();
         return yes;
     }
+    bool KeepTimes() override { return options_.keepTimes; }
+    bool KeepFolders() override { return options_.keepFolders; }
     void Step() override { progress_.StepIt(); }
     void Summary(const ntfs::RecoverySummary&) override {
         progress_.Hide();
@@ -100,7 +102,8 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
     for (const auto& file : run.files) {
         const bool take = everyFile || wanted.erase(file.position) > 0;
         checked += take;
-        items.push_back({take, ntfs::PositionCaption(file.position), file.name, file.position});
+        items.push_back({take, ntfs::PositionCaption(file.position), file.name, file.position,
+                         options.keepFolders ? run.result.folders.PathOf(file.parent) : std::vector<std::string>{}});
     }
 
     ReplaceDecision replace(*overwrite);

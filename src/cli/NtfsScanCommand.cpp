@@ -16,16 +16,20 @@ namespace tarvik::cli {
 
 namespace {
 
-void printJson(const ntfs::FoundFile& f, std::string& out) {
-    const nlohmann::ordered_json line = {{"position", f.position},
-                                         {"position_text", ntfs::PositionCaption(f.position)},
-                                         {"record", f.record},
-                                         {"name", f.name},
-                                         {"extension", f.type},
-                                         {"type_name", TypeNameOf(f.name, false)},
-                                         {"size", f.size},
-                                         {"created", StringOrNull(NtfsDateIso(f.created))},
-                                         {"modified", StringOrNull(NtfsDateIso(f.modified))}};
+void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, std::string& out) {
+    const nlohmann::ordered_json line = {
+        {"position", f.position},
+        {"position_text", ntfs::PositionCaption(f.position)},
+        {"record", f.record},
+        {"name", f.name},
+        {"path", ntfs::JoinPath(folders.PathOf(f.parent), f.name)},
+        {"extension", f.type},
+        {"type_name", TypeNameOf(f.name, false)},
+        {"size", f.size},
+        {"created", StringOrNull(NtfsDateIso(f.created))},
+        {"modified", StringOrNull(NtfsDateIso(f.modified))},
+        {"recoverable", f.recoverable},
+        {"reason", f.recoverable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.reason)}};
     out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';
 }
@@ -66,7 +70,7 @@ int runNtfsScan(const NtfsScanOptions& options) {
             out += "POSITION\tNAME\tEXTENSION\tSIZE\tCREATED (UTC)\tMODIFIED (UTC)\n";
         // One write per 64 KiB rather than one per field: the list can have a million lines.
         for (const auto& file : run.files) {
-            options.json ? printJson(file, out) : printRow(file, out);
+            options.json ? printJson(file, run.result.folders, out) : printRow(file, out);
             if (out.size() >= (1 << 16)) {
                 std::fwrite(out.data(), 1, out.size(), stdout);
                 out.clear();

@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
                              "One JSON object per file written, skipped or failed, then a summary object");
     recoverCommand->add_flag("--as-index", recover.asIndex, "Name the files File_N (N: the file's place in the scan)");
     recoverCommand->add_option("--only", recover.only, "Only the files at these record positions (0x...)");
+    recoverCommand->add_flag("--keep-times,!--no-keep-times", recover.keepTimes,
+                             "Give the files their original modified and access times (default: on)");
+    recoverCommand->add_flag("--keep-folders", recover.keepFolders,
+                             "Write each file into its folder's path below --out, as ntfs-scan --json shows it");
 
     DevicesOptions devices;
     auto* devicesCommand = app.add_subcommand(

@@ -18,6 +18,7 @@ std::vector<AttributeListEntry> DecodeAttributeList(const ByteView& value) {
         e.named = value.u8or0(at + 0x06) != 0;
         e.firstVcn = value.u64or0(at + 0x08);
         e.record = value.u64or0(at + 0x10) & kRecordNumberMask;
+        e.sequence = static_cast<std::uint16_t>(value.u64or0(at + 0x10) >> 48);
         entries.push_back(e);
         at += length;
     }

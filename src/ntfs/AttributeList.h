@@ -7,7 +7,7 @@
 //           0x04   | u16  | entry length
 //           0x06   | u8   | name length (UTF-16 units); 0 for the unnamed data
 //           0x08   | u64  | first VCN of the piece
-//           0x10   | u64  | record holding it (low 48 bits: record number)
+//           0x10   | u64  | record holding it (low 48 bits: record number, high 16: sequence)
 #pragma once
 
 #include "util/ByteView.h"
@@ -23,6 +23,7 @@ struct AttributeListEntry {
     std::uint32_t type = 0;
     std::uint64_t firstVcn = 0;
     std::uint64_t record = 0;
+    std::uint16_t sequence = 0;  // of that record when the list was written
     bool named = false;
 };
 

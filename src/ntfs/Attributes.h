@@ -32,6 +32,7 @@ enum FileNameSpace : std::uint8_t { nsPosix = 0, nsWin32 = 1, nsDos = 2, nsWin32
 
 inline constexpr std::size_t kRecordFirstAttribute = 0x14;
 inline constexpr std::size_t kRecordFlags = 0x16;
+inline constexpr std::uint16_t kRecordIsDirectory = 0x0002;
 
 // A copy of the first attribute of the wanted type (as many bytes as its length says, fewer
 // where the buffer ends first); empty when there is none. With skipDosNames a file name

@@ -1,6 +1,7 @@
 #include "ntfs/DeletedFile.h"
 
 #include "ntfs/Attributes.h"
+#include "ntfs/Recoverability.h"
 #include "util/ByteView.h"
 #include "util/Hex.h"
 #include "util/Utf.h"
@@ -8,13 +9,14 @@
 namespace tarvik::ntfs {
 
 namespace {
-constexpr std::size_t kCreated = 0x18, kModified = 0x20;
+constexpr std::size_t kCreated = 0x18, kModified = 0x20, kAccessed = 0x30;
+constexpr std::size_t kParent = 0x18;
 constexpr std::size_t kNameLength = 0x58, kName = 0x5A;
 constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kDataSize = 0x30;
 }  // namespace
 
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
-                                           std::uint64_t position) {
+                                           std::uint64_t position, const ClusterBitmap* bitmap) {
     const ByteView view(record);
     if (view.u16or0(kRecordFlags) != 0) return std::nullopt;
     const auto info = FindAttribute(record, atStandardInformation, false);
@@ -30,9 +32,15 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
     const ByteView si(info), fn(fileName), d(data);
     found.created = si.u64or0(kCreated);
     found.modified = si.u64or0(kModified);
+    found.accessed = si.u64or0(kAccessed);
+    found.parent = fn.u64or0(kParent);
     found.name = utf16leBytesToUtf8(fn.sub(kName, 2 * std::size_t{fn.u8or0(kNameLength)}).bytes());
     found.type = ExtensionOf(found.name);
     found.size = d.u8or0(kNonResident) == 1 ? d.u64or0(kDataSize) : d.u32or0(kValueLength);
+    if (const auto why = AssessData(d, bitmap); why != Unrecoverable::None) {
+        found.recoverable = false;
+        found.reason = ReasonText(why);
+    }
     return found;
 }
 

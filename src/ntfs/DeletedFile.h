@@ -4,7 +4,9 @@
 //                    0x16   | u16  | flags: 0 = neither in use nor a directory
 //   $STANDARD_INFO   0x18   | u64  | creation time (FILETIME), read at this offset of the attribute
 //                    0x20   | u64  | modification time
-//   $FILE_NAME       0x58   | u8   | name length in UTF-16 code units
+//                    0x30   | u64  | access time
+//   $FILE_NAME       0x18   | u64  | parent folder's reference (48-bit record, 16-bit sequence)
+//                    0x58   | u8   | name length in UTF-16 code units
 //                    0x59   | u8   | name space (the DOS-only one is passed over)
 //                    0x5A   | 2n   | the name, UTF-16LE
 //   $DATA            0x08   | u8   | 1: non-resident
@@ -14,7 +16,10 @@
 // A deleted file: a valid record whose flags word is 0 and which holds a standard
 // information attribute, a file name outside the DOS-only name space and a data attribute,
 // all in the record itself (a file whose data lives in another record is not one).
+// Whether its data can still be had is judged as Recoverability.h says.
 #pragma once
+
+#include "ntfs/ClusterBitmap.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,11 +37,16 @@ struct FoundFile {
     std::string type;            // extension, dot included, or ""
     std::uint64_t created = 0;   // raw FILETIMEs
     std::uint64_t modified = 0;
+    std::uint64_t accessed = 0;
+    std::uint64_t parent = 0;    // the parent folder's file reference, as stored
+    bool recoverable = true;
+    std::string reason;          // why not, when not recoverable
 };
 
-// The deleted file that a record (fixups already applied) describes, or nullopt.
+// The deleted file that a record (fixups already applied) describes, or nullopt. The bitmap,
+// when given, tells whether the file's clusters were taken since.
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
-                                           std::uint64_t position);
+                                           std::uint64_t position, const ClusterBitmap* bitmap = nullptr);
 
 // The text from the name's last "." to its end, or "" when there is no dot after the last
 // "\" or ":".

@@ -59,4 +59,13 @@ std::string FileTimeIsoUtc(std::uint64_t fileTime) {
     return tm ? format("%Y-%m-%dT%H:%M:%SZ", *tm) : std::string();
 }
 
+std::optional<timespec> FileTimeToTimespec(std::uint64_t fileTime) {
+    if (!utcOf(fileTime)) return std::nullopt;
+    const auto s = toUnix(fileTime);
+    timespec t{};
+    t.tv_sec = s->since1970;
+    t.tv_nsec = static_cast<long>(s->fraction) * 100;
+    return t;
+}
+
 }  // namespace tarvik::ntfs

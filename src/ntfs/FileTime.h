@@ -27,4 +27,8 @@ std::string FileTimeListText(std::uint64_t fileTime);
 // "2024-05-01T13:45:10Z" (UTC, whole seconds); "" for no date.
 std::string FileTimeIsoUtc(std::uint64_t fileTime);
 
+// The FILETIME as a time for a file of this system (seconds since 1970 and nanoseconds,
+// the 100-nanosecond steps kept); nullopt when it has no valid calendar date.
+std::optional<timespec> FileTimeToTimespec(std::uint64_t fileTime);
+
 }  // namespace tarvik::ntfs

@@ -2,7 +2,11 @@
 
 #include "ntfs/Attributes.h"
 #include "ntfs/DataRuns.h"
+#include "ntfs/ExtensionData.h"
+#include "ntfs/FileTime.h"
 #include "ntfs/Fixups.h"
+#include "ntfs/Lznt1.h"
+#include "ntfs/Recoverability.h"
 #include "platform/OutputFile.h"
 #include "util/ByteView.h"
 #include "util/Hex.h"
@@ -14,11 +18,21 @@ namespace tarvik::ntfs {
 
 namespace {
 
-constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kValueOffset = 0x14, kDataSize = 0x30;
+constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kValueOffset = 0x14, kCompressionUnit = 0x22,
+                      kDataSize = 0x30;
+constexpr std::size_t kRecordNumber = 0x2C;  // in the record header (NTFS 3.1)
+constexpr std::size_t kModified = 0x20, kAccessed = 0x30;  // in $STANDARD_INFORMATION, from the attribute's start
+// Units of more than 2^8 clusters (or 4 MiB) are not written by any NTFS; such a field is damage.
+constexpr unsigned kLargestUnitShift = 8;
+constexpr std::uint64_t kLargestUnitBytes = 4u << 20;
 
 RecoverOutcome failed(RecoverStatus status, std::string reason) { return {status, std::move(reason)}; }
 
 std::string hexOffset(std::uint64_t offset) { return "0x" + HexText(offset); }
+
+RecoverOutcome readFailed(std::uint64_t offset, const platform::ReadStatus& status) {
+    return failed(RecoverStatus::ReadError, "read error at offset " + hexOffset(offset) + ": " + status.describe());
+}
 
 // Copies the clusters of the runs into the output, then zeros up to the data size.
 RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,
@@ -40,9 +54,7 @@ RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, s
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBytes, take - done));
                 buffer.resize(n);
                 const auto status = volume.readAt(start + done, buffer);
-                if (!status)
-                    return failed(RecoverStatus::ReadError, "read error at offset " + hexOffset(start + done) +
-                                                                ": " + status.describe());
+                if (!status) return readFailed(start + done, status);
                 if (!out.write(buffer, &error)) return failed(RecoverStatus::OutputError, error);
                 done += n;
             }
@@ -53,15 +65,136 @@ RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, s
     return {};
 }
 
+// The runs by virtual cluster: which clusters on disk (or none) hold clusters [vcn, vcn + n).
+class ClusterMap {
+public:
+    explicit ClusterMap(const DataRunList& runs) : runs_(runs.runs) {
+        std::uint64_t vcn = 0;
+        for (const DataRun& run : runs_) {
+            starts_.push_back(vcn);
+            vcn = run.clusters > UINT64_MAX - vcn ? UINT64_MAX : vcn + run.clusters;
+        }
+        end_ = vcn;
+    }
+    std::uint64_t End() const { return end_; }
+    // The VCN where the sparse stretch that holds `vcn` ends (End() past the runs).
+    std::uint64_t SparseEnd(std::uint64_t vcn) const {
+        auto i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), vcn) - starts_.begin());
+        for (i = i == 0 ? 0 : i - 1; i < runs_.size() && runs_[i].sparse; ++i) vcn = starts_[i] + runs_[i].clusters;
+        return vcn;
+    }
+    // The pieces of [vcn, vcn + n) in order; what lies past the runs comes back sparse.
+    std::vector<DataRun> Pieces(std::uint64_t vcn, std::uint64_t n) const {
+        std::vector<DataRun> pieces;
+        auto i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), vcn) - starts_.begin());
+        i = i == 0 ? 0 : i - 1;
+        while (n > 0) {
+            if (i >= runs_.size() || vcn >= end_) {
+                pieces.push_back({0, n, true});
+                break;
+            }
+            const DataRun& run = runs_[i];
+            const std::uint64_t into = vcn - starts_[i];
+            if (into >= run.clusters) {
+                ++i;
+                continue;
+            }
+            const std::uint64_t take = std::min(n, run.clusters - into);
+            pieces.push_back({run.sparse ? 0 : run.lcn + into, take, run.sparse});
+            vcn += take;
+            n -= take;
+            ++i;
+        }
+        return pieces;
+    }
+
+private:
+    const std::vector<DataRun>& runs_;
+    std::vector<std::uint64_t> starts_;
+    std::uint64_t end_ = 0;
+};
+
+// Reads the clusters of the pieces that are on disk, one after the other, into `into`.
+RecoverOutcome readPieces(platform::ByteSource& volume, const std::vector<DataRun>& pieces,
+                          std::uint32_t clusterBytes, std::vector<std::uint8_t>& into) {
+    into.clear();
+    for (const DataRun& piece : pieces) {
+        if (piece.sparse) continue;
+        if (piece.lcn > volume.size() / clusterBytes)
+            return failed(RecoverStatus::CorruptRuns, "data run at cluster " + std::to_string(piece.lcn) +
+                                                          " lies past the volume's end");
+        const std::size_t at = into.size();
+        into.resize(at + static_cast<std::size_t>(piece.clusters * clusterBytes));
+        const std::uint64_t start = piece.lcn * clusterBytes;
+        const auto status = volume.readAt(start, std::span(into).subspan(at));
+        if (!status) return readFailed(start, status);
+    }
+    return {};
+}
+
+// Writes a compressed attribute's content, one compression unit at a time: memory stays at
+// two units whatever the file's size.
+RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,
+                              std::uint32_t clusterBytes, unsigned unitShift, platform::OutputFile& out) {
+    const std::uint64_t unitClusters = std::uint64_t{1} << unitShift;
+    const std::uint64_t unitBytes = unitClusters * clusterBytes;
+    if (unitShift > kLargestUnitShift || unitBytes > kLargestUnitBytes)
+        return failed(RecoverStatus::CorruptRuns, "the compression unit of " + std::to_string(unitClusters) +
+                                                      " clusters is not one NTFS writes");
+    const ClusterMap map(runs);
+    std::vector<std::uint8_t> packed, unit(static_cast<std::size_t>(unitBytes));
+    std::string error;
+    std::uint64_t left = dataSize;
+    for (std::uint64_t vcn = 0; left > 0; vcn += unitClusters) {
+        if (vcn >= map.End()) break;  // the rest are zeros, written at once below
+        const auto pieces = map.Pieces(vcn, unitClusters);
+        std::uint64_t onDisk = 0;
+        for (const DataRun& piece : pieces) onDisk += piece.sparse ? 0 : piece.clusters;
+        const std::uint64_t take = std::min(left, unitBytes);
+        if (onDisk == 0) {
+            // A long hole is skipped at once, not a unit at a time: a damaged run of 2^40
+            // sparse clusters costs one seek.
+            const std::uint64_t units = std::max<std::uint64_t>(1, (map.SparseEnd(vcn) - vcn) / unitClusters);
+            const std::uint64_t zeros = units > left / unitBytes ? left : units * unitBytes;
+            if (!out.writeZeros(zeros, &error)) return failed(RecoverStatus::OutputError, error);
+            left -= zeros;
+            vcn += (units - 1) * unitClusters;
+            continue;
+        } else {
+            if (auto read = readPieces(volume, pieces, clusterBytes, packed); !read.ok()) return read;
+            if (onDisk == unitClusters) {
+                std::copy(packed.begin(), packed.end(), unit.begin());
+            } else if (!DecompressLznt1(packed, unit, &error)) {
+                return failed(RecoverStatus::CorruptData, "the compressed data is corrupt at byte " +
+                                                              std::to_string(vcn * clusterBytes) + ": " + error);
+            }
+            if (!out.write(std::span(unit).first(static_cast<std::size_t>(take)), &error))
+                return failed(RecoverStatus::OutputError, error);
+        }
+        left -= take;
+    }
+    if (!out.writeZeros(left, &error)) return failed(RecoverStatus::OutputError, error);
+    return {};
+}
+
+void keepTimesOf(std::span<const std::uint8_t> record, platform::OutputFile& out) {
+    const auto info = FindAttribute(record, atStandardInformation, false);
+    const ByteView si(info);
+    const auto modified = FileTimeToTimespec(si.u64or0(kModified));
+    const auto accessed = FileTimeToTimespec(si.u64or0(kAccessed));
+    if (modified && accessed) out.setTimesAtClose(*accessed, *modified);
+    else if (modified) out.setTimesAtClose(*modified, *modified);
+}
+
 }  // namespace
 
 RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t position, const TNtfsGeometry& geometry,
-                             const std::string& outputPath, const MftLayout* layout) {
+                             const std::string& outputPath, const RecoverContext& context) {
     if (geometry.RecordSize == 0 || geometry.BytesPerCluster == 0)
         return failed(RecoverStatus::NotARecord, "no volume geometry (scan the volume first)");
     std::vector<std::uint8_t> record(geometry.RecordSize);
-    const auto read = ReadRecordAt(volume, layout, position, record);
-    if (!read) return failed(RecoverStatus::ReadError, "read error at offset " + hexOffset(position) + ": " + read.describe());
+    const auto read = ReadRecordAt(volume, context.layout, position, record);
+    if (!read) return readFailed(position, read);
     if (!ApplyFixups(record, geometry))
         return failed(RecoverStatus::NotARecord, "no valid MFT record at " + hexOffset(position));
     if (ByteView(record).u16or0(kRecordFlags) != 0)
@@ -75,18 +208,54 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
     if (!resident) {
         runs = DecodeDataRuns(data);
         if (!runs.ok) return failed(RecoverStatus::CorruptRuns, "the data runs are corrupt");
+        // The later pieces of the runs, in the extension records its attribute list names.
+        if (context.layout) {
+            const auto mftByte = context.layout->MftByteAt(position);
+            const std::uint64_t number = mftByte ? *mftByte / geometry.RecordSize : ByteView(record).u32or0(kRecordNumber);
+            auto gathered = GatherDataRuns(volume, *context.layout, record, number, runs);
+            if (gathered.why == Unrecoverable::ExtensionReused)
+                return failed(RecoverStatus::ExtensionReused, std::string(ReasonText(gathered.why)) + ": " + gathered.detail);
+            if (gathered.why != Unrecoverable::None)
+                return failed(RecoverStatus::CorruptRuns, std::string(ReasonText(gathered.why)) + ": " + gathered.detail);
+            runs = std::move(gathered.runs);
+            // Past the pieces the list names the data is not zeros but lost: the list was cut.
+            std::uint64_t clusters = 0;
+            for (const DataRun& run : runs.runs) clusters += run.clusters;
+            const std::uint64_t size = data.u64or0(kDataSize);
+            if (gathered.fromList && clusters < (size + geometry.BytesPerCluster - 1) / geometry.BytesPerCluster)
+                return failed(RecoverStatus::CorruptRuns,
+                              "damaged data runs: the attribute list names no piece past byte " +
+                                  std::to_string(clusters * geometry.BytesPerCluster));
+        }
+    }
+    const auto verdict = resident ? AssessData(data, context.bitmap)
+                         : (data.u16or0(kAttributeFlags) & kAttributeEncrypted) ? Unrecoverable::Encrypted
+                                                                                : AssessRuns(runs, context.bitmap);
+    switch (verdict) {
+        case Unrecoverable::Encrypted:
+            return failed(RecoverStatus::Encrypted, "the file is encrypted; its clusters hold only ciphertext");
+        case Unrecoverable::DamagedRuns:
+            return failed(RecoverStatus::CorruptRuns, "damaged data runs: they reach past the volume's clusters");
+        case Unrecoverable::ClustersReused:
+            return failed(RecoverStatus::ClustersReused, "data clusters reused by a live file");
+        default: break;
     }
 
     std::string error;
     auto out = platform::OutputFile::create(outputPath, &error);
     if (!out) return failed(RecoverStatus::OutputError, error);
     RecoverOutcome outcome;
+    const std::uint16_t flags = data.u16or0(kAttributeFlags);
     if (resident) {
         const ByteView value = data.sub(data.u16or0(kValueOffset), data.u32or0(kValueLength));
         if (!out->write(value.bytes(), &error)) outcome = failed(RecoverStatus::OutputError, error);
+    } else if ((flags & kAttributeCompressed) && data.u16or0(kCompressionUnit) != 0) {
+        outcome = copyCompressed(volume, runs, data.u64or0(kDataSize), geometry.BytesPerCluster,
+                                 data.u16or0(kCompressionUnit), *out);
     } else {
         outcome = copyRuns(volume, runs, data.u64or0(kDataSize), geometry.BytesPerCluster, *out);
     }
+    if (outcome.ok() && context.keepTimes) keepTimesOf(record, *out);
     if (outcome.ok() && !out->close(&error)) outcome = failed(RecoverStatus::OutputError, error);
     if (!outcome.ok()) out->discard();
     return outcome;

@@ -1,10 +1,12 @@
 #include "ntfs/RecoveryLoop.h"
 
+#include "ntfs/ClusterBitmap.h"
 #include "ntfs/DeletedFile.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/Recover.h"
 #include "ntfs/Volume.h"
 #include "platform/ExaminedSources.h"
+#include "platform/TargetPaths.h"
 #include "util/SafeFileName.h"
 
 #include <filesystem>
@@ -33,6 +35,22 @@ std::string RecoveryOutputPath(const std::string& folder, const std::string& nam
     return folder + "/" + file;
 }
 
+std::optional<std::string> MakeFoldersBelow(const std::string& folder, const std::vector<std::string>& names,
+                                            std::string* error) {
+    std::string path = folder;
+    for (const auto& name : names) {
+        path += (path.empty() || path.back() != '/' ? "/" : "") + SafeFileName(name);
+        const auto kind = platform::pathKindOf(path);
+        if (kind == platform::PathKind::Directory) continue;
+        std::string why;
+        if (kind != platform::PathKind::Missing) why = "something other than a folder is in the way";
+        else if (platform::makeFolder(path, &why)) continue;
+        if (error) *error = "cannot make the folder " + path + ": " + why;
+        return std::nullopt;
+    }
+    return path;
+}
+
 RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& geometry, RecoveryHost& host,
                             const std::atomic<bool>& stop) {
     RecoverySummary summary;
@@ -42,6 +60,9 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
         return summary;
     }
     const auto layout = layoutOf(volume, geometry);
+    // Read once for all the files: their clusters are checked against it before each is written.
+    const auto bitmap = layout ? ReadClusterBitmap(volume, *layout) : std::nullopt;
+    RecoverContext context{layout ? &*layout : nullptr, bitmap ? &*bitmap : nullptr, host.KeepTimes()};
     const std::size_t count = host.ItemCount();
     for (std::size_t i = 0; i < count; ++i) {
         if (stop.load()) {
@@ -61,16 +82,17 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
         } else if (!position) {
             fail("\"" + item->caption + "\" is not a record position");
         } else {
-            const auto path = RecoveryOutputPath(folder, item->name, i, host.UseOwnNames());
+            std::string error;
+            const auto below = host.KeepFolders() ? MakeFoldersBelow(folder, item->folders, &error)
+                                                : std::optional<std::string>(folder);
+            const auto path = below ? RecoveryOutputPath(*below, item->name, i, host.UseOwnNames()) : std::string();
             std::error_code ec;
-            if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec &&
-                !host.MayReplace(path)) {
+            if (!below) {
+                fail(error);
+            } else if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
+                       !ec && !host.MayReplace(path)) {
                 summary.skipped.push_back({i, item->name, item->caption, "a file of this name exists", path});
-                host.Step();
-                continue;
-            }
-            const auto outcome = RecoverRecord(volume, *position, geometry, path, layout ? &*layout : nullptr);
-            if (outcome.ok()) {
+            } else if (const auto outcome = RecoverRecord(volume, *position, geometry, path, context); outcome.ok()) {
                 ++summary.written;
                 summary.writtenItems.push_back({i, item->name, item->caption, "", path});
             } else {

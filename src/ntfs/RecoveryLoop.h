@@ -23,6 +23,8 @@ struct RecoveryItem {
     // The record's byte position as the scan found it; an item made from text alone (a typed
     // list) has none, and its caption is read instead.
     std::optional<std::uint64_t> position;
+    // The file's folders below the save folder, as names from disk (made safe when written).
+    std::vector<std::string> folders = {};
 };
 
 // One checked item that was written, kept back or failed.
@@ -57,6 +59,10 @@ public:
     virtual std::string SaveFolder() = 0;
     // Whether an existing file at path may be replaced; the window's "Overwrite" does.
     virtual bool MayReplace(const std::string& /*path*/) { return true; }
+    // True: the files get the modification and access times their records hold.
+    virtual bool KeepTimes() { return true; }
+    // True: each file goes into its item's folders below the save folder, made as needed.
+    virtual bool KeepFolders() { return false; }
     // One checked item done, written or not.
     virtual void Step() = 0;
     virtual void Summary(const RecoverySummary& summary) = 0;
@@ -70,5 +76,10 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
 // The output path of item `index` in `folder`.
 std::string RecoveryOutputPath(const std::string& folder, const std::string& name, std::size_t index,
                                bool useOwnName);
+
+// Makes the folders, each name made safe, one inside the other below `folder`; the deepest
+// one's path, or nullopt with the reason in *error (a file or link in the way).
+std::optional<std::string> MakeFoldersBelow(const std::string& folder, const std::vector<std::string>& names,
+                                            std::string* error);
 
 }  // namespace tarvik::ntfs

@@ -1,6 +1,10 @@
 #include "ntfs/Scan.h"
 
+#include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
+#include "ntfs/ClusterBitmap.h"
+#include "ntfs/ExtensionData.h"
+#include "ntfs/Recoverability.h"
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/MftWalk.h"
@@ -54,6 +58,21 @@ ScanResult endEarly(ScanSink& sink, std::string error) {
     return result;
 }
 
+// A file whose runs continue in extension records (rare: its record holds an attribute
+// list) is judged on all its runs, which costs the reads of those records.
+void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::span<const std::uint8_t> record,
+                     std::uint64_t index, const ClusterBitmap* bitmap, FoundFile& file) {
+    if (FindAttribute(record, kAttributeListType, false).empty()) return;
+    const auto data = FindAttribute(record, atData, false);
+    const ByteView d(data);
+    if (d.u8or0(0x08) != 1) return;
+    const auto gathered = GatherDataRuns(volume, mft, record, index, DecodeDataRuns(d));
+    const auto why = gathered.why != Unrecoverable::None ? gathered.why : AssessRuns(gathered.runs, bitmap);
+    if (why == Unrecoverable::None) return;
+    file.recoverable = false;
+    file.reason = ReasonText(why);
+}
+
 }  // namespace
 
 std::string DriveSizeText(std::uint64_t volumeBytes) { return "Size : " + std::to_string(volumeBytes) + " Byte"; }
@@ -86,6 +105,10 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     sink.SetFact(ScanFact::DriveMFTSize, MftSizeText(mft.DataSize()));
     sink.SetFact(ScanFact::DriveMFTRecordsCount, MftRecordsText(mft.RecordCount()));
 
+    // Read once: a deleted file whose clusters are in use again is shown as lost.
+    const auto bitmap = ReadClusterBitmap(volume, mft);
+    const ClusterBitmap* bits = bitmap ? &*bitmap : nullptr;
+
     sink.LoopStarting(mft.RecordCount());
     ScanResult result;
     result.loopRan = true;
@@ -98,8 +121,17 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         }
         // Most records are in use: their flags word (in the first sector, which the fixups
         // leave alone but for its last two bytes) rules them out before the fixups are checked.
-        if (r.readable && ByteView(r.bytes).u16or0(kRecordFlags) == 0 && ApplyFixups(r.bytes, info->geometry))
-            if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position)) batcher.add(std::move(*found));
+        if (r.readable) {
+            const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
+            if (flags == 0 && ApplyFixups(r.bytes, info->geometry)) {
+                if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits)) {
+                    if (found->recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
+                    batcher.add(std::move(*found));
+                }
+            } else if ((flags & kRecordIsDirectory) && ApplyFixups(r.bytes, info->geometry)) {
+                result.folders.AddRecord(r.bytes, r.index);
+            }
+        }
         batcher.visited(++done);
         return true;
     });

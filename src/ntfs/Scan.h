@@ -6,6 +6,7 @@
 
 #include "ntfs/BootSector.h"
 #include "ntfs/DeletedFile.h"
+#include "ntfs/FolderTable.h"
 #include "platform/ByteSource.h"
 #include "platform/Clock.h"
 
@@ -41,6 +42,8 @@ struct ScanResult {
     bool stopped = false;
     std::string error;            // why the scan ended before its loop ("" otherwise)
     std::uint64_t foundCount = 0;
+    // The folders met on the way, live and deleted: the paths of the found files' folders.
+    FolderTable folders;
 };
 
 inline constexpr std::uint64_t kFirstUserRecord = 16;  // records 0-15 are the volume's own

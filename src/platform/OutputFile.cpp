@@ -100,11 +100,24 @@ bool OutputFile::writeZeros(std::uint64_t count, std::string* error) {
     return true;
 }
 
+void OutputFile::setTimesAtClose(const timespec& accessed, const timespec& modified) {
+    times_ = std::make_pair(accessed, modified);
+}
+
 bool OutputFile::close(std::string* error) {
     if (fd_ >= 0 && endsInHole_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
         const int err = errno;
         discard();
         return fail("cannot write", err, error);
+    }
+    // On the descriptor, so the times go to the file written whatever its name is by now.
+    if (fd_ >= 0 && times_) {
+        const timespec both[2] = {times_->first, times_->second};
+        if (::futimens(fd_, both) != 0) {
+            const int err = errno;
+            discard();
+            return fail("cannot set the times of", err, error);
+        }
     }
     const int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0) {

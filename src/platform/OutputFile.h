@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace tarvik::platform {
 
@@ -29,6 +32,9 @@ public:
     // damaged size of terabytes costs nothing; a size beyond what the file system allows
     // fails (EFBIG) when the file is closed.
     bool writeZeros(std::uint64_t count, std::string* error);
+    // The access and modification times the file gets when it is closed: set then, after
+    // its last byte, as writing would set the modification time again.
+    void setTimesAtClose(const timespec& accessed, const timespec& modified);
     // Completes the file; a replacement takes the old file's name here, after the target is
     // checked once more.
     bool close(std::string* error);
@@ -46,6 +52,7 @@ private:
     std::string writingPath_;   // where it is written: path_, or a temporary name beside it
     std::uint64_t size_ = 0;    // bytes written or skipped so far
     bool endsInHole_ = false;   // the last bytes were skipped: set the size at close
+    std::optional<std::pair<timespec, timespec>> times_;  // accessed, modified
 };
 
 }  // namespace tarvik::platform

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
 using namespace tarvik;
 using namespace tarvik::ui;
 
@@ -99,7 +101,14 @@ private slots:
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
         recover(out.path());
         QCOMPARE(dialogs.messages.size(), std::size_t(0));
+        struct stat image_ {};
+        QCOMPARE(::stat(image.c_str(), &image_), 0);
         for (const auto& [name, size] : expectedSizes) {
+            // The file has the time its record holds, from before the image was last written,
+            // not the time of the recovery.
+            struct stat st {};
+            QCOMPARE(::stat((out / name.toStdString()).c_str(), &st), 0);
+            QVERIFY2(st.st_mtime <= image_.st_mtime, qPrintable(name));
             const auto original = test::readFile(expected / name.toStdString());
             const auto recovered = test::readFile(out / name.toStdString());
             QVERIFY2(recovered == original, qPrintable(name));

@@ -145,9 +145,11 @@ TEST(NtfsDeletedFilesCli, ScanPrintsTheListAndJsonLines) {
         const auto o = nlohmann::json::parse(line);
         std::set<std::string> keys;
         for (const auto& [key, value] : o.items()) keys.insert(key);
-        EXPECT_EQ(keys, (std::set<std::string>{"position", "position_text", "record", "name", "extension", "type_name",
-                                               "size", "created", "modified"}));
+        EXPECT_EQ(keys, (std::set<std::string>{"position", "position_text", "record", "name", "path", "extension",
+                                               "type_name", "size", "created", "modified", "recoverable", "reason"}));
         EXPECT_TRUE(o["position"].is_number_unsigned());
+        EXPECT_TRUE(o["recoverable"].get<bool>());
+        EXPECT_TRUE(o["reason"].is_null());
         EXPECT_TRUE(o["size"].is_number_unsigned());
         EXPECT_TRUE(o["record"].is_number_unsigned());
         EXPECT_EQ(o["size"].get<std::uint64_t>(), v.deleted.at(o["name"].get<std::string>()));

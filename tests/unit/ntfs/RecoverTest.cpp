@@ -1,4 +1,5 @@
 #include "ntfs/Recover.h"
+#include "ntfs/Volume.h"
 
 #include "CraftedNtfs.h"
 #include "TestSupport.h"
@@ -7,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using namespace tarvik;
 using namespace tarvik::ntfs;
@@ -181,4 +184,210 @@ TEST(NtfsRecover, ZerosPastTheRunsCostNoSpaceAndAnImpossibleSizeFails) {
     const auto outcome = f.recover(impossible, "impossible");
     EXPECT_EQ(outcome.status, RecoverStatus::OutputError);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "impossible"));
+}
+
+namespace {
+
+// A compressed data attribute: the runs, the data size and a unit of 2^4 clusters.
+Bytes compressedData(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs, std::uint64_t size) {
+    Bytes a = nonResidentAttribute(0x80, encodeRuns(runs), size, 0x0001);
+    putLE(a, 0x22, 4, 2);
+    return a;
+}
+
+// One LZNT1 chunk: "abc" and a reference 3 back of 9 bytes, then the end of the stream.
+const Bytes kAbcStream{0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x06, 0x20, 0x00, 0x00};
+
+}  // namespace
+
+TEST(NtfsRecover, CompressedUnitsAreStoredCompressedOrSparse) {
+    Fixture f;
+    const std::uint64_t unit = 16 * 4096;
+    const Bytes stored = pattern(unit, 6);
+    f.volume.placeBytes(300 * 4096, kAbcStream);
+    f.volume.placeBytes(400 * 4096, stored);
+    // Unit 0: one cluster on disk and 15 sparse (compressed); unit 1: all 16 on disk, in
+    // two runs (stored); unit 2: no cluster at all (zeros); unit 3: compressed again, cut by the size.
+    const auto data = compressedData({{300, 1}, {0, 15}, {400, 10}, {410, 6}, {0, 16}, {300, 1}, {0, 15}},
+                                     3 * unit + 5);
+    Bytes expected = Bytes{'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'};
+    expected.resize(unit, 0);
+    expected.insert(expected.end(), stored.begin(), stored.end());
+    expected.resize(3 * unit, 0);
+    expected.insert(expected.end(), {'a', 'b', 'c', 'a', 'b'});
+    ASSERT_TRUE(f.recover(f.place(16, deletedFileRecord(u"x", data)), "out").ok());
+    EXPECT_EQ(tarvik::test::readFile(f.dir / "out"), expected);
+
+    // Past its runs a compressed file is zeros, written at once however large the size.
+    const auto past = compressedData({{300, 1}, {0, 15}}, 200ull << 20);
+    ASSERT_TRUE(f.recover(f.place(17, deletedFileRecord(u"x", past)), "past").ok());
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "past"), 200ull << 20);
+
+    // A hole of 2^28 clusters (1 TiB) between two units is skipped at once: the file either
+    // comes back or fails for its size, but the unit loop does not walk the hole.
+    const auto hole = compressedData({{300, 1}, {0, 15}, {0, 1ull << 28}, {300, 1}, {0, 15}}, (1ull << 40) + 2 * unit);
+    const auto outcome = f.recover(f.place(18, deletedFileRecord(u"x", hole)), "hole");
+    if (outcome.ok()) {
+        EXPECT_EQ(std::filesystem::file_size(f.dir / "hole"), (1ull << 40) + 2 * unit);
+        std::filesystem::remove(f.dir / "hole");
+    } else {
+        EXPECT_EQ(outcome.status, RecoverStatus::OutputError) << outcome.reason;
+    }
+}
+
+TEST(NtfsRecover, UnrecoverableDataFailsWithItsReason) {
+    Fixture f;
+    f.volume.placeBytes(300 * 4096, Bytes{0x05, 0xB0, 0x01, 0x00, 0x00});  // a reference before any byte
+    Bytes badUnit = compressedData({{300, 1}, {0, 15}}, 4096);
+    putLE(badUnit, 0x22, 12, 2);
+    Bytes bitmap(128, 0);
+    bitmap[500 / 8] = 1u << (500 % 8);  // cluster 500 is in use
+    const ClusterBitmap clusters(bitmap);
+    const struct {
+        const char* what;
+        Bytes data;
+        RecoverStatus status;
+        const char* reason;
+    } cases[] = {
+        {"corrupt compressed unit", compressedData({{300, 1}, {0, 15}}, 4096), RecoverStatus::CorruptData,
+         "compressed data is corrupt at byte 0"},
+        {"unusable compression unit", badUnit, RecoverStatus::CorruptRuns, "compression unit"},
+        {"encrypted", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 100, 0x4000), RecoverStatus::Encrypted,
+         "encrypted"},
+        {"a cluster taken by a live file", nonResidentAttribute(0x80, encodeRuns({{498, 4}}), 16384),
+         RecoverStatus::ClustersReused, "reused by a live file"},
+        {"runs past the bitmap's clusters", nonResidentAttribute(0x80, encodeRuns({{1020, 8}}), 100),
+         RecoverStatus::CorruptRuns, "damaged data runs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto position = f.place(20, deletedFileRecord(u"x", c.data));
+        platform::MemorySource s(f.volume.bytes());
+        const auto outcome = RecoverRecord(s, position, f.geometry, (f.dir / "out").string(),
+                                           RecoverContext{nullptr, &clusters, false});
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
+        EXPECT_FALSE(std::filesystem::exists(f.dir / "out"));
+    }
+}
+
+TEST(NtfsRecover, KeepsTheRecordsModifiedAndAccessTimes) {
+    Fixture f;
+    // 2021-03-04 05:06:07.1234567 UTC modified, 2022-01-02 03:04:05 UTC accessed.
+    const std::uint64_t modified = (1614834367ull + 11644473600ull) * 10000000ull + 1234567;
+    const std::uint64_t accessed = (1641092645ull + 11644473600ull) * 10000000ull;
+    Bytes info = standardInformation(1, modified);
+    putLE(info, 0x30, accessed, 8);
+    f.volume.placeBytes(100 * 4096, pattern(4096, 1));
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        const auto position = f.place(16, record({info, fileName(u"x"), nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 4000)}));
+        platform::MemorySource s(f.volume.bytes());
+        const std::string path = (f.dir / (keep ? "kept" : "now")).string();
+        ASSERT_TRUE(RecoverRecord(s, position, f.geometry, path, RecoverContext{nullptr, nullptr, keep}).ok());
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        if (keep) {
+            EXPECT_EQ(st.st_mtim.tv_sec, 1614834367);
+            EXPECT_EQ(st.st_mtim.tv_nsec, 123456700);
+            EXPECT_EQ(st.st_atim.tv_sec, 1641092645);
+        } else {
+            EXPECT_GT(st.st_mtim.tv_sec, 1700000000);
+        }
+    }
+}
+
+namespace {
+
+// An attribute list entry (0x20 bytes): type, first VCN, record reference.
+Bytes listEntry(std::uint32_t type, std::uint64_t firstVcn, std::uint64_t record, std::uint16_t sequence) {
+    Bytes e(0x20, 0);
+    putLE(e, 0x00, type, 4);
+    putLE(e, 0x04, 0x20, 2);
+    e[0x07] = 0x1A;
+    putLE(e, 0x08, firstVcn, 8);
+    putLE(e, 0x10, record | (std::uint64_t{sequence} << 48), 8);
+    return e;
+}
+
+Bytes dataPiece(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs, std::uint64_t firstVcn,
+                std::uint64_t size) {
+    Bytes a = nonResidentAttribute(0x80, encodeRuns(runs), size);
+    putLE(a, 0x10, firstVcn, 8);
+    return a;
+}
+
+}  // namespace
+
+TEST(NtfsRecover, DataInExtensionRecordsIsGatheredOrFailsWhenReused) {
+    // Base record 20 holds VCNs 0-1, extension record 21 VCNs 2-4, extension 22 VCNs 5-5.
+    const Bytes a = pattern(2 * 4096, 1), b = pattern(3 * 4096, 2), c = pattern(4096, 3);
+    const std::uint64_t size = 6 * 4096 - 300;
+    Bytes expected = a;
+    expected.insert(expected.end(), b.begin(), b.end());
+    expected.insert(expected.end(), c.begin(), c.end());
+    expected.resize(size);
+    Bytes list;
+    for (const Bytes& e : {listEntry(0x10, 0, 20, 1), listEntry(0x30, 0, 20, 1), listEntry(0x80, 0, 20, 1),
+                           listEntry(0x80, 5, 22, 1), listEntry(0x80, 2, 21, 1)})
+        list.insert(list.end(), e.begin(), e.end());
+    const auto extension = [](std::uint64_t base, std::uint16_t flags, std::uint16_t sequence, const Bytes& piece) {
+        Bytes r = record({piece}, flags);
+        putLE(r, 0x10, sequence, 2);
+        putLE(r, 0x20, base | (std::uint64_t{1} << 48), 8);
+        return r;
+    };
+    const struct {
+        const char* what;
+        Bytes second;
+        RecoverStatus status;
+    } cases[] = {
+        {"deleted with the file (its sequence raised)", extension(20, 0, 2, dataPiece({{200, 3}}, 2, size)),
+         RecoverStatus::Written},
+        {"in use again", extension(20, 1, 2, dataPiece({{200, 3}}, 2, size)), RecoverStatus::ExtensionReused},
+        {"another file's extension", extension(30, 0, 2, dataPiece({{200, 3}}, 2, size)),
+         RecoverStatus::ExtensionReused},
+        {"sequence of a later use", extension(20, 0, 4, dataPiece({{200, 3}}, 2, size)),
+         RecoverStatus::ExtensionReused},
+        {"piece of other VCNs", extension(20, 0, 2, dataPiece({{200, 3}}, 3, size)), RecoverStatus::ExtensionReused},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f;
+        f.volume.placeBytes(100 * 4096, a);
+        f.volume.placeBytes(200 * 4096, b);
+        f.volume.placeBytes(300 * 4096, c);
+        const auto position = f.place(
+            20, record({standardInformation(1, 2), residentAttribute(0x20, list), fileName(u"x"), dataPiece({{100, 2}}, 0, size)}));
+        f.place(21, k.second);
+        f.place(22, extension(20, 0, 2, dataPiece({{300, 1}}, 5, size)));
+        platform::MemorySource s(f.volume.bytes());
+        const auto info = ParseGeometry(ByteView(ReadBootSector(s)));
+        ASSERT_TRUE(info);
+        const auto layout = ReadMftLayout(s, *info).layout;
+        ASSERT_TRUE(layout);
+        const auto outcome =
+            RecoverRecord(s, position, f.geometry, (f.dir / "out").string(), RecoverContext{&*layout, nullptr, false});
+        EXPECT_EQ(outcome.status, k.status) << outcome.reason;
+        if (k.status == RecoverStatus::Written) {
+            EXPECT_EQ(tarvik::test::readFile(f.dir / "out"), expected);
+        } else {
+            EXPECT_NE(outcome.reason.find("extension record reused: extension record 21"), std::string::npos) << outcome.reason;
+        }
+    }
+
+    // A list that no longer names the last piece: the rest is lost, not zeros.
+    Fixture f;
+    Bytes cut;
+    for (const Bytes& e : {listEntry(0x10, 0, 20, 1), listEntry(0x80, 0, 20, 1), listEntry(0x80, 2, 21, 1)})
+        cut.insert(cut.end(), e.begin(), e.end());
+    const auto position = f.place(
+        20, record({standardInformation(1, 2), residentAttribute(0x20, cut), fileName(u"x"), dataPiece({{100, 2}}, 0, size)}));
+    f.place(21, extension(20, 0, 2, dataPiece({{200, 3}}, 2, size)));
+    platform::MemorySource s(f.volume.bytes());
+    const auto layout = ReadMftLayout(s, *ParseGeometry(ByteView(ReadBootSector(s)))).layout;
+    const auto outcome =
+        RecoverRecord(s, position, f.geometry, (f.dir / "out").string(), RecoverContext{&*layout, nullptr, false});
+    EXPECT_EQ(outcome.status, RecoverStatus::CorruptRuns);
+    EXPECT_NE(outcome.reason.find("names no piece past byte 20480"), std::string::npos) << outcome.reason;
 }

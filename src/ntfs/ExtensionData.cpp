@@ -1,0 +1,105 @@
+#include "ntfs/ExtensionData.h"
+
+#include "ntfs/AttributeList.h"
+#include "ntfs/Attributes.h"
+#include "ntfs/Fixups.h"
+
+#include <algorithm>
+
+namespace tarvik::ntfs {
+
+namespace {
+
+constexpr std::size_t kSequence = 0x10, kBaseReference = 0x20;
+constexpr std::uint16_t kInUse = 0x0001;
+constexpr std::size_t kNonResident = 0x08, kNameLength = 0x09, kFirstVcn = 0x10, kDataSize = 0x30;
+constexpr std::uint64_t kRecordMask = (std::uint64_t{1} << 48) - 1;
+constexpr std::uint64_t kMaxListBytes = 1 << 20;
+// A file of a million fragments has a few thousand pieces; more is a damaged list.
+constexpr std::size_t kMaxPieces = 65536;
+
+std::vector<std::uint8_t> listValue(platform::ByteSource& volume, std::span<const std::uint8_t> record,
+                                    const TNtfsGeometry& geometry) {
+    const auto attribute = FindAttribute(record, kAttributeListType, false);
+    const ByteView a(attribute);
+    if (a.size() == 0) return {};
+    if (a.u8or0(kNonResident) != 1) {
+        const ByteView value = a.sub(a.u16or0(0x14), a.u32or0(0x10));
+        return {value.bytes().begin(), value.bytes().end()};
+    }
+    const auto runs = DecodeDataRuns(a);
+    const std::uint64_t size = a.u64or0(kDataSize);
+    if (!runs.ok || size > kMaxListBytes) return {};
+    const MftLayout clusters(geometry, size, runs.runs);  // the same mapping, over the list's clusters
+    std::vector<std::uint8_t> value(static_cast<std::size_t>(size));
+    if (!ReadMftBytes(volume, clusters, 0, value)) return {};
+    return value;
+}
+
+// The unnamed, non-resident data piece that starts at firstVcn; empty when there is none.
+ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn) {
+    const ByteView view(record);
+    std::size_t at = view.u16or0(kRecordFirstAttribute);
+    while (view.contains(at, 16)) {
+        const std::uint32_t type = view.u32or0(at);
+        const std::uint32_t length = view.u32or0(at + 4);
+        if (type == atEnd || length == 0 || !view.contains(at, length)) break;
+        const ByteView a = view.sub(at, length);
+        if (type == atData && a.u8or0(kNameLength) == 0 && a.u8or0(kNonResident) == 1 && a.u64or0(kFirstVcn) == firstVcn)
+            return a;
+        at += length;
+    }
+    return ByteView(std::span<const std::uint8_t>{});
+}
+
+GatheredRuns fail(Unrecoverable why, std::string detail) { return {why, std::move(detail), {}}; }
+
+// Reads the extension record an entry names into `record` (fixups applied) and checks it is
+// still one of the deleted base record's.
+Unrecoverable readExtension(platform::ByteSource& volume, const MftLayout& layout, const AttributeListEntry& entry,
+                            std::uint64_t baseNumber, std::span<std::uint8_t> record) {
+    const auto position = layout.RecordPosition(entry.record);
+    if (!position || !ReadRecordAt(volume, &layout, *position, record)) return Unrecoverable::DamagedRuns;
+    const ByteView r(record);
+    const std::uint16_t sequence = r.u16or0(kSequence);
+    const bool reused = !ApplyFixups(record, layout.Geometry()) || (r.u16or0(kRecordFlags) & kInUse) != 0 ||
+                        (r.u64or0(kBaseReference) & kRecordMask) != baseNumber ||
+                        (sequence != entry.sequence && static_cast<std::uint16_t>(sequence - 1) != entry.sequence);
+    return reused ? Unrecoverable::ExtensionReused : Unrecoverable::None;
+}
+
+}  // namespace
+
+GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layout,
+                            std::span<const std::uint8_t> baseRecord, std::uint64_t baseNumber,
+                            const DataRunList& baseRuns) {
+    const TNtfsGeometry& g = layout.Geometry();
+    std::vector<AttributeListEntry> pieces;
+    const auto list = listValue(volume, baseRecord, g);
+    for (const auto& e : DecodeAttributeList(ByteView(list)))
+        if (e.type == atData && !e.named && e.record != baseNumber) pieces.push_back(e);
+    if (pieces.empty()) return {Unrecoverable::None, {}, baseRuns, !list.empty()};
+    if (pieces.size() > kMaxPieces) return fail(Unrecoverable::DamagedRuns, "the attribute list is damaged");
+    std::sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.firstVcn < y.firstVcn; });
+
+    GatheredRuns out{Unrecoverable::None, {}, baseRuns, true};
+    std::uint64_t clusters = 0;
+    for (const DataRun& r : baseRuns.runs) clusters += r.clusters;
+    std::vector<std::uint8_t> record(g.RecordSize);
+    for (const auto& piece : pieces) {
+        const std::string which = "extension record " + std::to_string(piece.record);
+        if (const auto why = readExtension(volume, layout, piece, baseNumber, record); why != Unrecoverable::None)
+            return fail(why, which + (why == Unrecoverable::ExtensionReused ? " belongs to another file now" : " cannot be read"));
+        const ByteView data = dataPiece(record, piece.firstVcn);
+        if (data.size() == 0) return fail(Unrecoverable::ExtensionReused, which + " no longer holds the data piece");
+        if (piece.firstVcn != clusters)
+            return fail(Unrecoverable::DamagedRuns, which + ": its piece does not continue the previous one");
+        const auto more = DecodeDataRuns(data);
+        if (!more.ok) return fail(Unrecoverable::DamagedRuns, which + ": its data runs are corrupt");
+        for (const DataRun& run : more.runs) clusters += run.clusters;
+        out.runs.runs.insert(out.runs.runs.end(), more.runs.begin(), more.runs.end());
+    }
+    return out;
+}
+
+}  // namespace tarvik::ntfs

@@ -1,0 +1,39 @@
+#include "ntfs/Recoverability.h"
+
+namespace tarvik::ntfs {
+
+namespace {
+constexpr std::size_t kNonResident = 0x08;
+}  // namespace
+
+std::string_view ReasonText(Unrecoverable why) {
+    switch (why) {
+        case Unrecoverable::None: return "";
+        case Unrecoverable::Encrypted: return "encrypted";
+        case Unrecoverable::DamagedRuns: return "damaged data runs";
+        case Unrecoverable::ClustersReused: return "data clusters reused by a live file";
+        case Unrecoverable::ExtensionReused: return "extension record reused";
+    }
+    return "";
+}
+
+Unrecoverable AssessRuns(const DataRunList& runs, const ClusterBitmap* bitmap) {
+    if (!runs.ok) return Unrecoverable::DamagedRuns;
+    if (!bitmap) return Unrecoverable::None;
+    bool reused = false;
+    for (const DataRun& run : runs.runs) {
+        if (run.sparse) continue;
+        if (run.lcn >= bitmap->Clusters() || run.clusters > bitmap->Clusters() - run.lcn)
+            return Unrecoverable::DamagedRuns;
+        reused = reused || bitmap->AnyInUse(run.lcn, run.clusters);
+    }
+    return reused ? Unrecoverable::ClustersReused : Unrecoverable::None;
+}
+
+Unrecoverable AssessData(const ByteView& dataAttribute, const ClusterBitmap* bitmap) {
+    if (dataAttribute.u16or0(kAttributeFlags) & kAttributeEncrypted) return Unrecoverable::Encrypted;
+    if (dataAttribute.u8or0(kNonResident) != 1) return Unrecoverable::None;
+    return AssessRuns(DecodeDataRuns(dataAttribute), bitmap);
+}
+
+}  // namespace tarvik::ntfs
