@@ -89,7 +89,7 @@ TEST(NtfsCompressed, RecoveryDecompressesAndKeepsTheTimes) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     for (const auto& name : v.reused) {
         EXPECT_FALSE(fs::exists(out / name));
-        EXPECT_NE(r.err.find("cannot recover " + name + " (0x"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("failed " + name + ": 0x"), std::string::npos) << r.err;
     }
     EXPECT_NE(r.err.find("data clusters reused by a live file"), std::string::npos) << r.err;
 
@@ -150,7 +150,7 @@ TEST(NtfsCompressed, CorruptCompressedDataFailsThatFileOnly) {
     const fs::path out = work / "out";
     const auto r = runCli({"ntfs-recover", copy.string(), "--out", out.string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("cannot recover text.log"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("failed text.log: 0x"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("compressed data is corrupt at byte 0"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out / "text.log"));
     EXPECT_TRUE(readFile(out / "mixed.dat") == readFile(v.expected / "mixed.dat"));
