@@ -28,6 +28,16 @@ for fat in ("fat12-floppy", "fat16-volume", "fat32-volume", "fat-folders"):
 for disk in ("disk-mbr-fat16", "disk-fat-partitions", "disk-mbr-fat-ntfs"):
     b = image(disk)
     put("partition_table", disk, b[:512])
+for fat in ("fat12-floppy", "fat16-volume", "fat32-volume"):
+    b = image(fat)
+    reserved = struct.unpack_from("<H", b, 14)[0]
+    put("sector_tests", f"{fat}-boot", bytes([0, 0x40, 0, 0, 0, 0, 8, 0]) + b[:512])
+    put("sector_tests", f"{fat}-fat", bytes([0, 0x40, 0, 0, 3, 0, 8, 2]) + b[reserved * 512:reserved * 512 + 512])
+for name, head in (("pdf", b"%PDF-1.2\n"), ("png", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR"),
+                   ("wav", b"RIFF\x24\0\0\0WAVEfmt "), ("rtf", b"{\\rtf1\\ansi "), ("zip", b"PK\x03\x04\x14\0"),
+                   ("dxf", b"  0\r\nSECTION\r\n  2\r\nHEADER\r\n"),
+                   ("mp3", bytes([0xFF, 0xFB, 0x90, 0x64]) + bytes(413) + bytes([0xFF, 0xFB, 0x90, 0x64]))):
+    put("file_type", name, head + bytes(512 - len(head) % 512))
 ntfs = image("ntfs-deleted-files")
 put("ntfs_boot_sector", "ntfs-deleted-files", ntfs[:512])
 cluster = struct.unpack_from("<H", ntfs, 11)[0] * ntfs[13]
