@@ -33,6 +33,42 @@ subcommands=$("$cli" --help | awk '/^Subcommands:/ {on = 1; next} on && NF {prin
     echo ".fi"
   done
   cat <<'ROFF'
+.SH JSON OUTPUT
+With \fB\-\-json\fR every command writes one JSON object per line (keys in snake_case, numbers
+as numbers, UTF-8 names; times in ISO 8601, with Z for NTFS, which stores UTC, and without a
+zone for FAT, which stores wall-clock time). The keys:
+.TP
+.B probe
+source, volume, offset, size, partition_type, file_system, label, serial
+.TP
+.B ntfs\-scan
+position, position_text, record, name, path, extension, type_name, size, created, modified,
+recoverable, reason
+.TP
+.BR ntfs\-recover ", " save
+one object per item: result (written, skipped or failed), path, name, kind, size, reason
+(and position for NTFS); then a summary: result (summary), out, written, skipped, failed,
+interrupted
+.TP
+.B devices
+index, name, kind, access, drive, drive_number, sectors, bytes_per_sector, read_ahead,
+removable, partitioned, source
+.TP
+.B drives
+kind (drive, other_volume or unallocated), source, start_sector, sector_count; for a drive
+also index, name, label, fat_type, total_sectors, cluster_size, cluster_count, fat_copies,
+fat_mode, opened; for another volume file_system
+.TP
+.BR ls ", " find
+path, name, kind, size, modified (ls), cluster (ls), condition (ls), extension, type_name,
+deleted
+.TP
+.B analyse
+sector first, then what the sector holds
+.TP
+.B sysinfo
+page, then parameter and value, variable and value, or the drive's name, kind, file_system,
+total_size, free_space, total_bytes, free_bytes
 .SH EXIT STATUS
 .TP
 .B 0

@@ -51,6 +51,22 @@ for sub in $("$cli" --help | awk '/^Subcommands:/ {on = 1; next} on && NF {print
     grep -qF -- "$option" <<<"$page" || fail "$sub $option missing from tarvik-cli.1"
   done
 done
+# ... and every JSON key that the commands' golden outputs hold.
+for key in $(python3 - "$source_dir"/tests/golden/*.txt <<'PY'
+import json, sys
+keys = set()
+for name in sys.argv[1:]:
+    for line in open(name, encoding="utf-8", errors="replace"):
+        if line.startswith("{"):
+            try:
+                keys.update(json.loads(line))
+            except ValueError:
+                pass
+print("\n".join(sorted(keys)))
+PY
+); do
+  grep -qF -- "$key" <<<"$page" || fail "JSON key $key missing from tarvik-cli.1"
+done
 if command -v man >/dev/null; then
   for p in tarvik tarvik-cli; do
     warnings="$(MANWIDTH=80 man --warnings -l "$tmp/prefix/share/man/man1/$p.1.gz" 2>&1 >/dev/null || true)"
