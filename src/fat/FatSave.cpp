@@ -2,6 +2,7 @@
 // chose: the questions on existing files and folders, the free-space test, the progress
 // display. Names from the disk pass SafeFileName before they name anything on the target,
 // so no item lands outside the chosen folder.
+#include "devices/Device.h"
 #include "diskio/Helpers.h"
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
@@ -124,6 +125,11 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
                           bool DeletedMode, Progress* Progress, bool ReplaceFiles, bool AllFolders) {
     LastSave = {};
     SavedFolders.clear();
+    // The disk the drive lies on is examined for as long as the save runs, whatever else the
+    // device list has open.
+    const std::string source = Device ? Device->LinuxSource() : std::string();
+    const platform::ExaminedSource examined =
+        platform::ExaminedSource::OfPath(source.substr(0, source.find(" (bytes from ")));
     if (auto refusal = platform::RefusalForTargetFolder(Target)) {
         LastSave.Refused = std::move(*refusal);
         ShowMessageBox(MessageKind::Error, "Error", "Nothing was saved: " + LastSave.Refused + ".");

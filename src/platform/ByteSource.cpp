@@ -31,8 +31,9 @@ namespace {
 
 class FileSource : public ByteSource {
 public:
-    FileSource(int fd, std::string path, std::uint64_t size, std::uint32_t sectorSize)
-        : fd_(fd), path_(std::move(path)), size_(size), sectorSize_(sectorSize), examined_(fd_, path_) {}
+    FileSource(int fd, std::string path, std::uint64_t size, std::uint32_t sectorSize, bool examined)
+        : fd_(fd), path_(std::move(path)), size_(size), sectorSize_(sectorSize),
+          examined_(examined ? ExaminedSource(fd_, path_) : ExaminedSource()) {}
     ~FileSource() override { ::close(fd_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -65,7 +66,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string* error) {
+std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string* error, SourceUse use) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<ByteSource> {
         if (error) *error = path + ": " + why;
         return nullptr;
@@ -95,7 +96,8 @@ std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string*
     }
     // Reads of the image or device itself wait for their data.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<FileSource>(fd, path, size, sectorSize);
+    const bool examined = use == SourceUse::Examined || !S_ISBLK(st.st_mode);
+    return std::make_unique<FileSource>(fd, path, size, sectorSize, examined);
 }
 
 ReadStatus MemorySource::readAt(std::uint64_t offset, std::span<std::uint8_t> out) {

@@ -42,9 +42,16 @@ public:
     std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t count, ReadStatus* status = nullptr);
 };
 
+// Why a source is opened. An examined source is kept from every writer while it is open (see
+// ExaminedSources.h). A device scan opens every disk of the machine only to list it: those
+// disks are not what the user recovers from, and saving onto them stays possible; the image
+// files it opens are protected all the same.
+enum class SourceUse { Examined, Listed };
+
 // Opens an image file or a block device read-only (O_RDONLY; never for writing).
 // Returns null and sets *error to a message naming the path and the reason on failure.
-std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string* error);
+std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string* error,
+                                           SourceUse use = SourceUse::Examined);
 
 // Bytes held in memory, for tests and small images.
 class MemorySource : public ByteSource {

@@ -3,6 +3,8 @@
 #include "platform/BlockDeviceStack.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
@@ -122,6 +124,14 @@ ExaminedSource::ExaminedSource(int fd, const std::string& path) {
     id_ = entry.id;
     r.entries.push_back(std::move(entry));
     ++r.generation;
+}
+
+ExaminedSource ExaminedSource::OfPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    ExaminedSource examined(fd, path);
+    ::close(fd);
+    return examined;
 }
 
 ExaminedSource::~ExaminedSource() {

@@ -20,6 +20,9 @@ public:
     ExaminedSource() = default;
     // Registers what `fd` refers to; `path` names it in messages.
     ExaminedSource(int fd, const std::string& path);
+    // Registers the file or block device at path (opened and closed again without blocking);
+    // nothing when it cannot be opened.
+    static ExaminedSource OfPath(const std::string& path);
     ~ExaminedSource();
     ExaminedSource(ExaminedSource&& other) noexcept;
     ExaminedSource& operator=(ExaminedSource&& other) noexcept;

@@ -61,7 +61,9 @@ struct Resolved {
 };
 
 std::unique_ptr<ByteSource> openResolved(const Resolved& r, std::string* error) {
-    auto source = openFileSource(r.path, error);
+    // Devices are opened here for the device list and the sector modules; the drive that is
+    // saved from is marked as examined by the save itself.
+    auto source = openFileSource(r.path, error, SourceUse::Listed);
     if (!source || r.length == 0) return source;
     return std::make_unique<SliceSource>(std::shared_ptr<ByteSource>(std::move(source)), r.offset, r.length);
 }

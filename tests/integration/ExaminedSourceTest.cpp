@@ -6,6 +6,9 @@
 // (mounted read-write with ntfs-3g) is refused before anything is written.
 #include "TestSupport.h"
 
+#include "platform/ByteSource.h"
+#include "platform/ExaminedSources.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -174,6 +177,18 @@ TEST_F(MountedPartitionOfTheSource, IsRefusedAsTargetBeforeAnythingIsWritten) {
     toolLine("umount '" + mount.string() + "'", &code);
     mount.clear();
     EXPECT_EQ(fileHash(image), before);
+}
+
+// A device scan opens every disk only to list it: saving onto one of them stays possible
+// until it is opened as the source being examined.
+TEST_F(MountedPartitionOfTheSource, AListedDeviceIsNoExaminedOne) {
+    std::string error;
+    auto listed = tarvik::platform::openFileSource(partition, &error, tarvik::platform::SourceUse::Listed);
+    ASSERT_TRUE(listed) << error;
+    EXPECT_EQ(tarvik::platform::RefusalForTargetFolder((mount / "out").string()), std::nullopt);
+    auto examined = tarvik::platform::openFileSource(partition, &error);
+    ASSERT_TRUE(examined) << error;
+    EXPECT_NE(tarvik::platform::RefusalForTargetFolder((mount / "out").string()), std::nullopt);
 }
 
 }  // namespace
