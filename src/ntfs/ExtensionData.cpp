@@ -14,27 +14,8 @@ constexpr std::size_t kSequence = 0x10, kBaseReference = 0x20;
 constexpr std::uint16_t kInUse = 0x0001;
 constexpr std::size_t kNonResident = 0x08, kNameLength = 0x09, kFirstVcn = 0x10, kDataSize = 0x30;
 constexpr std::uint64_t kRecordMask = (std::uint64_t{1} << 48) - 1;
-constexpr std::uint64_t kMaxListBytes = 1 << 20;
 // A file of a million fragments has a few thousand pieces; more is a damaged list.
 constexpr std::size_t kMaxPieces = 65536;
-
-std::vector<std::uint8_t> listValue(platform::ByteSource& volume, std::span<const std::uint8_t> record,
-                                    const TNtfsGeometry& geometry) {
-    const auto attribute = FindAttribute(record, kAttributeListType, false);
-    const ByteView a(attribute);
-    if (a.size() == 0) return {};
-    if (a.u8or0(kNonResident) != 1) {
-        const ByteView value = a.sub(a.u16or0(0x14), a.u32or0(0x10));
-        return {value.bytes().begin(), value.bytes().end()};
-    }
-    const auto runs = DecodeDataRuns(a);
-    const std::uint64_t size = a.u64or0(kDataSize);
-    if (!runs.ok || size > kMaxListBytes) return {};
-    const MftLayout clusters(geometry, size, runs.runs);  // the same mapping, over the list's clusters
-    std::vector<std::uint8_t> value(static_cast<std::size_t>(size));
-    if (!ReadMftBytes(volume, clusters, 0, value)) return {};
-    return value;
-}
 
 // The unnamed, non-resident data piece that starts at firstVcn; empty when there is none.
 ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn) {
@@ -75,7 +56,7 @@ GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layou
                             const DataRunList& baseRuns) {
     const TNtfsGeometry& g = layout.Geometry();
     std::vector<AttributeListEntry> pieces;
-    const auto list = listValue(volume, baseRecord, g);
+    const auto list = ReadAttributeListValue(volume, baseRecord, g);
     for (const auto& e : DecodeAttributeList(ByteView(list)))
         if (e.type == atData && !e.named && e.record != baseNumber) pieces.push_back(e);
     if (pieces.empty()) return {Unrecoverable::None, {}, baseRuns, !list.empty()};

@@ -90,11 +90,18 @@ constexpr std::uint64_t kMaxAttributeListBytes = 1 << 20;
 // Real MFTs have a few dozen pieces; the cap keeps a hostile list from costing minutes.
 constexpr std::size_t kMaxMftPieces = 4096;
 
-// The value of record 0's attribute list (resident, or read through its runs); empty
-// when there is none or it cannot be read.
-std::vector<std::uint8_t> attributeListValue(platform::ByteSource& volume, std::span<const std::uint8_t> record0,
-                                             const TNtfsGeometry& geometry) {
-    const auto attribute = FindAttribute(record0, kAttributeListType, false);
+
+std::uint64_t clustersOf(const std::vector<DataRun>& runs) {
+    std::uint64_t total = 0;
+    for (const DataRun& r : runs) total += r.clusters;
+    return total;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadAttributeListValue(platform::ByteSource& volume, std::span<const std::uint8_t> record,
+                                                 const TNtfsGeometry& geometry) {
+    const auto attribute = FindAttribute(record, kAttributeListType, false);
     const ByteView a(attribute);
     if (a.size() == 0) return {};
     if (a.u8or0(kNonResident) != 1) {
@@ -110,14 +117,6 @@ std::vector<std::uint8_t> attributeListValue(platform::ByteSource& volume, std::
     return value;
 }
 
-std::uint64_t clustersOf(const std::vector<DataRun>& runs) {
-    std::uint64_t total = 0;
-    for (const DataRun& r : runs) total += r.clusters;
-    return total;
-}
-
-}  // namespace
-
 MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& boot) {
     const TNtfsGeometry& g = boot.geometry;
     std::vector<std::uint8_t> record(g.RecordSize);
@@ -129,7 +128,7 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
 
     // A long MFT keeps the later pieces of its data attribute in other records, named by
     // record 0's attribute list; each piece's runs continue the mapping.
-    const auto list = attributeListValue(volume, record, g);
+    const auto list = ReadAttributeListValue(volume, record, g);
     std::vector<AttributeListEntry> pieces;
     for (const auto& e : DecodeAttributeList(ByteView(list)))
         if (e.type == atData && !e.named && e.firstVcn > 0) pieces.push_back(e);

@@ -79,4 +79,9 @@ platform::ReadStatus ReadRecordAt(platform::ByteSource& volume, const MftLayout*
 platform::ReadStatus ReadMftBytes(platform::ByteSource& volume, const MftLayout& layout, std::uint64_t mftByte,
                                   std::span<std::uint8_t> out);
 
+// The value of a record's attribute list, resident or read through its runs (at most 1 MiB);
+// empty when there is none or it cannot be read.
+std::vector<std::uint8_t> ReadAttributeListValue(platform::ByteSource& volume, std::span<const std::uint8_t> record,
+                                                 const TNtfsGeometry& geometry);
+
 }  // namespace tarvik::ntfs

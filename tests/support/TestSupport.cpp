@@ -155,6 +155,20 @@ std::string toolLine(const std::string& command, int* exitCode) {
     return out;
 }
 
+ExpectedVolume expectedVolume(const std::string& fixture, std::string* why) {
+    ExpectedVolume v;
+    v.image = fixtureImage(fixture, why);
+    if (v.image.empty()) return v;
+    v.expected = v.image.parent_path() / (fixture + ".expected");
+    std::ifstream list(v.expected / "deleted.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) v.deleted[line.substr(0, tab)] = std::stoull(line.substr(tab + 1));
+    }
+    return v;
+}
+
 std::vector<nlohmann::json> jsonLines(const std::string& text) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(text);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ private:
 // script. Empty when the script cannot make it here (it exits 77, for example without root
 // or without FUSE); *why then says why, for GTEST_SKIP.
 std::filesystem::path fixtureImage(const std::string& name, std::string* why);
+
+// A fixture image filled through an ntfs-3g mount, with the originals of its deleted files
+// kept beside it by its script: IMAGE.expected/ and its deleted.tsv ("name<TAB>size").
+// Empty image (and *why) when the fixture cannot be made here.
+struct ExpectedVolume {
+    std::filesystem::path image;
+    std::filesystem::path expected;
+    std::map<std::string, std::uint64_t> deleted;  // name -> size
+};
+ExpectedVolume expectedVolume(const std::string& fixture, std::string* why);
 
 // A stable fingerprint of a file's bytes (FNV-1a 64), to prove an image is unchanged.
 std::uint64_t fileHash(const std::filesystem::path& file);

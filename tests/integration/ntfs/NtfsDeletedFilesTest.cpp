@@ -23,29 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Volume {
-    fs::path image;
-    fs::path expected;
-    std::map<std::string, std::uint64_t> deleted;  // name -> size
-};
-
-Volume deletedFilesVolume(std::string* why) {
-    Volume v;
-    v.image = fixtureImage("ntfs-deleted-files", why);
-    if (v.image.empty()) return v;
-    v.expected = v.image.parent_path() / "ntfs-deleted-files.expected";
-    std::ifstream list(v.expected / "deleted.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        v.deleted[line.substr(0, tab)] = std::stoull(line.substr(tab + 1));
-    }
-    return v;
-}
-
-#define NEED_VOLUME(v)                          \
-    std::string why;                            \
-    const Volume v = deletedFilesVolume(&why);  \
+#define NEED_VOLUME(v)                                      \
+    std::string why;                                        \
+    const ExpectedVolume v = expectedVolume("ntfs-deleted-files", &why); \
     if (v.image.empty()) GTEST_SKIP() << why;
 
 class ListSink : public ntfs::ScanSink {
