@@ -16,7 +16,7 @@ echo "No display: showing the sample volumes through tarvik-cli." >&2
 if [ -e samples/ntfs-sample.img ]; then
   echo "Deleted files on samples/ntfs-sample.img:" >&2
   "$build/tarvik-cli" ntfs-scan samples/ntfs-sample.img
-  "$build/tarvik-cli" ntfs-recover samples/ntfs-sample.img --out "$build/recovered-samples"
+  "$build/tarvik-cli" ntfs-recover samples/ntfs-sample.img --out "$build/recovered-samples" --overwrite all >/dev/null
   echo "Recovered into $build/recovered-samples" >&2
 fi
 if [ -e samples/fat-sample.img ]; then
