@@ -9,6 +9,23 @@
 #include <algorithm>
 #include <iostream>
 
+namespace {
+
+// A count from 0: CLI11's own non-negative check names its range up to the largest double.
+const CLI::Validator kFromZero(
+    [](std::string& text) -> std::string {
+        std::size_t used = 0;
+        try {
+            const long long value = std::stoll(text, &used);
+            if (used == text.size() && value >= 0 && value <= 1'000'000) return {};
+        } catch (const std::exception&) {
+        }
+        return "must be a whole number from 0 on, not " + text;
+    },
+    "NONNEGATIVE");
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace tarvik::cli;
     CLI::App app{"Tarvik data recovery, command line. Sources are only ever read.\n"
@@ -39,7 +56,7 @@ int main(int argc, char** argv) {
     scanCommand->add_option("SOURCE", scan.source, "NTFS volume, or disk with NTFS partitions (image or block device)")
         ->required();
     scanCommand->add_option("--drive", scan.drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kFromZero);
     scanCommand->add_flag("--json", scan.json, "One JSON object per line (times ISO 8601 in UTC, with Z)");
 
     NtfsRecoverOptions recover;
@@ -49,7 +66,7 @@ int main(int argc, char** argv) {
         ->add_option("SOURCE", recover.source, "NTFS volume, or disk with NTFS partitions (image or block device)")
         ->required();
     recoverCommand->add_option("--drive", recover.drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kFromZero);
     recoverCommand->add_option("--out", recover.out, "Folder to write into (made when missing)")->required();
     recoverCommand->add_option("--overwrite", recover.overwrite,
                                "Existing files: ask (on a terminal, otherwise never), all, never (default ask)")
@@ -84,12 +101,12 @@ int main(int argc, char** argv) {
     const auto addFatSource = [](CLI::App* command, FatSourceOptions& from, bool withFatMode) {
         command->add_option("SOURCE", from.source, "Disk or volume image, or block device")->required();
         command->add_option("--drive", from.drive, "The Nth FAT drive of the source, from 0 (default 0)")
-            ->check(CLI::NonNegativeNumber);
+            ->check(kFromZero);
         if (withFatMode)
             command->add_option("--fat-mode", from.fatMode,
                                 "How clusters are followed: 0 consecutively, K through FAT copy K "
                                 "(default: the drive's FAT for live items, consecutive for deleted ones)")
-                ->check(CLI::NonNegativeNumber);
+                ->check(kFromZero);
     };
 
     ListOptions list;

@@ -179,6 +179,8 @@ TEST(CliRefusals, SayWhatWasFoundAndExitTwo) {
         {{"--read-errors", "ignore", "ls", f, "Docs/Old"}, 0, "", "notes.txt"},
         {{"ls", f, "Docs/Old", "--read-errors", "ignore"}, 0, "", "notes.txt"},
         {{"ls", f, "Docs/Old", "--read-errors", "sometimes"}, 2, "sometimes", ""},
+        {{"ls", f, "--drive", "-1"}, 2, "--drive: must be a whole number from 0 on, not -1", ""},
+        {{"ntfs-scan", n, "--drive", "x"}, 2, "--drive: must be a whole number from 0 on, not x", ""},
     };
     for (const Case& c : cases) {
         std::string shown;
