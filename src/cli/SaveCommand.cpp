@@ -79,8 +79,12 @@ int runSave(const SaveOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(options.out, ec);
     if (platform::pathKindOf(options.out) != platform::PathKind::Directory) {
-        std::cerr << "tarvik-cli save: " << options.out << ": cannot save there: not a folder"
-                  << (ec ? " (" + ec.message() + ")" : "") << "\n";
+        // The reason the folder could not be made, or that a file stands where it would be.
+        std::cerr << "tarvik-cli save: " << options.out << ": cannot save there: "
+                  << (platform::pathKindOf(options.out) != platform::PathKind::Missing || !ec
+                          ? std::string("not a folder")
+                          : "cannot make the folder (" + ec.message() + ")")
+                  << "\n";
         return exitBadSource;
     }
     TFATdrive& drive = *source.drive;

@@ -180,6 +180,8 @@ TEST(CliRefusals, SayWhatWasFoundAndExitTwo) {
         {{"ls", f, "Docs/Old", "--read-errors", "ignore"}, 0, "", "notes.txt"},
         {{"ls", f, "Docs/Old", "--read-errors", "sometimes"}, 2, "sometimes", ""},
         {{"ls", f, "--drive", "-1"}, 2, "--drive: must be a whole number from 0 on, not -1", ""},
+        {{"save", f, "--all", "--out", f + "/below-a-file"}, 2, "cannot save there: cannot make the folder (Not a directory)", ""},
+        {{"save", f, "--all", "--out", f}, 2, "cannot save there: not a folder", ""},
         {{"ntfs-scan", n, "--drive", "x"}, 2, "--drive: must be a whole number from 0 on, not x", ""},
     };
     for (const Case& c : cases) {
