@@ -22,6 +22,10 @@ packages=(
   clang libclang-rt-14-dev
   # the Debian package and the checks of what is installed
   dpkg-dev lintian desktop-file-utils appstream man-db
+  # EWF (.E01) images: the library, and ewfacquire/ewfexport for fixtures and benchmarks
+  libewf-dev ewf-tools
+  # peers of the lost-data and lost-drive searches (PhotoRec, TestDisk, foremost)
+  testdisk foremost
 )
 
 missing=()
