@@ -34,9 +34,20 @@ RecoverOutcome readFailed(std::uint64_t offset, const platform::ReadStatus& stat
     return failed(RecoverStatus::ReadError, "read error at offset " + hexOffset(offset) + ": " + status.describe());
 }
 
-// Copies the clusters of the runs into the output, then zeros up to the data size.
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+RecoverOutcome stopOutcome() { return failed(RecoverStatus::Stopped, "stopped before the file was whole"); }
+
+// The bytes that the runs' clusters hold, sparse ones included (saturating).
+std::uint64_t heldBytes(const DataRunList& runs, std::uint32_t clusterBytes) {
+    std::uint64_t clusters = 0;
+    for (const DataRun& run : runs.runs) clusters = run.clusters > UINT64_MAX - clusters ? UINT64_MAX : clusters + run.clusters;
+    return clusters > UINT64_MAX / clusterBytes ? UINT64_MAX : clusters * clusterBytes;
+}
+
+// Copies the clusters of the runs into the output, up to dataSize (which they cover).
 RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,
-                        std::uint32_t clusterBytes, platform::OutputFile& out) {
+                        std::uint32_t clusterBytes, platform::OutputFile& out, const std::atomic<bool>* stop) {
     std::vector<std::uint8_t> buffer;
     std::string error;
     std::uint64_t left = dataSize;
@@ -51,6 +62,7 @@ RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, s
                                                               " lies past the end of any volume");
             const std::uint64_t start = run.lcn * clusterBytes;
             for (std::uint64_t done = 0; done < take;) {
+                if (stopped(stop)) return stopOutcome();
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBytes, take - done));
                 buffer.resize(n);
                 const auto status = volume.readAt(start + done, buffer);
@@ -135,7 +147,8 @@ RecoverOutcome readPieces(platform::ByteSource& volume, const std::vector<DataRu
 // Writes a compressed attribute's content, one compression unit at a time: memory stays at
 // two units whatever the file's size.
 RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,
-                              std::uint32_t clusterBytes, unsigned unitShift, platform::OutputFile& out) {
+                              std::uint32_t clusterBytes, unsigned unitShift, platform::OutputFile& out,
+                              const std::atomic<bool>* stop) {
     const std::uint64_t unitClusters = std::uint64_t{1} << unitShift;
     const std::uint64_t unitBytes = unitClusters * clusterBytes;
     if (unitShift > kLargestUnitShift || unitBytes > kLargestUnitBytes)
@@ -147,6 +160,7 @@ RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& r
     std::uint64_t left = dataSize;
     for (std::uint64_t vcn = 0; left > 0; vcn += unitClusters) {
         if (vcn >= map.End()) break;  // the rest are zeros, written at once below
+        if (stopped(stop)) return stopOutcome();
         const auto pieces = map.Pieces(vcn, unitClusters);
         std::uint64_t onDisk = 0;
         for (const DataRun& piece : pieces) onDisk += piece.sparse ? 0 : piece.clusters;
@@ -246,18 +260,24 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
     if (!out) return failed(RecoverStatus::OutputError, error);
     RecoverOutcome outcome;
     const std::uint16_t flags = data.u16or0(kAttributeFlags);
+    const std::uint64_t size = resident ? 0 : data.u64or0(kDataSize);
+    const std::uint64_t held = resident ? 0 : std::min(size, heldBytes(runs, geometry.BytesPerCluster));
     if (resident) {
         const ByteView value = data.sub(data.u16or0(kValueOffset), data.u32or0(kValueLength));
         if (!out->write(value.bytes(), &error)) outcome = failed(RecoverStatus::OutputError, error);
     } else if ((flags & kAttributeCompressed) && data.u16or0(kCompressionUnit) != 0) {
-        outcome = copyCompressed(volume, runs, data.u64or0(kDataSize), geometry.BytesPerCluster,
-                                 data.u16or0(kCompressionUnit), *out);
+        outcome = copyCompressed(volume, runs, held, geometry.BytesPerCluster, data.u16or0(kCompressionUnit), *out,
+                                 context.stop);
     } else {
-        outcome = copyRuns(volume, runs, data.u64or0(kDataSize), geometry.BytesPerCluster, *out);
+        outcome = copyRuns(volume, runs, held, geometry.BytesPerCluster, *out, context.stop);
     }
-    if (outcome.ok() && context.keepTimes) keepTimesOf(record, *out);
-    if (outcome.ok() && !out->close(&error)) outcome = failed(RecoverStatus::OutputError, error);
-    if (!outcome.ok()) out->discard();
+    if (outcome.ok() && held < size)
+        outcome = failed(RecoverStatus::CutShort, "cut short after byte " + std::to_string(held) + " of " +
+                                                      std::to_string(size) + ": its data runs end there");
+    const bool keep = outcome.ok() || outcome.status == RecoverStatus::CutShort;
+    if (keep && context.keepTimes) keepTimesOf(record, *out);
+    if (keep && !out->close(&error)) outcome = failed(RecoverStatus::OutputError, error);
+    if (!keep) out->discard();
     return outcome;
 }
 

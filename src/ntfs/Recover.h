@@ -14,7 +14,9 @@
 // any size needs no more memory; sparse runs are written as zeros. A compressed attribute is
 // read a compression unit at a time: a unit whose clusters are all on disk is stored as it
 // is, one without any is zeros, and one with fewer holds an LZNT1 stream (Lznt1.h). The
-// output is cut to the data size, or continued with zeros to it when the runs cover less.
+// output is cut to the data size. Runs that cover less than the data size are damage (or a
+// hostile record claiming terabytes): the file is written as far as they go and kept, and
+// the outcome says it was cut short.
 // A record whose attribute list places later pieces of the runs in extension records is
 // rebuilt from all the pieces (ExtensionData.h), when the MFT's layout is given. Encrypted
 // data, and data whose clusters a live file has taken, are not written.
@@ -25,6 +27,7 @@
 #include "ntfs/MftLayout.h"
 #include "platform/ByteSource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +43,8 @@ enum class RecoverStatus {
     Encrypted,      // the data is encrypted
     ClustersReused, // a live file holds some of the data's clusters now
     ExtensionReused,// an extension record holding part of the runs belongs to another file now
+    CutShort,       // written as far as the runs go, which is less than the data size; kept
+    Stopped,        // the stop flag was raised while the file was written
     ReadError,      // the volume could not be read
     OutputError,    // the output file could not be created or written
 };
@@ -59,10 +64,12 @@ struct RecoverContext {
     const ClusterBitmap* bitmap = nullptr;
     // The file gets the record's modification and access times.
     bool keepTimes = false;
+    // Polled between the blocks of a file, so that stopping does not wait for a large one.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Recovers the file whose record lies at `position` into outputPath, which is created or
-// replaced. A file that fails part-way is removed again.
+// replaced. A file that fails part-way is removed again, except one that was cut short.
 RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t position, const TNtfsGeometry& geometry,
                              const std::string& outputPath, const RecoverContext& context);
 inline RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t position,

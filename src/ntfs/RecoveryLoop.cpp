@@ -62,7 +62,7 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
     const auto layout = layoutOf(volume, geometry);
     // Read once for all the files: their clusters are checked against it before each is written.
     const auto bitmap = layout ? ReadClusterBitmap(volume, *layout) : std::nullopt;
-    RecoverContext context{layout ? &*layout : nullptr, bitmap ? &*bitmap : nullptr, host.KeepTimes()};
+    RecoverContext context{layout ? &*layout : nullptr, bitmap ? &*bitmap : nullptr, host.KeepTimes(), &stop};
     const std::size_t count = host.ItemCount();
     for (std::size_t i = 0; i < count; ++i) {
         if (stop.load()) {
@@ -95,6 +95,9 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
             } else if (const auto outcome = RecoverRecord(volume, *position, geometry, path, context); outcome.ok()) {
                 ++summary.written;
                 summary.writtenItems.push_back({i, item->name, item->caption, "", path});
+            } else if (outcome.status == RecoverStatus::Stopped) {
+                summary.stopped = true;
+                break;
             } else {
                 fail(outcome.reason, path);
             }

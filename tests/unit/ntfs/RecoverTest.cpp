@@ -82,12 +82,6 @@ TEST(NtfsRecover, WritesTheBytesOfResidentAndNonResidentData) {
          Bytes(twoClusters.begin(), twoClusters.begin() + 5000)},
         {"sparse middle run, second run 16 clusters back",
          nonResidentAttribute(0x80, encodeRuns({{200, 3}, {0, 2}, {184, 1}}), holey.size()), holey},
-        {"runs shorter than the size end in zeros", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 6000),
-         [&] {
-             Bytes b(twoClusters.begin(), twoClusters.begin() + 4096);
-             b.resize(6000, 0);
-             return b;
-         }()},
     };
     std::uint64_t index = 16;
     for (const auto& c : cases) {
@@ -164,26 +158,39 @@ TEST(NtfsRecover, ReplacesFilesButNeverFollowsALink) {
     EXPECT_NE(missing.reason.find("No such file or directory"), std::string::npos) << missing.reason;
 }
 
-TEST(NtfsRecover, ZerosPastTheRunsCostNoSpaceAndAnImpossibleSizeFails) {
+TEST(NtfsRecover, ASizeItsRunsDoNotCoverIsWrittenAsFarAsTheyGoAndSaidCutShort) {
+    // A damaged or hostile record may claim terabytes over a cluster or two: the file stops
+    // where the runs stop, stays on disk, and the outcome says so.
     Fixture f;
     const Bytes cluster = pattern(4096, 5);
     f.volume.placeBytes(100 * 4096, cluster);
-    const std::uint64_t size = 256ull << 20;  // 256 MiB, of which one cluster is on the volume
-    const auto position =
-        f.place(16, deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), size)));
-    ASSERT_TRUE(f.recover(position, "holey").ok());
-    EXPECT_EQ(std::filesystem::file_size(f.dir / "holey"), size);
-    std::ifstream in(f.dir / "holey", std::ios::binary);
-    Bytes head(4096 + 16);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    EXPECT_TRUE(std::equal(cluster.begin(), cluster.end(), head.begin()));
-    EXPECT_EQ(Bytes(head.begin() + 4096, head.end()), Bytes(16, 0));
+    const struct {
+        const char* what;
+        std::uint64_t size;
+    } cases[] = {{"6000 bytes over one cluster", 6000}, {"8 TiB over one cluster", 8ull << 40}, {"2^62 bytes", 1ull << 62}};
+    std::uint64_t index = 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto position =
+            f.place(index++, deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), c.size)));
+        const auto outcome = f.recover(position, "short");
+        EXPECT_EQ(outcome.status, RecoverStatus::CutShort);
+        EXPECT_EQ(outcome.reason, "cut short after byte 4096 of " + std::to_string(c.size) + ": its data runs end there");
+        EXPECT_EQ(tarvik::test::readFile(f.dir / "short"), cluster);
+    }
+}
 
-    const auto impossible =
-        f.place(17, deletedFileRecord(u"x", nonResidentAttribute(0x80, encodeRuns({{100, 1}}), 1ull << 62)));
-    const auto outcome = f.recover(impossible, "impossible");
-    EXPECT_EQ(outcome.status, RecoverStatus::OutputError);
-    EXPECT_FALSE(std::filesystem::exists(f.dir / "impossible"));
+TEST(NtfsRecover, AStopRequestEndsALargeFileAndLeavesNoFile) {
+    Fixture f;
+    f.volume.placeBytes(64 * 4096, pattern(3 * 1024 * 1024, 9));
+    const auto position =
+        f.place(16, deletedFileRecord(u"big", nonResidentAttribute(0x80, encodeRuns({{64, 768}}), 3 * 1024 * 1024)));
+    const std::atomic<bool> stop{true};
+    platform::MemorySource source(f.volume.bytes());
+    const auto outcome = RecoverRecord(source, position, f.geometry, (f.dir / "big").string(),
+                                       RecoverContext{nullptr, nullptr, false, &stop});
+    EXPECT_EQ(outcome.status, RecoverStatus::Stopped);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "big"));
 }
 
 namespace {
@@ -218,10 +225,10 @@ TEST(NtfsRecover, CompressedUnitsAreStoredCompressedOrSparse) {
     ASSERT_TRUE(f.recover(f.place(16, deletedFileRecord(u"x", data)), "out").ok());
     EXPECT_EQ(tarvik::test::readFile(f.dir / "out"), expected);
 
-    // Past its runs a compressed file is zeros, written at once however large the size.
+    // A size past the runs' end is cut there, however large it claims to be.
     const auto past = compressedData({{300, 1}, {0, 15}}, 200ull << 20);
-    ASSERT_TRUE(f.recover(f.place(17, deletedFileRecord(u"x", past)), "past").ok());
-    EXPECT_EQ(std::filesystem::file_size(f.dir / "past"), 200ull << 20);
+    EXPECT_EQ(f.recover(f.place(17, deletedFileRecord(u"x", past)), "past").status, RecoverStatus::CutShort);
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "past"), unit);
 
     // A hole of 2^28 clusters (1 TiB) between two units is skipped at once: the file either
     // comes back or fails for its size, but the unit loop does not walk the hole.
