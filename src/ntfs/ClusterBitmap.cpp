@@ -32,7 +32,7 @@ std::optional<ClusterBitmap> ReadClusterBitmap(platform::ByteSource& volume, con
     const auto position = layout.RecordPosition(kBitmapRecord);
     if (!position) return std::nullopt;
     std::vector<std::uint8_t> record(geometry.RecordSize);
-    if (!ReadRecordAt(volume, &layout, *position, record) || !ApplyFixups(record, geometry)) return std::nullopt;
+    if (!ReadRecordAt(volume, &layout, *position, record) || !ApplyFixups(record)) return std::nullopt;
     const auto attribute = FindAttribute(record, atData, false);
     const ByteView data(attribute);
     if (data.u8or0(kNonResident) != 1) return std::nullopt;

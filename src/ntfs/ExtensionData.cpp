@@ -43,7 +43,7 @@ Unrecoverable readExtension(platform::ByteSource& volume, const MftLayout& layou
     if (!position || !ReadRecordAt(volume, &layout, *position, record)) return Unrecoverable::DamagedRuns;
     const ByteView r(record);
     const std::uint16_t sequence = r.u16or0(kSequence);
-    const bool reused = !ApplyFixups(record, layout.Geometry()) || (r.u16or0(kRecordFlags) & kInUse) != 0 ||
+    const bool reused = !ApplyFixups(record) || (r.u16or0(kRecordFlags) & kInUse) != 0 ||
                         (r.u64or0(kBaseReference) & kRecordMask) != baseNumber ||
                         (sequence != entry.sequence && static_cast<std::uint16_t>(sequence - 1) != entry.sequence);
     return reused ? Unrecoverable::ExtensionReused : Unrecoverable::None;

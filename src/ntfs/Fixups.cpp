@@ -1,18 +1,18 @@
 #include "ntfs/Fixups.h"
 
+#include "util/ByteView.h"
+
 namespace tarvik::ntfs {
 
-bool ApplyFixups(std::span<std::uint8_t> record, const TNtfsGeometry& geometry) {
+bool ApplyFixups(std::span<std::uint8_t> record) {
     const ByteView view(record);
     if (!view.hasAscii(0, "FILE")) return false;
     const std::size_t u = view.u16or0(0x04);
     const std::size_t n = view.u16or0(0x06);
     if (n <= 1) return true;
     if (!view.contains(u, 2)) return false;
-    const std::size_t sector = geometry.BytesPerSector;
-    if (sector < 2) return false;
     for (std::size_t i = 1; i < n; ++i) {
-        const std::size_t p = i * sector;
+        const std::size_t p = i * kFixupStride;
         if (p > record.size() || !view.contains(u + 2 * i, 2)) return false;
         if (record[p - 2] != record[u] || record[p - 1] != record[u + 1]) return false;
         record[p - 2] = record[u + 2 * i];

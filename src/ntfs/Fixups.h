@@ -5,12 +5,13 @@
 //   0x04   | u16  | offset u of the update sequence array
 //   0x06   | u16  | entries n in the array, the update sequence number included
 //
-// The last two bytes of every sector of the record hold the update sequence number; the
-// array keeps the bytes they replaced, which are put back.
+// The last two bytes of every 512-byte block of the record hold the update sequence number;
+// the array keeps the bytes they replaced, which are put back. The stride is 512 bytes
+// whatever the volume's sector size: a 4,096-byte record on a disk of 4,096-byte sectors
+// carries 8 of them (as ntfs-3g and mkntfs write and read it).
 #pragma once
 
-#include "ntfs/BootSector.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -18,6 +19,8 @@ namespace tarvik::ntfs {
 
 // Checks and patches the record in place; false when it is not a valid record (on failure
 // the buffer may be partly patched and is to be discarded).
-bool ApplyFixups(std::span<std::uint8_t> record, const TNtfsGeometry& geometry);
+inline constexpr std::size_t kFixupStride = 512;
+
+bool ApplyFixups(std::span<std::uint8_t> record);
 
 }  // namespace tarvik::ntfs

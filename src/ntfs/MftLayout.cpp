@@ -122,7 +122,7 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
     std::vector<std::uint8_t> record(g.RecordSize);
     const auto status = volume.readAt(boot.mftOffset, record);
     if (!status) return {std::nullopt, "cannot read the MFT's first record: " + status.describe()};
-    if (!ApplyFixups(record, g)) return {std::nullopt, "the MFT's first record is not valid"};
+    if (!ApplyFixups(record)) return {std::nullopt, "the MFT's first record is not valid"};
     auto result = DecodeMftLayout(record, g);
     if (!result.layout) return result;
 
@@ -144,7 +144,7 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
         if (piece.firstVcn != clustersOf(runs)) break;  // a gap: the mapping ends here
         const MftLayout sofar(g, dataSize, runs);
         const auto position = sofar.RecordPosition(piece.record);
-        if (!position || !ReadRecordAt(volume, &sofar, *position, extension) || !ApplyFixups(extension, g)) break;
+        if (!position || !ReadRecordAt(volume, &sofar, *position, extension) || !ApplyFixups(extension)) break;
         const auto data = FindAttribute(extension, atData, false);
         const ByteView d(data);
         if (d.size() == 0 || d.u8or0(kNonResident) != 1 || d.u64or0(kFirstVcn) != piece.firstVcn) break;

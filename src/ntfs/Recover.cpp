@@ -209,7 +209,7 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
     std::vector<std::uint8_t> record(geometry.RecordSize);
     const auto read = ReadRecordAt(volume, context.layout, position, record);
     if (!read) return readFailed(position, read);
-    if (!ApplyFixups(record, geometry))
+    if (!ApplyFixups(record))
         return failed(RecoverStatus::NotARecord, "no valid MFT record at " + hexOffset(position));
     if (ByteView(record).u16or0(kRecordFlags) != 0)
         return failed(RecoverStatus::NotDeleted, "the record is no longer a deleted file (reused since the scan)");

@@ -123,12 +123,12 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         // leave alone but for its last two bytes) rules them out before the fixups are checked.
         if (r.readable) {
             const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
-            if (flags == 0 && ApplyFixups(r.bytes, info->geometry)) {
+            if (flags == 0 && ApplyFixups(r.bytes)) {
                 if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits)) {
                     if (found->recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
                     batcher.add(std::move(*found));
                 }
-            } else if ((flags & kRecordIsDirectory) && ApplyFixups(r.bytes, info->geometry)) {
+            } else if ((flags & kRecordIsDirectory) && ApplyFixups(r.bytes)) {
                 result.folders.AddRecord(r.bytes, r.index);
             }
         }

@@ -32,7 +32,7 @@ std::string ReadVolumeLabel(platform::ByteSource& volume) {
     if (!info) return {};
     const auto& g = info->geometry;
     auto record = ReadAt(volume, info->mftOffset + kVolumeRecord * g.RecordSize, g.RecordSize);
-    if (record.empty() || !ApplyFixups(record, g)) return {};
+    if (record.empty() || !ApplyFixups(record)) return {};
     const auto attribute = FindAttribute(record, atVolumeName, false);
     const ByteView a(attribute);
     if (a.size() == 0 || a.u8or0(0x08) != 0) return {};

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     geometry.BytesPerCluster = geometry.BytesPerSector << (data[1] / 4 % 8);
     geometry.SectorsPerCluster = static_cast<std::uint16_t>(geometry.BytesPerCluster / geometry.BytesPerSector);
     std::vector<std::uint8_t> record(data + 2, data + size);
-    (void)ApplyFixups(record, geometry);
+    (void)ApplyFixups(record);
     (void)DecodeDeletedFile(record, 16, 0x4000);
     (void)DecodeMftLayout(record, geometry);
     constexpr std::uint32_t kAttributeList = 0x20;

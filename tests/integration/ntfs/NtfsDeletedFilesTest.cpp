@@ -196,3 +196,27 @@ TEST(NtfsDeletedFilesCli, ExitCodesNameWhatFailed) {
     const auto notNtfsRecover = runCli({"ntfs-recover", fat.string(), "--out", other.path().string()});
     EXPECT_EQ(notNtfsRecover.exitCode, 2);
 }
+
+TEST(NtfsFourKiBSectors, ProbeScanAndRecoveryReadTheVolume) {
+    // mkntfs on 4,096-byte sectors writes 4,096-byte records whose fixups still come every 512 bytes.
+    std::string why;
+    const ExpectedVolume v = expectedVolume("ntfs-4k-sectors", &why);
+    if (v.image.empty()) GTEST_SKIP() << why;
+    const auto probe = runCli({"probe", v.image.string()});
+    EXPECT_EQ(probe.exitCode, 0) << probe.err;
+    EXPECT_NE(probe.out.find("label \"Four K\""), std::string::npos) << probe.out;
+
+    const auto scan = runCli({"ntfs-scan", "--json", v.image.string()});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    std::map<std::string, std::uint64_t> found;
+    for (const auto& o : jsonLines(scan.out)) found[o["name"].get<std::string>()] = o["size"].get<std::uint64_t>();
+    EXPECT_EQ(found, v.deleted);
+
+    TempDir out;
+    const auto r = runCli({"ntfs-recover", v.image.string(), "--out", out.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& [name, size] : v.deleted) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(readFile(out / name) == readFile(v.expected / name));
+    }
+}

@@ -15,7 +15,7 @@ namespace {
 std::optional<FoundFile> decode(Bytes r) {
     TNtfsGeometry g;
     g.BytesPerSector = 512;
-    if (!ApplyFixups(r, g)) return std::nullopt;
+    if (!ApplyFixups(r)) return std::nullopt;
     return DecodeDeletedFile(r, 42, 0x400);
 }
 

@@ -81,33 +81,44 @@ TEST(NtfsBootSector, RecordSizeRuleAndOemCheck) {
 }
 
 TEST(NtfsFixups, ChecksAndRestoresSectorEnds) {
-    TNtfsGeometry g;
-    g.BytesPerSector = 512;
     auto r = record();
-    ASSERT_TRUE(ApplyFixups(r, g));
+    ASSERT_TRUE(ApplyFixups(r));
     EXPECT_EQ(ByteView(r).u16or0(510), 0xAABB);
     EXPECT_EQ(ByteView(r).u16or0(1022), 0xCCDD);
 
     auto one = record(0x0001, 1);
     const auto before = one;
-    EXPECT_TRUE(ApplyFixups(one, g));
+    EXPECT_TRUE(ApplyFixups(one));
     EXPECT_EQ(one, before);
 
     auto halfWrong = record();
     halfWrong[1023] ^= 0xFF;  // only the second byte of sector 2's end differs
-    EXPECT_FALSE(ApplyFixups(halfWrong, g));
+    EXPECT_FALSE(ApplyFixups(halfWrong));
 
     auto noSignature = record();
     noSignature[0] = 'B';
-    EXPECT_FALSE(ApplyFixups(noSignature, g));
+    EXPECT_FALSE(ApplyFixups(noSignature));
 
     auto pastEnd = record(0x0001, 4);  // a third sector that the buffer does not hold
-    EXPECT_FALSE(ApplyFixups(pastEnd, g));
+    EXPECT_FALSE(ApplyFixups(pastEnd));
     auto arrayPastEnd = record();
     putLE(arrayPastEnd, 0x04, 1022, 2);
-    EXPECT_FALSE(ApplyFixups(arrayPastEnd, g));
-    auto zeroSector = record();
-    EXPECT_FALSE(ApplyFixups(zeroSector, TNtfsGeometry{}));
+    EXPECT_FALSE(ApplyFixups(arrayPastEnd));
+}
+
+TEST(NtfsFixups, TheStrideIsFiveHundredTwelveBytesWhateverTheSectorSize) {
+    // A 4,096-byte record, as mkntfs writes it on a disk of 4,096-byte sectors: 9 entries.
+    std::vector<std::uint8_t> r(4096, 0);
+    std::copy_n("FILE", 4, r.begin());
+    putLE(r, 0x04, 0x30, 2);
+    putLE(r, 0x06, 9, 2);
+    putLE(r, 0x30, 0x0007, 2);
+    for (std::size_t i = 1; i <= 8; ++i) {
+        putLE(r, 0x30 + 2 * i, 0x1100 + i, 2);
+        putLE(r, i * 512 - 2, 0x0007, 2);
+    }
+    ASSERT_TRUE(ApplyFixups(r));
+    for (std::size_t i = 1; i <= 8; ++i) EXPECT_EQ(ByteView(r).u16or0(i * 512 - 2), 0x1100 + i) << i;
 }
 
 TEST(NtfsAttributes, FindsTypesAndSkipsDosNames) {
