@@ -61,6 +61,7 @@ int runCat(const CatOptions& options) {
     if (!file) {
         std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? options.path + " is not a file" : error)
                   << "\n";
+        ReportUnreadSectors("cat", source, options.from.source);
         return exitSomeFailed;
     }
     const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
@@ -92,6 +93,7 @@ int runCat(const CatOptions& options) {
         done += got;
     }
     std::fflush(stdout);
+    if (ReportUnreadSectors("cat", source, options.from.source)) code = exitSomeFailed;
     if (readFailures.failures > 0 && code == exitOk) code = exitSomeFailed;
     return code;
 }

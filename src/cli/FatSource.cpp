@@ -183,4 +183,11 @@ std::string NotBuiltNotice(TopFolder top) {
     return "";
 }
 
+bool ReportUnreadSectors(const std::string& command, const FatSource& source, const std::string& sourceName) {
+    const std::string text = source.drive ? source.drive->UnreadSectorsText() : std::string();
+    if (text.empty()) return false;
+    std::cerr << "tarvik-cli " << command << ": " << sourceName << ": " << text << "\n";
+    return true;
+}
+
 }  // namespace tarvik::cli

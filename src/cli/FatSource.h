@@ -81,6 +81,11 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
 
 TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top);
 
+// Says on standard error when folder or FAT sectors of the drive could not be read (a
+// truncated image, a bad sector), so that a listing cut by them is not taken as whole. True
+// when it said so: the command then ends with exit code 1.
+bool ReportUnreadSectors(const std::string& command, const FatSource& source, const std::string& sourceName);
+
 // The item at PATH ("Docs/Old", "" for the top folder itself) below the top folder, each
 // part matched against the display names of the children (exactly, else ignoring letter
 // case). Children are read as the browser reads them (Deleted: deleted items and all

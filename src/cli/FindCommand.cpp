@@ -73,7 +73,8 @@ int runFind(const FindOptions& options) {
     source.drive->Find();
     std::cerr << "tarvik-cli find: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
     if (interruptFlag().load()) return exitInterrupted;
-    return messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
+    const bool unread = ReportUnreadSectors("find", source, options.from.source);
+    return unread || messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
 }
 
 }  // namespace tarvik::cli

@@ -106,6 +106,7 @@ int runList(const ListOptions& options) {
         lister.list(*folder, prefix, top == TopFolder::Deleted);
         if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }
+    if (ReportUnreadSectors("ls", source, options.from.source)) code = exitSomeFailed;
     return code;
 }
 

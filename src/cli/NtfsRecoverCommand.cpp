@@ -93,6 +93,7 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
     }
     const auto run = scanForDeletedFiles(*source, interruptFlag());
     if (const int code = reportScanEnd(command, options.source, run); code != exitOk) return code;
+    const bool incomplete = warnIncompleteScan(command, options.source, run);
 
     // Every found file is an item, as in the window's list, so "File_" numbers match the
     // order of ntfs-scan; --only checks the items at those positions.
@@ -135,7 +136,7 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         std::cerr << "tarvik-cli " << command << ": interrupted\n";
         return exitInterrupted;
     }
-    return report.skipped() == 0 && report.failed() == 0 ? exitOk : exitSomeFailed;
+    return report.skipped() == 0 && report.failed() == 0 && !incomplete ? exitOk : exitSomeFailed;
 }
 
 }  // namespace tarvik::cli

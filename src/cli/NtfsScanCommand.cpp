@@ -59,6 +59,12 @@ int reportScanEnd(const std::string& command, const std::string& path, const Ntf
     return exitOk;
 }
 
+bool warnIncompleteScan(const std::string& command, const std::string& path, const NtfsScanRun& run) {
+    const std::string text = ntfs::IncompleteScanText(run.result);
+    if (!text.empty()) std::cerr << "tarvik-cli " << command << ": " << path << ": " << text << "\n";
+    return !text.empty();
+}
+
 int runNtfsScan(const NtfsScanOptions& options) {
     auto source = OpenNtfsVolume("ntfs-scan", options.source, options.drive);
     if (!source) return exitBadSource;
@@ -81,7 +87,8 @@ int runNtfsScan(const NtfsScanOptions& options) {
         std::cerr << options.source << ": " << run.files.size() << " deleted files; "
                   << run.facts.at(ntfs::ScanFact::DriveMFTRecordsCount) << "\n";
     }
-    return reportScanEnd("ntfs-scan", options.source, run);
+    const int code = reportScanEnd("ntfs-scan", options.source, run);
+    return code == exitOk && warnIncompleteScan("ntfs-scan", options.source, run) ? exitSomeFailed : code;
 }
 
 }  // namespace tarvik::cli

@@ -148,6 +148,7 @@ int runSave(const SaveOptions& options) {
     if (interrupted) return exitInterrupted;
     if (saved.Failures > 0 || saved.Skipped > 0 || messages.problems > 0 || readFailures.failures > 0)
         code = exitSomeFailed;
+    if (ReportUnreadSectors("save", source, options.from.source)) code = exitSomeFailed;
     return code;
 }
 

@@ -154,6 +154,17 @@ public:
     // The folders the current save run went into (see VisitedFolders in FatItems.h).
     std::set<std::pair<std::uint32_t, std::uint32_t>> SavedFolders;
 
+    // Folder and FAT sectors that could not be read and were taken as zeros (the end of a
+    // folder, free FAT entries): what was listed after one may be incomplete.
+    struct UnreadSectors {
+        std::uint32_t count = 0;
+        std::uint32_t first = 0;  // the drive's sector number of the first one
+    };
+    const UnreadSectors& Unread() const { return unread_; }
+    // "" when every such sector was read; else how many were not, and whether the first lies
+    // past the end of the device (a truncated image) or failed to read.
+    std::string UnreadSectorsText() const;
+
     // Sector numbers in the three caches, for tests and the debug box.
     std::optional<std::uint32_t> CachedFatSector() const { return fatCached_; }
     std::optional<std::uint32_t> CachedDirectorySector() const { return dirCached_; }
@@ -166,6 +177,7 @@ private:
     bool logCursorStep(const fat::CursorStep& step, const char* operation);
 
     bool readable_ = false;
+    UnreadSectors unread_;
     // The FAT sector last read, followed by the next one for FAT12 entries that straddle.
     std::array<std::uint8_t, 2 * fat::kFatSectorBytes> fatBuffer_{};
     std::optional<std::uint32_t> fatCached_;

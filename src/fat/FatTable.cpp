@@ -2,6 +2,7 @@
 // one-sector cache. Out-of-range cluster numbers are written to the log (level 3) only.
 #include "fat/FatDrive.h"
 
+#include "devices/Device.h"
 #include "ports/Log.h"
 
 #include <algorithm>
@@ -38,7 +39,18 @@ bool TFATdrive::readCached(std::uint32_t sector, std::optional<std::uint32_t>& c
 bool TFATdrive::readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer) {
     if (ReadSectors(sector, 1, true, buffer)) return true;
     std::fill(buffer.begin(), buffer.end(), std::uint8_t(0));
+    if (unread_.count++ == 0) unread_.first = sector;
     return false;
+}
+
+std::string TFATdrive::UnreadSectorsText() const {
+    if (unread_.count == 0) return {};
+    const std::uint64_t absolute = std::uint64_t(StartSector) + unread_.first;
+    const bool pastEnd = Device && absolute >= Device->TotalSectors;
+    return std::to_string(unread_.count) + (unread_.count == 1 ? " sector" : " sectors") +
+           " of folders or of the FAT could not be read (the first, sector " + std::to_string(unread_.first) +
+           (pastEnd ? ", lies past the end of the source: the image is cut short" : ", gave a read error") +
+           "); what is listed may be incomplete";
 }
 
 std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {

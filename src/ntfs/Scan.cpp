@@ -80,6 +80,15 @@ std::string MftPlaceText(std::uint64_t mftOffset) { return "MFT place : 0x" + He
 std::string MftSizeText(std::uint64_t mftBytes) { return "MFT size : " + std::to_string(mftBytes) + " 字节"; }
 std::string MftRecordsText(std::uint64_t recordCount) { return "Files : " + std::to_string(recordCount); }
 
+std::string IncompleteScanText(const ScanResult& result) {
+    std::string text;
+    if (result.recordsPastEnd > 0)
+        text = std::to_string(result.recordsPastEnd) + " MFT records lie past the end of the source (the image is cut short)";
+    if (result.recordsUnread > 0)
+        text += (text.empty() ? "" : " and ") + std::to_string(result.recordsUnread) + " MFT records could not be read";
+    return text.empty() ? text : text + "; deleted files among them are not listed";
+}
+
 ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atomic<bool>& stop,
                    TNtfsGeometry* geometryOut, const platform::Clock& clock) {
     std::vector<std::uint8_t> boot(kBootSectorSize, 0);
@@ -114,6 +123,8 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     result.loopRan = true;
     Batcher batcher(sink, clock);
     std::uint64_t done = 0;
+    const std::uint64_t walkEnd = WalkEnd(volume, mft);
+    result.recordsPastEnd = mft.RecordCount() > walkEnd ? mft.RecordCount() - std::max(walkEnd, kFirstUserRecord) : 0;
     WalkMftRecords(volume, mft, kFirstUserRecord, [&](const MftRecordVisit& r) {
         if (stop.load(std::memory_order_relaxed)) {
             result.stopped = true;
@@ -121,6 +132,7 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         }
         // Most records are in use: their flags word (in the first sector, which the fixups
         // leave alone but for its last two bytes) rules them out before the fixups are checked.
+        if (!r.readable) ++result.recordsUnread;
         if (r.readable) {
             const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
             if (flags == 0 && ApplyFixups(r.bytes)) {

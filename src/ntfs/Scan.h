@@ -42,6 +42,10 @@ struct ScanResult {
     bool stopped = false;
     std::string error;            // why the scan ended before its loop ("" otherwise)
     std::uint64_t foundCount = 0;
+    // Records the loop could not look at: those the MFT names past the end of the source (a
+    // truncated image) and those whose reads failed. Deleted files among them are not listed.
+    std::uint64_t recordsPastEnd = 0;
+    std::uint64_t recordsUnread = 0;
     // The folders met on the way, live and deleted: the paths of the found files' folders.
     FolderTable folders;
 };
@@ -60,5 +64,7 @@ std::string DriveSizeText(std::uint64_t volumeBytes);
 std::string MftPlaceText(std::uint64_t mftOffset);
 std::string MftSizeText(std::uint64_t mftBytes);
 std::string MftRecordsText(std::uint64_t recordCount);
+// "" when the loop looked at every record; else what it missed and why.
+std::string IncompleteScanText(const ScanResult& result);
 
 }  // namespace tarvik::ntfs

@@ -156,7 +156,9 @@ void StartScanThread(TMainForm& form, const QString& driveText) {
         if (volume) {
             ntfs::TNtfsGeometry geometry;
             WindowScanSink sink(form, geometry);
-            ntfs::RunScan(*volume, sink, StopScan, &geometry);
+            const auto result = ntfs::RunScan(*volume, sink, StopScan, &geometry);
+            if (const std::string missed = ntfs::IncompleteScanText(result); !missed.empty() && !result.stopped)
+                form.onWindowThread([&] { form.reportIncompleteScan(missed); });
         }
         Scanning = false;
     });

@@ -164,6 +164,10 @@ void TMainForm::reportVolumeError(const QString& error) {
     dialogs_->ShowMessage(MessageKind::Error, kProductName, "Nothing was recovered: " + error.toStdString());
 }
 
+void TMainForm::reportIncompleteScan(const std::string& missed) {
+    dialogs_->ShowMessage(MessageKind::Warning, kProductName, "The scan is incomplete: " + missed + ".");
+}
+
 QWidget* TMainForm::buildTopBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName("TopBar");

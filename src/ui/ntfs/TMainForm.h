@@ -71,6 +71,8 @@ public:
     // One message at the end of a recovery when files could not be written, none otherwise.
     void reportRecovery(const ntfs::RecoverySummary& summary);
     void reportVolumeError(const QString& error);
+    // The scan ended without looking at every record (a truncated image, unreadable sectors).
+    void reportIncompleteScan(const std::string& missed);
     ntfs::TNtfsGeometry Geometry{};
 
     // Controls by their names, for the workers' hand-over and the tests.

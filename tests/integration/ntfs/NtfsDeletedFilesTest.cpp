@@ -220,3 +220,20 @@ TEST(NtfsFourKiBSectors, ProbeScanAndRecoveryReadTheVolume) {
         EXPECT_TRUE(readFile(out / name) == readFile(v.expected / name));
     }
 }
+
+TEST(NtfsDeletedFilesCli, ATruncatedImageSaysTheScanMissedRecordsAndExitsOne) {
+    // The MFT's later extents, where the deleted files' records lie, are past the cut.
+    NEED_VOLUME(v);
+    TempDir dir;
+    auto bytes = readFile(v.image);
+    bytes.resize(8'000'000);
+    writeFile(dir / "cut.img", bytes);
+    const auto scan = runCli({"ntfs-scan", (dir / "cut.img").string()});
+    EXPECT_EQ(scan.exitCode, 1) << scan.err;
+    EXPECT_NE(scan.err.find("MFT records lie past the end of the source (the image is cut short); deleted files "
+                            "among them are not listed"),
+              std::string::npos)
+        << scan.err;
+    const auto recover = runCli({"ntfs-recover", (dir / "cut.img").string(), "--out", (dir / "out").string()});
+    EXPECT_EQ(recover.exitCode, 1) << recover.err;
+}
