@@ -2,6 +2,7 @@
 // Deleted files are read from consecutive clusters unless --fat-mode says otherwise.
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
+#include "cli/Interrupt.h"
 
 #include "fat/FatStream.h"
 #include "ports/CurrentDialogs.h"
@@ -71,7 +72,12 @@ int runCat(const CatOptions& options) {
     std::vector<std::uint8_t> buffer(kChunk);
     std::uint64_t done = 0;
     int code = exitOk;
+    interruptFlag();
     while (done < file->Size) {
+        if (interruptFlag().load()) {
+            std::fflush(stdout);
+            return exitInterrupted;
+        }
         const std::uint32_t got = stream.Read(buffer);
         if (got == 0) {
             const ChainCut cut = stream.CutShort();

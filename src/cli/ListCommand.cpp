@@ -2,6 +2,7 @@
 // modified, cluster, condition, type; folders first), optionally with every folder below.
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
+#include "cli/Interrupt.h"
 #include "cli/Output.h"
 
 #include "devices/MemoryViews.h"
@@ -24,6 +25,8 @@ struct Lister {
     VisitedFolders visited;  // each folder once, however many entries lead to it
 
     void list(TFATDirectory& folder, const std::string& prefix, bool deletedMode) {
+        // Ctrl+C and SIGTERM end a listing of a large tree between two folders.
+        if (interruptFlag().load()) return;
         MemoryList view;
         view.Deleted = deletedMode;
         drive.SetupColumns(view);
@@ -79,6 +82,7 @@ int runList(const ListOptions& options) {
     messages.source = options.from.source;
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
+    interruptFlag();
     FatSource source;
     if (!OpenCommandSource("ls", options.from, source, readFailures)) return exitBadSource;
     std::string error;
@@ -106,6 +110,7 @@ int runList(const ListOptions& options) {
         lister.list(*folder, prefix, top == TopFolder::Deleted);
         if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }
+    if (interruptFlag().load()) return exitInterrupted;
     if (ReportUnreadSectors("ls", source, options.from.source)) code = exitSomeFailed;
     return code;
 }
