@@ -54,9 +54,10 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
         if (!ok) {
             const std::string device = drive->Device ? drive->Device->Name : std::string();
             drive->LastSave.Problem = "could not read cluster chain from cluster " + std::to_string(FirstCluster);
+            // The cluster and size alone do not tell the user which file it was.
             ShowMessageBox(MessageKind::Warning, "Warning",
                            "Could not read source file! (dev:" + device + ", cluster:" + std::to_string(FirstCluster) +
-                               ", size: " + std::to_string(Size) + ")");
+                               ", size: " + std::to_string(Size) + ") " + path + " was not saved.");
             if (Progress) Progress->RestartEstimate();
             break;
         }
