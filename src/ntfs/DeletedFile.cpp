@@ -16,12 +16,14 @@ constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kDataSize = 0x30
 }  // namespace
 
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
-                                           std::uint64_t position, const ClusterBitmap* bitmap) {
+                                           std::uint64_t position, const ClusterBitmap* bitmap,
+                                           std::span<const std::uint8_t> nameElsewhere) {
     const ByteView view(record);
     if (view.u16or0(kRecordFlags) != 0) return std::nullopt;
     const auto info = FindAttribute(record, atStandardInformation, false);
     if (info.empty()) return std::nullopt;
-    const auto fileName = FindAttribute(record, atFileName, true);
+    auto fileName = FindAttribute(record, atFileName, true);
+    if (fileName.empty()) fileName.assign(nameElsewhere.begin(), nameElsewhere.end());
     if (fileName.empty()) return std::nullopt;
     const auto data = FindAttribute(record, atData, false);
     if (data.empty()) return std::nullopt;

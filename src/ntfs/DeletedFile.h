@@ -45,8 +45,11 @@ struct FoundFile {
 
 // The deleted file that a record (fixups already applied) describes, or nullopt. The bitmap,
 // when given, tells whether the file's clusters were taken since.
+// `nameElsewhere` is the file name attribute found through the record's attribute list, for
+// a record that holds none of its names itself.
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
-                                           std::uint64_t position, const ClusterBitmap* bitmap = nullptr);
+                                           std::uint64_t position, const ClusterBitmap* bitmap = nullptr,
+                                           std::span<const std::uint8_t> nameElsewhere = {});
 
 // The text from the name's last "." to its end, or "" when there is no dot after the last
 // "\" or ":".

@@ -83,4 +83,19 @@ GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layou
     return out;
 }
 
+std::vector<std::uint8_t> FileNameFromExtensions(platform::ByteSource& volume, const MftLayout& layout,
+                                                 std::span<const std::uint8_t> baseRecord, std::uint64_t baseNumber) {
+    const auto list = ReadAttributeListValue(volume, baseRecord, layout.Geometry());
+    std::vector<std::uint8_t> record(layout.Geometry().RecordSize);
+    std::size_t tried = 0;
+    for (const auto& e : DecodeAttributeList(ByteView(list))) {
+        if (e.type != atFileName || e.record == baseNumber) continue;
+        if (++tried > kMaxPieces) break;
+        if (readExtension(volume, layout, e, baseNumber, record) != Unrecoverable::None) continue;
+        const auto name = FindAttribute(record, atFileName, true);
+        if (!name.empty()) return std::vector<std::uint8_t>(name.begin(), name.end());
+    }
+    return {};
+}
+
 }  // namespace tarvik::ntfs

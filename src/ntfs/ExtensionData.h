@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tarvik::ntfs {
 
@@ -38,5 +39,11 @@ struct GatheredRuns {
 GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layout,
                             std::span<const std::uint8_t> baseRecord, std::uint64_t baseNumber,
                             const DataRunList& baseRuns);
+
+// The file name attribute (outside the DOS name space) that the base record's attribute list
+// places in one of its extension records, still deleted with it; empty when there is none. A
+// file with many names or many pieces may keep none of its names in the base record.
+std::vector<std::uint8_t> FileNameFromExtensions(platform::ByteSource& volume, const MftLayout& layout,
+                                                 std::span<const std::uint8_t> baseRecord, std::uint64_t baseNumber);
 
 }  // namespace tarvik::ntfs

@@ -219,6 +219,7 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
 
     const bool resident = data.u8or0(kNonResident) != 1;
     DataRunList runs;
+    bool fromList = false;  // the runs were gathered through an attribute list
     if (!resident) {
         runs = DecodeDataRuns(data);
         if (!runs.ok) return failed(RecoverStatus::CorruptRuns, "the data runs are corrupt");
@@ -232,14 +233,7 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
             if (gathered.why != Unrecoverable::None)
                 return failed(RecoverStatus::CorruptRuns, std::string(ReasonText(gathered.why)) + ": " + gathered.detail);
             runs = std::move(gathered.runs);
-            // Past the pieces the list names the data is not zeros but lost: the list was cut.
-            std::uint64_t clusters = 0;
-            for (const DataRun& run : runs.runs) clusters += run.clusters;
-            const std::uint64_t size = data.u64or0(kDataSize);
-            if (gathered.fromList && clusters < (size + geometry.BytesPerCluster - 1) / geometry.BytesPerCluster)
-                return failed(RecoverStatus::CorruptRuns,
-                              "damaged data runs: the attribute list names no piece past byte " +
-                                  std::to_string(clusters * geometry.BytesPerCluster));
+            fromList = gathered.fromList;
         }
     }
     const auto verdict = resident ? AssessData(data, context.bitmap)
@@ -271,9 +265,12 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
     } else {
         outcome = copyRuns(volume, runs, held, geometry.BytesPerCluster, *out, context.stop);
     }
+    // Past the pieces an attribute list names, the data is lost, not zeros: the list was cut
+    // (ntfs-3g drops the last piece's entry when it deletes such a file).
     if (outcome.ok() && held < size)
-        outcome = failed(RecoverStatus::CutShort, "cut short after byte " + std::to_string(held) + " of " +
-                                                      std::to_string(size) + ": its data runs end there");
+        outcome = failed(RecoverStatus::CutShort,
+                         "cut short after byte " + std::to_string(held) + " of " + std::to_string(size) +
+                             (fromList ? ": the attribute list names no piece past it" : ": its data runs end there"));
     const bool keep = outcome.ok() || outcome.status == RecoverStatus::CutShort;
     if (keep && context.keepTimes) keepTimesOf(record, *out);
     if (keep && !out->close(&error)) outcome = failed(RecoverStatus::OutputError, error);

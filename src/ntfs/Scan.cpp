@@ -136,7 +136,13 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         if (r.readable) {
             const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
             if (flags == 0 && ApplyFixups(r.bytes)) {
-                if (auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits)) {
+                auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits);
+                if (!found && FindAttribute(r.bytes, atFileName, true).empty() &&
+                    !FindAttribute(r.bytes, kAttributeListType, false).empty()) {
+                    const auto name = FileNameFromExtensions(volume, mft, r.bytes, r.index);
+                    if (!name.empty()) found = DecodeDeletedFile(r.bytes, r.index, r.position, bits, name);
+                }
+                if (found) {
                     if (found->recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
                     batcher.add(std::move(*found));
                 }

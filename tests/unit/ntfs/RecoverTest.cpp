@@ -383,7 +383,8 @@ TEST(NtfsRecover, DataInExtensionRecordsIsGatheredOrFailsWhenReused) {
         }
     }
 
-    // A list that no longer names the last piece: the rest is lost, not zeros.
+    // A list that no longer names the last piece: the rest is lost, not zeros. What the
+    // named pieces hold is kept, and the outcome says where it ends.
     Fixture f;
     Bytes cut;
     for (const Bytes& e : {listEntry(0x10, 0, 20, 1), listEntry(0x80, 0, 20, 1), listEntry(0x80, 2, 21, 1)})
@@ -395,6 +396,10 @@ TEST(NtfsRecover, DataInExtensionRecordsIsGatheredOrFailsWhenReused) {
     const auto layout = ReadMftLayout(s, *ParseGeometry(ByteView(ReadBootSector(s)))).layout;
     const auto outcome =
         RecoverRecord(s, position, f.geometry, (f.dir / "out").string(), RecoverContext{&*layout, nullptr, false});
-    EXPECT_EQ(outcome.status, RecoverStatus::CorruptRuns);
-    EXPECT_NE(outcome.reason.find("names no piece past byte 20480"), std::string::npos) << outcome.reason;
+    EXPECT_EQ(outcome.status, RecoverStatus::CutShort);
+    EXPECT_NE(outcome.reason.find("cut short after byte 20480 of " + std::to_string(size) +
+                                  ": the attribute list names no piece past it"),
+              std::string::npos)
+        << outcome.reason;
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "out"), 20480u);
 }
