@@ -19,7 +19,7 @@ cmake --build "$build" --target hex-viewer-scroll >/dev/null
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$config" TARVIK_CONFIG_DIR="$config" \
-  "$build/hex-viewer-scroll" "$image"
+  "$build/hex-viewer-scroll" "$image" 2>&1 | grep -v -e 'OpenType support missing' -e 'propagateSizeHints'
 
 echo
 export MTOOLS_SKIP_CHECK=1

@@ -1,7 +1,8 @@
 // How the hex page copes with a 1 GiB file: the time from loading the file to its first drawn
 // window and the stream reads (2048-byte blocks) that took; then the reads and the time per
 // move when scrolling line by line, page by page, by dragging the thumb, and with End and
-// Home; and a check that the lines at chosen MiB boundaries hold that MiB's number.
+// Home; a check that the lines at chosen MiB boundaries hold that MiB's number; and the time
+// the text page takes for its bounded prefix of the same file.
 //   hex-viewer-scroll IMAGE   (an image made by tests/bench/fat32-one-gib-file.sh)
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -132,6 +134,14 @@ int main(int argc, char** argv) {
         if (number != mib || !bytes.readable[0]) ++wrong;
     }
     std::printf("content at six MiB boundaries: %s\n", wrong == 0 ? "right" : "WRONG");
+
+    // The text page of the same file: its first kViewerTextLimit bytes only.
+    clock.restart();
+    viewer.LoadText(*drive, "HUGE.BIN", 1, file->Size, file->FirstCluster);
+    QApplication::processEvents();
+    viewer.RichEdit1->viewport()->repaint();
+    std::printf("text page: first %u bytes loaded and drawn in %.0f ms\n", ui::kViewerTextLimit,
+                clock.nsecsElapsed() / 1e6);
     viewer.hide();
     viewer.CloseStream();
     return wrong == 0 ? 0 : 1;

@@ -172,10 +172,11 @@ void THexDump::mousePressEvent(QMouseEvent* event) {
 }
 
 void THexDump::wheelEvent(QWheelEvent* event) {
-    const int notches = event->angleDelta().y() / 120;
-    if (notches == 0) return;
+    // Three lines a notch (120); touchpads send parts of a notch.
+    const int lines = event->angleDelta().y() / 40;
+    if (lines == 0) return;
     const std::int64_t cursor = paging_.CursorLine();
-    Moved(paging_.ScrollBy(-3 * std::int64_t(notches)), cursor);
+    Moved(paging_.ScrollBy(-lines), cursor);
     event->accept();
 }
 

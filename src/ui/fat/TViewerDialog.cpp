@@ -43,6 +43,7 @@ TViewerDialog::TViewerDialog(QWidget* parent) : QDialog(parent) {
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TextNote = new QLabel;
     TextNote->setWordWrap(true);
+    TextNote->setContentsMargins(6, 4, 6, 4);
     TextNote->hide();
     auto* textLayout = new QVBoxLayout(TextPage);
     textLayout->setContentsMargins(0, 0, 0, 0);
