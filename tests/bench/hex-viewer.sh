@@ -7,14 +7,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
-image="$build/bench/fat32-one-gib-file.img"
-mkdir -p "$build/bench"
-if [ ! -e "$image" ] || [ "$image" -ot "$here/fat32-one-gib-file.sh" ]; then
-  echo "bench: making $image (about half a minute)" >&2
-  bash "$here/fat32-one-gib-file.sh" "$image.part" >"$build/bench/fat32-one-gib-file.log" 2>&1 || {
-    code=$?; cat "$build/bench/fat32-one-gib-file.log" >&2; exit $code; }
-  mv "$image.part" "$image"
-fi
+. "$here/bench-image.sh"
+bench_image fat32-one-gib-file "about half a minute"
 cmake --build "$build" --target hex-viewer-scroll >/dev/null
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
