@@ -4,6 +4,8 @@
 // dialogs, the find dialog and the welcome dialog are drawn too.
 // Runs on any Qt platform (offscreen too); the windows are drawn exactly as on screen.
 #include "app/core/Settings.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDialogSystemInfo.h"
@@ -19,6 +21,8 @@
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TOptionsDialog.h"
 #include "ui/fat/TPreviewDrvDialog.h"
+#include "ui/fat/THexDump.h"
+#include "ui/fat/TViewerDialog.h"
 #include "ui/fat/TWelcomeDialog.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -31,6 +35,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 
@@ -107,6 +112,37 @@ void fatBrowser(const QString& out, const char* image) {
     save(options, out + "/fat-options-files.png");
     options.PageControl->setCurrentIndex(2);
     save(options, out + "/fat-options-drive-access.png");
+
+    // The viewer's two pages on files of the Root folder, read through FAT 1.
+    browser.ShowFolder(browser.RootNode);
+    auto* drive = dynamic_cast<TFATdrive*>(browser.CurrentDrive);
+    auto fileNamed = [&](const std::string& name) -> TFATFile* {
+        for (std::size_t i = 0; i < browser.listModel().Count(); ++i)
+            if (browser.listModel().Item(i)->Caption() == name)
+                return dynamic_cast<TFATFile*>(browser.listModel().Item(i)->Data());
+        return nullptr;
+    };
+    ui::TViewerDialog& viewer = browser.viewerDialog();
+    if (TFATFile* big = fileNamed("BIG.BIN"); drive && big) {
+        viewer.LoadHex(*drive, "BIG.BIN", 1, big->Size, big->FirstCluster);
+        viewer.show();
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(viewer.HexDump1, &down);
+        }
+        save(viewer, out + "/fat-viewer-hex.png");
+    }
+    if (TFATFile* old = fileNamed("OLD.TXT"); drive && old) {
+        viewer.LoadText(*drive, "OLD.TXT", 1, old->Size, old->FirstCluster);
+        save(viewer, out + "/fat-viewer-text.png");
+        // The note under a text that is not shown whole.
+        viewer.TextLimit = 600;
+        viewer.LoadText(*drive, "OLD.TXT", 1, old->Size, old->FirstCluster);
+        save(viewer, out + "/fat-viewer-text-prefix.png");
+        viewer.TextLimit = ui::kViewerTextLimit;
+    }
+    viewer.hide();
+    viewer.CloseStream();
 }
 
 // The browser's small dialogs, the find dialog and the welcome dialog, on the FAT image's

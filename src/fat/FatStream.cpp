@@ -11,6 +11,9 @@ TFATStream::TFATStream(TFATdrive& Drive, std::uint8_t FatMode, std::uint32_t Siz
 }
 
 std::uint32_t TFATStream::Read(std::span<std::uint8_t> Buffer) {
+    // After a seek that the chain could not follow, the chain stands elsewhere: its bytes
+    // are not the ones at the stream's position.
+    if (position_ != std::int64_t(chain_.Position)) return 0;
     const auto count = static_cast<std::uint32_t>(
         std::min<std::size_t>(Buffer.size(), std::numeric_limits<std::uint32_t>::max()));
     std::uint32_t got = 0;

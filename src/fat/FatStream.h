@@ -16,10 +16,11 @@ class TFATStream {
 public:
     TFATStream(TFATdrive& Drive, std::uint8_t FatMode, std::uint32_t Size, std::uint32_t FirstCluster);
 
-    // Reads up to Buffer.size() bytes; 0 at the end or when the chain reader failed.
+    // Reads up to Buffer.size() bytes; 0 at the end, when the chain reader failed, or after
+    // a seek to a position the chain cannot reach.
     std::uint32_t Read(std::span<std::uint8_t> Buffer);
-    // Moves to Offset from the origin; a position the chain cannot reach leaves the chain
-    // where it was. Returns the new position.
+    // Moves to Offset from the origin; at a position the chain cannot reach, reads give
+    // nothing until the next seek. Returns the new position.
     std::int64_t Seek(std::int64_t Offset, SeekOrigin Origin);
 
     std::int64_t Position() const { return position_; }

@@ -10,14 +10,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
-image="$build/bench/fat32-many-files.img"
-mkdir -p "$build/bench"
-if [ ! -e "$image" ] || [ "$image" -ot "$here/fat32-many-files.sh" ]; then
-  echo "bench: making $image (about half a minute)" >&2
-  bash "$here/fat32-many-files.sh" "$image.part" >"$build/bench/fat32-many-files.log" 2>&1 || {
-    code=$?; cat "$build/bench/fat32-many-files.log" >&2; exit $code; }
-  mv "$image.part" "$image"
-fi
+. "$here/bench-image.sh"
+bench_image fat32-many-files "about half a minute"
 
 python3 - "$build/tarvik-cli" "$image" "${RUNS:-5}" "$build/bench" <<'PY'
 import os, re, shutil, statistics, subprocess, sys, tempfile, time

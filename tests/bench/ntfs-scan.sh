@@ -13,14 +13,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
-image="$build/bench/ntfs-fragmented-mft.img"
-mkdir -p "$build/bench"
-if [ ! -e "$image" ] || [ "$image" -ot "$here/ntfs-fragmented-mft.sh" ]; then
-  echo "bench: making $image (a minute or two)" >&2
-  bash "$here/ntfs-fragmented-mft.sh" "$image.part" >"$build/bench/ntfs-fragmented-mft.log" 2>&1 || {
-    code=$?; cat "$build/bench/ntfs-fragmented-mft.log" >&2; exit $code; }
-  mv "$image.part" "$image"
-fi
+. "$here/bench-image.sh"
+bench_image ntfs-fragmented-mft "a minute or two"
 
 python3 - "$build/tarvik-cli" "$image" "${RUNS:-5}" <<'PY'
 import json, re, shutil, statistics, subprocess, sys, time

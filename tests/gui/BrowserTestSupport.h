@@ -2,6 +2,11 @@
 // the fixture drive opened through the drive dialog, and the list's captions.
 #pragma once
 
+#include "TestSupport.h"
+
+#include "app/core/Settings.h"
+#include "platform/DriveMap.h"
+#include "ports/CurrentDialogs.h"
 #include "ui/fat/FileListModel.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TMainForm_FAT.h"
@@ -17,6 +22,26 @@
 #include <functional>
 
 namespace tarvik::test {
+
+// The start of a browser test: the settings in config, the dialogs port, and the fixture
+// image attached to the drive map. skip: the image cannot be made here (why says so).
+struct FixtureStart {
+    bool ok = false, skip = false;
+    std::string why;
+};
+inline FixtureStart startWithFixture(const TempDir& config, UserDialogs& dialogs, const std::string& fixture) {
+    qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
+    LoadSettings(platform::systemRegistry());
+    SetUserDialogs(&dialogs);
+    FixtureStart start;
+    const auto image = fixtureImage(fixture, &start.why);
+    if (image.empty()) {
+        start.skip = true;
+        return start;
+    }
+    start.ok = platform::systemDriveMap().attachImage(image.string(), &start.why);
+    return start;
+}
 
 // Runs f on the dialog once it is shown (polled, so nothing waits inside another loop). A
 // modal dialog that f leaves open is rejected, so a failed check cannot hang the test;

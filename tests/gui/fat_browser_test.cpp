@@ -15,7 +15,8 @@
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
-#include "ui/fat/FileViewerBox.h"
+#include "ui/fat/THexDump.h"
+#include "ui/fat/TViewerDialog.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TOptionsDialog.h"
 #include "ui/fat/TItemPropertiesDialog.h"
@@ -410,18 +411,19 @@ private slots:
                 fat.ComboBoxFAT->setCurrentIndex(1);
                 QTest::mouseClick(fat.Button1, Qt::LeftButton);
             });
+            TViewerDialog& viewer = browser->viewerDialog();
+            QString text;
+            whenShown(viewer, [&] {
+                text = hex ? QString::fromStdString(HexDumpLayout::HexText(viewer.HexDump1->Paging().Line(0)))
+                           : viewer.RichEdit1->toPlainText();
+            });
             hex ? browser->MenuViewAsHexClick() : browser->MenuViewAsTextClick();
             QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2"}));
             QCOMPARE(int(fat.FatChoice), 1);
-            const auto viewers = browser->findChildren<FileViewerBox*>();
-            QVERIFY(!viewers.isEmpty());
-            FileViewerBox* viewer = viewers.last();
-            const QString text = viewer->Text->toPlainText();
             if (hex)
-                QVERIFY2(text.contains("4E 45 57 2E 54 58 54"), qPrintable(text));  // "NEW.TXT"
+                QVERIFY2(text.startsWith("4E\t45\t57\t2E\t54\t58\t54"), qPrintable(text));  // "NEW.TXT"
             else
                 QCOMPARE(text, QString("NEW.TXT\nNEW.TXT\nNEW.TXT"));
-            viewer->close();
         }
     }
 

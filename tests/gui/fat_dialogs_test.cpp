@@ -4,6 +4,8 @@
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
+#include "BrowserTestSupport.h"
+
 #include "app/core/Settings.h"
 #include "fat/FatDrive.h"
 #include "platform/DriveMap.h"
@@ -45,14 +47,9 @@ class FatDialogsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
-        LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
-        std::string why;
-        const auto image = test::fixtureImage("fat16-browser", &why);
-        if (image.empty()) QSKIP(why.c_str());
-        std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+        const auto start = test::startWithFixture(config, dialogs, "fat16-browser");
+        if (start.skip) QSKIP(start.why.c_str());
+        QVERIFY2(start.ok, start.why.c_str());
     }
 
     void driveDialogListsTheImageAndKeepsTheFatChoice() {

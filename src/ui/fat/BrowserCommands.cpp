@@ -11,12 +11,12 @@
 #include "ui/TAboutDialog.h"
 #include "ui/TDialogSystemInfo.h"
 #include "ui/TStatusDialog.h"
-#include "ui/fat/FileViewerBox.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TDriveInfoDialog.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TItemPropertiesDialog.h"
 #include "ui/fat/TOptionsDialog.h"
+#include "ui/fat/TViewerDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,9 +72,10 @@ void TMainForm_FAT::ViewAs(bool hex) {
     const bool deleted = InDeletedBranch(nodeOf(TreeView->currentItem()));
     combo.setCurrentIndex(deleted || drive->FatMode >= combo.count() ? 0 : drive->FatMode);
     if (!fatSelect_->Execute()) return;
-    auto* viewer = new FileViewerBox(this);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
-    viewer->Show(*drive, DisplayNameOf(file), fatSelect_->FatChoice, file->Size, file->FirstCluster, hex);
+    if (hex)
+        viewer_->ShowHex(*drive, DisplayNameOf(file), fatSelect_->FatChoice, file->Size, file->FirstCluster);
+    else
+        viewer_->ShowText(*drive, DisplayNameOf(file), fatSelect_->FatChoice, file->Size, file->FirstCluster);
 }
 
 void TMainForm_FAT::MenuViewAsHexClick() { ViewAs(true); }

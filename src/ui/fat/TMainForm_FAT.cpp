@@ -11,6 +11,7 @@
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TPreviewDrvDialog.h"
+#include "ui/fat/TViewerDialog.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -53,6 +54,7 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
     status_ = std::make_unique<TStatusDialog>(this);
     preview_ = std::make_unique<TPreviewDrvDialog>(this);
     fatSelect_ = std::make_unique<TFATSelectDialog>(this);
+    viewer_ = std::make_unique<TViewerDialog>(this);
     driveDlg_ = std::make_unique<TDriveDlg>(Devices, Drives, [this] { return ScanDevices(); }, *preview_, this);
 
     auto* central = new QWidget;

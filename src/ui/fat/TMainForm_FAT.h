@@ -38,6 +38,7 @@ class TAboutDialog;
 class TDialogSystemInfo;
 class TFATSelectDialog;
 class TPreviewDrvDialog;
+class TViewerDialog;
 
 class TMainForm_FAT : public QMainWindow {
     Q_OBJECT
@@ -95,6 +96,7 @@ public:
     TreeSinkAdapter& treeSink() { return *tree_; }
     TDriveDlg& driveDialog() { return *driveDlg_; }
     TFATSelectDialog& fatSelectDialog() { return *fatSelect_; }
+    TViewerDialog& viewerDialog() { return *viewer_; }
     TStatusDialog& progressDialog() { return *status_; }
     // The list view that shows the current style.
     QAbstractItemView* currentListView() const;
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<TDriveDlg> driveDlg_;
     std::unique_ptr<TFATSelectDialog> fatSelect_;
     std::unique_ptr<TPreviewDrvDialog> preview_;
+    std::unique_ptr<TViewerDialog> viewer_;
     TAboutDialog* about_ = nullptr;
     TDialogSystemInfo* sysInfo_ = nullptr;  // a child of the window, made at its first use
     QActionGroup* viewStyles_ = nullptr;

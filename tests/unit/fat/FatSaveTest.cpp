@@ -287,5 +287,17 @@ TEST_F(FatSave, StreamReadsAndSeeks) {
     EXPECT_EQ(stream.Seek(-4, SeekOrigin::Current), 600);
 }
 
+TEST_F(FatSave, StreamGivesNothingWhereTheChainCannotReach) {
+    Build();
+    // A damaged size: the chain 2, 3, 4 holds 1536 bytes, the entry claims 5000.
+    TFATStream stream(*drive, 1, 5000, 2);
+    std::vector<std::uint8_t> piece(16, 0xAA);
+    EXPECT_EQ(stream.Seek(3000, SeekOrigin::Begin), 3000);
+    EXPECT_EQ(stream.Read(piece), 0u);  // not the bytes where the chain last stood
+    EXPECT_EQ(stream.Seek(600, SeekOrigin::Begin), 600);
+    ASSERT_EQ(stream.Read(piece), 16u);
+    EXPECT_EQ(piece[0], PatternByte(3, 600 - 512));
+}
+
 }  // namespace
 }  // namespace tarvik::test
