@@ -5,6 +5,7 @@
 #include <libewf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -151,9 +152,10 @@ std::unique_ptr<ByteSource> openEwfSource(const std::string& path, std::string* 
         return fail("cannot be read as an EWF image: " + textOf(e));
     }
     // The segments are numbered without gaps and the last one closes the set: a set that
-    // stops early lacks the segment after the last one found.
+    // stops early lacks the segment after the last one found, or that one was cut short.
     if (libewf_handle_segment_files_corrupted(handle, nullptr) == 1)
-        return failClosing("segment file " + segmentName(path, count + 1) + " of the EWF image is missing");
+        return failClosing("segment file " + segmentName(path, count + 1) + " of the EWF image is missing (or " +
+                           segmentPaths.back() + " is cut short)");
     size64_t size = 0;
     std::uint32_t sectorBytes = 0;
     if (libewf_handle_get_media_size(handle, &size, &e) != 1) return failClosing(textOf(e));

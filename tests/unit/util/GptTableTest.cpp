@@ -31,6 +31,13 @@ struct Disk {
             return true;
         };
     }
+    // A field of both headers changed, their CRC32s made to hold again.
+    void setInBothHeaders(std::size_t at, std::uint64_t value, std::size_t width) {
+        for (auto lba : {std::uint64_t{1}, kTotal - 1}) {
+            putLE(sectors[lba], at, value, width);
+            test::ResealGptHeader(sectors[lba]);
+        }
+    }
     std::vector<std::uint8_t> flat() const {
         std::vector<std::uint8_t> bytes(kTotal * 512, 0);
         for (const auto& [lba, sector] : sectors) std::copy(sector.begin(), sector.end(), bytes.begin() + lba * 512);
@@ -78,22 +85,8 @@ TEST(GptTable, TheBackupStandsInForADamagedPrimary) {
              d.sectors[kTotal - 1][0x38] ^= 0xFF;
          },
          std::nullopt},
-        {"entry size not a power of two",
-         [](Disk& d) {
-             for (auto lba : {std::uint64_t{1}, kTotal - 1}) {
-                 putLE(d.sectors[lba], 0x54, 200, 4);
-                 test::ResealGptHeader(d.sectors[lba]);
-             }
-         },
-         std::nullopt},
-        {"array larger than any real one",
-         [](Disk& d) {
-             for (auto lba : {std::uint64_t{1}, kTotal - 1}) {
-                 putLE(d.sectors[lba], 0x50, 0x01000000, 4);
-                 test::ResealGptHeader(d.sectors[lba]);
-             }
-         },
-         std::nullopt},
+        {"entry size not a power of two", [](Disk& d) { d.setInBothHeaders(0x54, 200, 4); }, std::nullopt},
+        {"array larger than any real one", [](Disk& d) { d.setInBothHeaders(0x50, 0x01000000, 4); }, std::nullopt},
     };
     for (const auto& c : cases) {
         Disk disk;
