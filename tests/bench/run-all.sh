@@ -2,8 +2,7 @@
 # Builds and runs the benchmarks of tests/bench (on demand; not part of `make test`), and
 # prints the ratio of each device read to the plain sequential read of the same bytes; then
 # times the NTFS deleted-file scan against its peers (ntfs-scan.sh) and the FAT read path
-# against its peers (fat-read.sh), and the reading of an EWF image against ewfexport
-# (ewf-read.sh).
+# against its peers (fat-read.sh).
 set -euo pipefail
 build="${1:-build}"
 cmake --build "$build" --target device_read_bench
@@ -21,11 +20,12 @@ for name in ("BM_DeviceOneSectorCached", "BM_DeviceOneSectorUncached"):
         print(f"{name}: {t:.0f} ms per GiB, {t / plain:.2f} x the plain sequential read ({plain:.0f} ms)")
 PY
 
+# The reading of an EWF image against ewfexport of the same image.
+echo
+bash "$(dirname "$0")/ewf-read.sh" "$build"
+
 echo
 bash "$(dirname "$0")/ntfs-scan.sh" "$build"
 
 echo
 bash "$(dirname "$0")/fat-read.sh" "$build"
-
-echo
-bash "$(dirname "$0")/ewf-read.sh" "$build"
