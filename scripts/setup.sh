@@ -24,6 +24,8 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream man-db
   # EWF (.E01) images: the library, and ewfacquire/ewfexport for fixtures and benchmarks
   libewf-dev ewf-tools
+  # CRC32 of the GUID partition table
+  zlib1g-dev
   # peers of the lost-data and lost-drive searches (PhotoRec, TestDisk, foremost)
   testdisk foremost
 )

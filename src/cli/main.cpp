@@ -29,6 +29,8 @@ const CLI::Validator kFromZero(
 int main(int argc, char** argv) {
     using namespace tarvik::cli;
     CLI::App app{"Tarvik data recovery, command line. Sources are only ever read.\n"
+                 "An image may be raw, EWF (name the .E01; its other segments are found beside it) or split raw "
+                 "(name the first piece: .001, .000 or .aa).\n"
                  "Text dates read YYYY-MM-DD HH:MM:SS; JSON times are ISO 8601, with Z where the disk stores UTC "
                  "(NTFS) and without a zone where it stores wall-clock time (FAT).",
                  "tarvik-cli"};

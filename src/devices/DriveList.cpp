@@ -2,6 +2,9 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceList.h"
+#include "platform/PartitionLayout.h"
+#include "platform/VolumeProbe.h"
+#include "util/GptTable.h"
 #include "util/PartitionTable.h"
 #include "ports/Log.h"
 
@@ -19,6 +22,25 @@ constexpr std::size_t kMostTablesPerWalk = 4096;
 
 std::vector<std::uint8_t> sectorBuffer(const TDevice& device) {
     return std::vector<std::uint8_t>(std::max<std::size_t>(device.BytesPerSector, kSmallestSector));
+}
+
+std::uint32_t sectorBytesOf(const TDevice& device) {
+    return std::max<std::uint32_t>(device.BytesPerSector, kSmallestSector);
+}
+
+bool hasProtectiveEntry(std::span<const std::uint8_t> sector0) {
+    const auto entries = DecodePartitionTable(ByteView(sector0));
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const PartitionEntry& e) { return e.type == platform::kGptPartitionType; });
+}
+
+// Whether the partition's first sector is a FAT boot sector: GPT types do not tell FAT
+// from NTFS or exFAT (all are "basic data"), and Linux tools give FAT the Linux type too.
+bool holdsFat(TDevice& device, std::uint32_t start) {
+    auto sector = sectorBuffer(device);
+    if (!device.ReadSectors(start, 1, false, sector)) return false;
+    const auto info = platform::probeBootSector(sector);
+    return info && info->fileSystem.rfind("FAT", 0) == 0;
 }
 
 }  // namespace
@@ -59,6 +81,7 @@ void TDriveList::DetectDrives(TDevice& Device) {
         tablesRead_.clear();
         ReadPartitionTable(Device, 0, 0);
         tablesRead_.clear();
+        if (hasProtectiveEntry(sector)) ReadGptDrives(Device);
         return;
     }
     if (TCustomDrive* drive = addDrive(Device, 0, 0, 0, Device.TotalSectors)) drive->Open(false);
@@ -89,6 +112,33 @@ void TDriveList::ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, 
             ReadPartitionTable(Device, e.start, e.start);
         else
             ReadPartitionTable(Device, ExtendedBase + e.start, ExtendedBase);
+    }
+}
+
+void TDriveList::ReadGptDrives(TDevice& Device) {
+    const std::uint32_t sectorBytes = sectorBytesOf(Device);
+    const auto read = [&](std::uint64_t lba, std::span<std::uint8_t> out) {
+        const std::uint64_t count = out.size() / sectorBytes;
+        if (lba > UINT32_MAX || count > UINT16_MAX) return false;
+        return Device.ReadSectors(static_cast<std::uint32_t>(lba), static_cast<std::uint16_t>(count), false, out);
+    };
+    const auto gpt = ReadGpt(read, Device.TotalSectors, sectorBytes);
+    if (!gpt) {
+        Log("no intact GUID partition table behind the protective entry", 2);
+        return;
+    }
+    if (gpt->fromBackup) Log("the primary GUID partition table is damaged; read the backup copy", 2);
+    const std::size_t mbrDrives = items_.size();
+    for (const GptPartition& p : gpt->partitions) {
+        // Sector numbers of a drive are 32-bit: a partition beyond 2 TiB cannot be one.
+        if (p.firstLba > UINT32_MAX || p.sectorCount() > UINT32_MAX) continue;
+        const auto start = static_cast<std::uint32_t>(p.firstLba);
+        // A hybrid MBR names some GPT partitions as well: those drives are in the list already.
+        const bool listed = std::any_of(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(mbrDrives),
+                                        [&](const auto& d) { return d->Device == &Device && d->StartSector == start; });
+        if (listed || !holdsFat(Device, start)) continue;
+        const auto count = static_cast<std::uint32_t>(p.sectorCount());
+        if (TCustomDrive* drive = addDrive(Device, 0, start, start, count)) drive->Open(false);
     }
 }
 

@@ -1,6 +1,7 @@
 // TDriveList: every logical drive the FAT browser can open, in the order found, owned by
 // the list. A device without a partition table is one drive; a partitioned device gives a
-// drive per FAT entry of sector 0, then per FAT entry along the chain of extended tables.
+// drive per FAT entry of sector 0, then per FAT entry along the chain of extended tables,
+// then, when sector 0 holds a protective entry, per FAT partition of the GUID partition table.
 #pragma once
 
 #include "devices/CustomItems.h"
@@ -32,6 +33,9 @@ public:
     // One table and, recursively, the extended tables it links; a table already read in this
     // walk is not read again, so a chain that links back ends; a walk reads at most 4096.
     void ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, std::uint32_t ExtendedBase);
+    // The partitions of the GUID partition table (the backup copy when the primary one is
+    // damaged) whose first sector is a FAT boot sector, in entry order.
+    void ReadGptDrives(TDevice& Device);
     // Appends a drive found by the lost-drive search; its name gets " (lost)".
     void AddLostDrive(TDevice& Device, std::uint32_t BootSector, std::uint32_t StartSector,
                       std::uint32_t SectorCount, bool Quiet);

@@ -51,8 +51,9 @@ bool NtReadSectors(std::uint8_t drive, std::uint32_t lba, std::uint16_t count, b
                    std::span<std::uint8_t> buffer) {
     if (!NtOpenDrive(drive)) return false;
     PhysicalState& s = state();
-    const auto ask = [&](int error) {
-        return AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(error), drive, lba, count));
+    const auto ask = [&](const platform::ReadStatus& failure) {
+        return AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(failure.error), drive, lba,
+                                                                 count, failure.reason));
     };
     // 64-bit byte positions: the last sector of the 32-bit range lies just below 2 TiB.
     return ReadThroughTransfer(*s.ntHandle, std::uint64_t(lba) * kPhysicalSectorBytes,

@@ -47,7 +47,10 @@ std::string PhysicalDriveSource(std::uint8_t Drive);
 std::string PhysicalDeviceName(std::uint8_t Drive);
 
 // The texts of the two Abort/Retry/Ignore boxes; the numbers are those of the whole request.
-std::string NtReadErrorText(std::uint32_t errorCode, std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count);
+// A reason (a damaged segment of an image, naming the file) goes on a line of its own before
+// the question.
+std::string NtReadErrorText(std::uint32_t errorCode, std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count,
+                            const std::string& reason = "");
 std::string ExtendedReadErrorText(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count);
 inline constexpr const char* kNtReadErrorCaption = "NT_read error";
 inline constexpr const char* kExtendedReadErrorCaption = "ExtendedRead error";

@@ -10,9 +10,10 @@ std::string requestText(std::uint8_t drive, std::uint32_t lba, std::uint16_t cou
 }
 }  // namespace
 
-std::string NtReadErrorText(std::uint32_t errorCode, std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count) {
+std::string NtReadErrorText(std::uint32_t errorCode, std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count,
+                            const std::string& reason) {
     return "error no." + std::to_string(errorCode) + "\r\n" + requestText(Drive, Lba, Count) +
-           "\r\n\r\nAbort, Retry or Ignore?";
+           (reason.empty() ? "" : "\r\n" + reason) + "\r\n\r\nAbort, Retry or Ignore?";
 }
 
 std::string ExtendedReadErrorText(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count) {

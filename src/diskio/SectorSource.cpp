@@ -53,9 +53,9 @@ public:
                      std::span<std::uint8_t> Buffer) override {
         if (Count == 0) return true;
         if (Buffer.size() < std::size_t(Count) * kPhysicalSectorBytes) return false;
-        const auto ask = [&](int error) {
-            return AskReadError(kNtReadErrorCaption,
-                                NtReadErrorText(static_cast<std::uint32_t>(error), drive_, Sector, Count));
+        const auto ask = [&](const platform::ReadStatus& failure) {
+            return AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(failure.error), drive_,
+                                                                     Sector, Count, failure.reason));
         };
         return ReadStraightInChunks(*raw_, std::uint64_t(Sector) * kPhysicalSectorBytes,
                                     Buffer.first(std::size_t(Count) * kPhysicalSectorBytes), kTransferBufferBytes,

@@ -12,7 +12,7 @@ bool readChunk(platform::ByteSource& source, std::uint64_t at, std::span<std::ui
     platform::ReadStatus status = source.readAt(at, into);
     if (status.ok()) return true;
     while (onFailure) {
-        const ReadErrorAnswer answer = onFailure(status.error);
+        const ReadErrorAnswer answer = onFailure(status);
         if (answer != ReadErrorAnswer::Retry) return answer == ReadErrorAnswer::Ignore;
         status = source.readAt(at, into);
         if (status.ok()) return true;

@@ -18,8 +18,8 @@
 
 namespace tarvik {
 
-// Asked with the errno of a failed chunk; empty: every failure aborts at once.
-using TransferErrorHandler = std::function<ReadErrorAnswer(int error)>;
+// Asked with the status of a failed chunk; empty: every failure aborts at once.
+using TransferErrorHandler = std::function<ReadErrorAnswer(const platform::ReadStatus& failure)>;
 
 // Reads out.size() bytes from `start` in chunks of at most transfer.size() bytes, through
 // that buffer.

@@ -15,8 +15,8 @@ namespace tarvik::platform {
 
 std::string ReadStatus::describe() const {
     if (ok()) return "ok";
-    return "cannot read " + std::to_string(count) + " bytes at offset " + std::to_string(offset) +
-           ": " + std::strerror(error);
+    return "cannot read " + std::to_string(count) + " bytes at offset " + std::to_string(offset) + ": " +
+           (reason.empty() ? std::string(std::strerror(error)) : reason);
 }
 
 std::vector<std::uint8_t> ByteSource::read(std::uint64_t offset, std::size_t count, ReadStatus* status) {
@@ -66,7 +66,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string* error, SourceUse use) {
+std::unique_ptr<ByteSource> openSingleFileSource(const std::string& path, std::string* error, SourceUse use) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<ByteSource> {
         if (error) *error = path + ": " + why;
         return nullptr;

@@ -17,13 +17,18 @@ struct ReadStatus {
     int error = 0;              // 0 on success, else an errno value (EIO for a short read)
     std::uint64_t offset = 0;   // where the failed read started
     std::uint64_t count = 0;
+    // Why, naming the file, where the source knows more than errno says (a damaged segment
+    // of an EWF image); empty otherwise.
+    std::string reason;
 
     bool ok() const { return error == 0; }
     explicit operator bool() const { return ok(); }
-    std::string describe() const;  // "cannot read 512 bytes at offset 1024: Input/output error"
+    // "cannot read 512 bytes at offset 1024: Input/output error" (the reason instead of the
+    // system's text when there is one).
+    std::string describe() const;
     static ReadStatus success() { return {}; }
     static ReadStatus failure(int err, std::uint64_t offset, std::uint64_t count) {
-        return {err == 0 ? 5 /*EIO*/ : err, offset, count};
+        return {err == 0 ? 5 /*EIO*/ : err, offset, count, {}};
     }
 };
 
@@ -48,10 +53,17 @@ public:
 // files it opens are protected all the same.
 enum class SourceUse { Examined, Listed };
 
-// Opens an image file or a block device read-only (O_RDONLY; never for writing).
-// Returns null and sets *error to a message naming the path and the reason on failure.
+// Opens an image file or a block device read-only (O_RDONLY; never for writing): an EWF
+// image (.E01, with the segments after it) as the disk it holds, the first file of a split
+// raw image (.001, .000, .aa) with the files after it as one source, any other file or
+// device as it is (ImageSources.cpp). Returns null and sets *error to a message naming the
+// path and the reason on failure.
 std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::string* error,
                                            SourceUse use = SourceUse::Examined);
+
+// One file or block device as it is, whatever it holds.
+std::unique_ptr<ByteSource> openSingleFileSource(const std::string& path, std::string* error,
+                                                 SourceUse use = SourceUse::Examined);
 
 // Bytes held in memory, for tests and small images.
 class MemorySource : public ByteSource {

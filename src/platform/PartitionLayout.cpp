@@ -1,11 +1,12 @@
 #include "platform/PartitionLayout.h"
 
 #include "util/ByteView.h"
+#include "util/GptTable.h"
 #include "util/PartitionTable.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
-
 #include <set>
 
 namespace tarvik::platform {
@@ -31,40 +32,38 @@ void addIfInside(std::vector<PartitionExtent>& out, const ByteSource& disk, std:
     out.push_back({start, length, type});
 }
 
-std::vector<PartitionExtent> gptPartitions(ByteSource& disk) {
-    std::vector<PartitionExtent> out;
-    std::vector<std::uint8_t> header(kSector);
-    if (!disk.readAt(kSector, header) || !ByteView(header).hasAscii(0, "EFI PART")) return out;
-    const ByteView h(header);
-    const std::uint64_t entriesLba = h.u64or0(0x48);
-    const std::uint32_t count = std::min<std::uint32_t>(h.u32or0(0x50), 1024);
-    const std::uint32_t size = h.u32or0(0x54);
-    if (size < 0x30 || size > 4096) return out;
-    std::vector<std::uint8_t> entries(std::size_t{count} * size);
-    if (!disk.readAt(entriesLba * kSector, entries)) return out;
-    const ByteView e(entries);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t at = std::size_t{i} * size;
-        if (e.u64or0(at) == 0 && e.u64or0(at + 8) == 0) continue;
-        const std::uint64_t first = e.u64or0(at + 0x20), last = e.u64or0(at + 0x28);
-        if (last < first) continue;
-        addIfInside(out, disk, first * kSector, (last - first + 1) * kSector, 0xEE);
+// The GPT's partitions, in entry order; those that start where an MBR partition starts are
+// already listed (a hybrid MBR names some partitions twice).
+void addGptPartitions(std::vector<PartitionExtent>& out, ByteSource& disk) {
+    const std::uint32_t sectorBytes = std::max(disk.sectorSize(), kSector);
+    const std::uint64_t totalSectors = disk.size() / sectorBytes;
+    const auto read = [&](std::uint64_t lba, std::span<std::uint8_t> bytes) {
+        return disk.readAt(lba * sectorBytes, bytes).ok();
+    };
+    const auto gpt = ReadGpt(read, totalSectors, sectorBytes);
+    if (!gpt) return;
+    const std::size_t mbrCount = out.size();
+    for (const GptPartition& p : gpt->partitions) {
+        if (p.firstLba >= totalSectors || p.sectorCount() > totalSectors - p.firstLba) continue;
+        const std::uint64_t start = p.firstLba * sectorBytes;
+        const auto sameStart = [&](const PartitionExtent& e) { return e.startByte == start; };
+        if (std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(mbrCount), sameStart)) continue;
+        addIfInside(out, disk, start, p.sectorCount() * sectorBytes, kGptPartitionType);
     }
-    return out;
 }
 
 }  // namespace
 
 std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
     const auto primary = readTable(disk, 0).value_or(std::array<PartitionEntry, 4>{});
-    for (const auto& p : primary)
-        if (p.type == 0xEE) return gptPartitions(disk);
-
     std::vector<PartitionExtent> out;
     std::vector<std::uint32_t> extendedStarts;
+    bool gpt = false;
     for (const auto& p : primary) {
         if (p.type == 0) continue;
-        if (isExtended(p.type))
+        if (p.type == kGptPartitionType)
+            gpt = true;  // the protective entry: the GPT says what is there
+        else if (isExtended(p.type))
             extendedStarts.push_back(p.start);
         else
             addIfInside(out, disk, std::uint64_t{p.start} * kSector, std::uint64_t{p.sectors} * kSector, p.type);
@@ -86,6 +85,7 @@ std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
             ebr = std::uint64_t{extended} + next.start;
         }
     }
+    if (gpt) addGptPartitions(out, disk);
     return out;
 }
 

@@ -1,12 +1,11 @@
 // Where the volumes of a whole-disk image lie, so that each gets a drive letter as the
 // partitions of a real disk do. Reads MBR partition tables (primary entries and the chain
-// of extended boot records, which is cut where it loops) and GPT.
+// of extended boot records, which is cut where it loops) and, behind a protective entry
+// (type 0xEE), the GUID partition table (util/GptTable.h).
 //
 //   MBR        Offset | Size | Meaning
 //              0x1BE  | 16×4 | entries: +0 status, +4 type, +8 u32 first sector, +12 u32 sectors
 //              0x1FE  | 2    | 55 AA
-//   GPT header 0x00   | 8    | "EFI PART";  0x48 u64 entries LBA; 0x50 u32 count; 0x54 u32 entry size
-//   GPT entry  0x00   | 16   | type GUID (zero: unused); 0x20 u64 first LBA; 0x28 u64 last LBA
 #pragma once
 
 #include "platform/ByteSource.h"
@@ -19,10 +18,12 @@ namespace tarvik::platform {
 struct PartitionExtent {
     std::uint64_t startByte = 0;
     std::uint64_t lengthBytes = 0;
-    std::uint8_t mbrType = 0;  // 0xEE for GPT partitions
+    std::uint8_t mbrType = 0;  // kGptPartitionType for GPT partitions
 };
 
-// The data partitions of a disk in table order: primary ones, then logical ones, or the
+inline constexpr std::uint8_t kGptPartitionType = 0xEE;
+
+// The data partitions of a disk in table order: primary ones, then logical ones, then the
 // GPT entries. Extents past the end of the source are left out.
 std::vector<PartitionExtent> listPartitions(ByteSource& disk);
 

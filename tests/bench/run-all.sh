@@ -20,6 +20,10 @@ for name in ("BM_DeviceOneSectorCached", "BM_DeviceOneSectorUncached"):
         print(f"{name}: {t:.0f} ms per GiB, {t / plain:.2f} x the plain sequential read ({plain:.0f} ms)")
 PY
 
+# The reading of an EWF image against ewfexport of the same image.
+echo
+bash "$(dirname "$0")/ewf-read.sh" "$build"
+
 echo
 bash "$(dirname "$0")/ntfs-scan.sh" "$build"
 

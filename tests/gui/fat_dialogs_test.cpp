@@ -136,6 +136,29 @@ private slots:
         QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));
         QVERIFY(!dialog.ComboBoxFAT->isEditable());
     }
+
+    // The FAT partitions of a GPT disk, here from its segmented EWF image, are drives on its
+    // physical device, in entry order: the EFI system partition, then the FAT16 one before it.
+    void driveDialogListsTheFatPartitionsOfAGptDiskImage() {
+        std::string why;
+        const auto disk = test::fixtureImage("ewf-gpt-disk", &why);
+        if (disk.empty()) QSKIP(why.c_str());
+        const auto e01 = disk.parent_path() / "ewf-gpt-disk.sets" / "segmented.E01";
+        std::string error;
+        QVERIFY2(platform::systemDriveMap().attachImage(e01.string(), &error), error.c_str());
+        TMainForm_FAT browser;
+        QVERIFY(browser.ScanDevices());
+        TDriveDlg& dialog = browser.driveDialog();
+        dialog.FormActivate();
+        QStringList gptRows;
+        for (int i = 0; i < dialog.ListView1->count(); ++i) {
+            const QString text = dialog.ListView1->item(i)->text();
+            if (text.startsWith("GPTFAT") && text.contains("   on fixed disk #")) gptRows << text;
+        }
+        QCOMPARE(gptRows.size(), 2);
+        QVERIFY(gptRows[0].startsWith("GPTFAT32"));
+        QVERIFY(gptRows[1].startsWith("GPTFAT16"));
+    }
 };
 
 QTEST_MAIN(FatDialogsTest)

@@ -79,6 +79,24 @@ private slots:
         QCOMPARE(form.ProbeFileSystem("Q:"), QString());         // no such drive
     }
 
+    // The NTFS partition of a GPT disk is listed, from the raw disk and from its EWF image.
+    void listsTheNtfsPartitionOfAGptDiskAndOfItsEwfImage() {
+        std::string why;
+        const auto disk = test::fixtureImage("ewf-gpt-disk", &why);
+        if (disk.empty()) QSKIP(why.c_str());
+        const auto e01 = disk.parent_path() / "ewf-gpt-disk.sets" / "segmented.E01";
+        platform::DriveMap map;
+        std::string error;
+        QVERIFY2(map.attachImage(disk.string(), &error), error.c_str());
+        QVERIFY2(map.attachImage(e01.string(), &error), error.c_str());
+        test::RecordingDialogs dialogs;
+        TMainForm form(map, &dialogs);
+        QCOMPARE(form.DriveList->count(), 2);
+        QVERIFY(form.DriveList->item(0)->text().contains("ewf-gpt-disk.img"));
+        QVERIFY(form.DriveList->item(1)->text().contains("segmented.E01"));
+        QCOMPARE(form.DriveName->text(), QString("File name: GPT NTFS"));
+    }
+
     void designTimeTexts() {
         platform::DriveMap empty;
         TMainForm form(empty);

@@ -28,7 +28,7 @@
 namespace tarvik::ui {
 
 void TMainForm_FAT::MenuOpenImageClick() {
-    const QString path = QFileDialog::getOpenFileName(this, "Open image", QString(), "Disk and volume images (*.img *.ima *.dd *.raw *.bin *.iso);;All files (*)");
+    const QString path = QFileDialog::getOpenFileName(this, "Open image", QString(), "Disk and volume images (*.img *.ima *.dd *.raw *.bin *.iso *.E01 *.e01 *.001 *.000 *.aa);;All files (*)");
     if (path.isEmpty() || !OpenImage(path)) return;
     if (!driveDlg_->Execute()) return;
     OpenDrive(driveDlg_->SelectedDrive, driveDlg_->FatChoice, driveDlg_->SkipBad);

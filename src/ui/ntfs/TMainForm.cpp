@@ -444,7 +444,7 @@ void TMainForm::btnAboutClick() {
 
 void TMainForm::btnOpenImageClick() {
     const QString file = QFileDialog::getOpenFileName(this, "Open disk or volume image", QDir::currentPath(),
-                                                      "Disk and volume images (*.img *.dd *.raw *.bin *.iso *.vhd);;"
+                                                      "Disk and volume images (*.img *.dd *.raw *.bin *.iso *.vhd *.E01 *.e01 *.001 *.000 *.aa);;"
                                                       "All files (*)");
     if (file.isEmpty()) return;
     std::string error;

@@ -2,6 +2,7 @@
 // extended chain, chains that link back, unreadable tables, lost drives.
 #include "DiskTestSupport.h"
 #include "FatTestSupport.h"
+#include "GptTestSupport.h"
 #include "devices/Device.h"
 #include "devices/DriveList.h"
 #include "util/PartitionTable.h"
@@ -211,6 +212,39 @@ TEST(PartitionTable, DecodesFourEntries) {
         EXPECT_EQ(IsFatPartitionType(static_cast<std::uint8_t>(type)), fat) << type;
         EXPECT_EQ(IsExtendedPartitionType(static_cast<std::uint8_t>(type)), type == 5 || type == 0x0F) << type;
     }
+}
+
+// A GPT behind the protective entry: its FAT partitions follow the MBR's drives in entry
+// order; a partition that a hybrid MBR names too, and one that holds no FAT, give no drive.
+TEST_F(DriveListTest, GptFatPartitionsFollowTheMbrDrivesInEntryOrder) {
+    for (auto& [lba, bytes] : test::GptSectors(device.TotalSectors, {{test::kEfiSystemType, 5000, 7879, "ESP"},
+                                                                     {test::kBasicDataType, 3000, 4999, "A"},
+                                                                     {test::kBasicDataType, 9000, 9999, "empty"},
+                                                                     {test::kBasicDataType, 100, 2979, "hybrid"}}))
+        disk->sector(lba) = bytes;
+    Entry(0, 1, 0x06, 100, 2880);  // the hybrid MBR's own view of the last GPT entry
+    Volume(100, "HYBRID     ");
+    Volume(3000, "DATA       ");
+    Volume(5000, "ESP        ");
+    drives.DetectDrives(device);
+    EXPECT_EQ(Starts(), (std::vector<std::uint32_t>{100, 5000, 3000}));
+    EXPECT_EQ(drives.Items(1)->SectorCount, 2880u);
+    EXPECT_EQ(drives.Items(1)->Name, "ESP        ");
+
+    // The primary header damaged: the same drives through the backup copy.
+    drives.Clear();
+    disk->sector(1)[0x38] ^= 0xFF;
+    drives.DetectDrives(device);
+    EXPECT_EQ(Starts(), (std::vector<std::uint32_t>{100, 5000, 3000}));
+    EXPECT_TRUE(log.contains("the primary GUID partition table is damaged; read the backup copy"));
+}
+
+// The protective entry alone, with no table behind it, adds nothing.
+TEST_F(DriveListTest, ProtectiveEntryWithoutTableAddsNothing) {
+    Entry(0, 0, 0xEE, 1, 1'999'999);
+    Volume(1, "NOTADRIVE  ");
+    drives.DetectDrives(device);
+    EXPECT_EQ(drives.Count(), 0);
 }
 
 }  // namespace
