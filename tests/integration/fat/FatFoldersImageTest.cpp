@@ -124,8 +124,8 @@ TEST_F(FatFoldersImage, DeletedListingAgreesWithTheSleuthKit) {
 TEST_F(FatFoldersImage, DeletedItemsWithNamesAndRatings) {
     const auto r = cli({"ls", "--deleted", "-r"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* expected : {"good  deleted-contiguous.txt", "good  _ONE.TXT", "good  Trash/", "poor  reused-victim",
-                                 "good  Trash/Sub/_eep.txt"})
+    for (const char* expected : {"good 100%  deleted-contiguous.txt", "good 100%  _ONE.TXT", "good       Trash/",
+                                 "poor  88%  reused-victim", "good 100%  Trash/Sub/_eep.txt"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
     EXPECT_EQ(r.out.find("BIG.BIN"), std::string::npos);  // live files are not in Deleted
 }
