@@ -411,8 +411,9 @@ private slots:
                 QTest::mouseClick(fat.Button1, Qt::LeftButton);
             });
             hex ? browser->MenuViewAsHexClick() : browser->MenuViewAsTextClick();
-            QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2"}));
+            QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2", "free clusters only"}));
             QCOMPARE(int(fat.FatChoice), 1);
+            QCOMPARE(int(fat.FatMode), 1);
             const auto viewers = browser->findChildren<FileViewerBox*>();
             QVERIFY(!viewers.isEmpty());
             FileViewerBox* viewer = viewers.last();
@@ -461,6 +462,8 @@ private slots:
             if (!dialog) return;
             poll->stop();
             dialog->EditDeletedCharAnsi->setText("#");
+            QVERIFY(dialog->CheckSearchDeletedFolders->isChecked());
+            dialog->CheckSearchDeletedFolders->setChecked(false);
             const bool nineX = dialog->GroupBoxPhysical9X->isEnabled();
             QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
             QVERIFY(!nineX);  // Linux follows the NT family: the 9x switches are off
@@ -468,6 +471,9 @@ private slots:
         poll->start(10);
         browser->MenuOptionsClick();
         QCOMPARE(browser->Options.DeletedCharAnsi, std::string("#"));
+        QVERIFY(!browser->Options.SearchDeletedFolders);
+        auto* drive = dynamic_cast<TFATdrive*>(browser->CurrentDrive);
+        QVERIFY(drive && !drive->SearchFolderContinuation);  // the open drive follows the switch
         QVERIFY2(captions(browser->listModel()).contains("#ONE.TXT"), qPrintable(captions(browser->listModel()).join(",")));
     }
 

@@ -115,11 +115,14 @@ private slots:
         }
         dialog.RadioMultibyte->setChecked(true);
         dialog.CheckCache->setChecked(false);
+        QVERIFY(dialog.CheckSearchDeletedFolders->isChecked());
+        dialog.CheckSearchDeletedFolders->setChecked(false);
         QFont font("DejaVu Sans", 12);
         dialog.SetSampleFont(font);
         dialog.ReadControls();
         QVERIFY(options.DeletedUseMultiByte);
         QVERIFY(!options.EnableCache);
+        QVERIFY(!options.SearchDeletedFolders);
         QCOMPARE(options.FileListFont.Size, 12);
         QCOMPARE(dialog.EditFont->text(), QString("DejaVu Sans"));
         // "&Save" asks first; No writes nothing.
