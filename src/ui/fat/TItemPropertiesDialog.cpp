@@ -40,6 +40,7 @@ TItemPropertiesDialog::TItemPropertiesDialog(QWidget* parent) : QDialog(parent) 
     grid->addWidget(EditSize, 2, 1);
     LabelRecoverable = new QLabel("Recoverable:");
     TextRecoverable = new QLabel;
+    TextRecoverable->setWordWrap(true);  // the dialog keeps its narrow width
     TextRecoverable->setToolTip("Share of the file's clusters that the FAT marks free, as each way of reading takes them");
     grid->addWidget(LabelRecoverable, 3, 0);
     grid->addWidget(TextRecoverable, 3, 1);
