@@ -5,7 +5,7 @@
 // are live comes back whole over the free clusters only (as icat reads it, where consecutive
 // clusters bring a live file's bytes); and the share of each deleted file's clusters still
 // free tells the whole from the half-overwritten.
-#include "TestSupport.h"
+#include "FixtureImageTest.h"
 
 #include <gtest/gtest.h>
 
@@ -36,25 +36,8 @@ std::map<std::string, long long> filesBelow(const fs::path& top) {
     return files;
 }
 
-struct DeletedFoldersImage : ::testing::Test {
-    fs::path image, tree;
-    std::uint64_t hashBefore = 0;
-    TempDir temp;
-
-    void SetUp() override {
-        std::string why;
-        image = fixtureImage("fat-deleted-folders", &why);
-        if (image.empty()) GTEST_SKIP() << why;
-        tree = image.string() + ".tree";
-        hashBefore = fileHash(image);
-    }
-    void TearDown() override {
-        if (!image.empty()) EXPECT_EQ(fileHash(image), hashBefore) << "the examined image changed";
-    }
-    CommandResult cli(std::vector<std::string> args) {
-        args.insert(args.begin() + 1, image.string());
-        return runCli(args);
-    }
+struct DeletedFoldersImage : FixtureImageTest {
+    void SetUp() override { UseFixture("fat-deleted-folders"); }
     // name -> row of the deleted items directly in a folder of the Deleted tree.
     std::map<std::string, nlohmann::json> deletedIn(int drive, const std::string& folder,
                                                     std::vector<std::string> extra = {}) {
