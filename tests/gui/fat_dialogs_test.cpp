@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tarvik;
@@ -141,6 +142,20 @@ private slots:
         dialog.ComboBoxFAT->setCurrentIndex(-1);
         QCOMPARE(ComboChoice(*dialog.ComboBoxFAT), std::uint8_t(0));
         QVERIFY(!dialog.ComboBoxFAT->isEditable());
+    }
+
+    void fatSelectionOffersTheFreeClustersAndGivesTheirMode() {
+        TFATSelectDialog dialog;
+        dialog.FillModes(2, kFatModeFreeClusters);
+        QCOMPARE(dialog.ComboBoxFAT->count(), 4);
+        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 3);
+        QCOMPARE(dialog.ComboBoxFAT->currentText(), QString("free clusters only"));
+        QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.Button1, Qt::LeftButton); });
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FatChoice, std::uint8_t(3));
+        QCOMPARE(dialog.FatMode, kFatModeFreeClusters);
+        dialog.FillModes(2, 2);  // a FAT copy's mode is its own entry
+        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
     }
 };
 
