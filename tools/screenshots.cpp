@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,11 +179,12 @@ void fatDialogs(const QString& out) {
     properties.EditName->setText("_ONE.TXT");
     properties.EditCluster->setText("12");
     properties.EditSize->setText("700");
+    properties.TextRecoverable->setText("50% consecutive, 100% free clusters only");
     save(properties, out + "/fat-item-properties.png");
     properties.hide();
 
     ui::TDirSelectDialog folder(&browser);
-    folder.ComboBoxFAT->addItems({"no FAT (consecutive)", "FAT 1", "FAT 2"});
+    folder.ComboBoxFAT->addItems({"no FAT (consecutive)", "FAT 1", "FAT 2", "free clusters only"});
     folder.SelectFolder(QDir::tempPath());
     settle(300);  // the folder tree reads its folders in the background
     save(folder, out + "/fat-dir-select.png");

@@ -61,7 +61,7 @@ fat_mode, opened; for another volume file_system
 .TP
 .BR ls ", " find
 path, name, kind, size, modified (ls), cluster (ls), condition (ls), extension, type_name,
-deleted
+deleted, recoverable (ls: the share 0 to 100 of a deleted file's clusters still free)
 .TP
 .B analyse
 sector first, then what the sector holds

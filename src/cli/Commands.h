@@ -63,7 +63,8 @@ namespace tarvik::cli {
 struct FatSourceOptions {
     std::string source;
     int drive = 0;
-    int fatMode = -1;  // -1: the drive's own (live items) or consecutive (deleted items)
+    int fatMode = -1;  // -1: the drive's own (live items) or consecutive (deleted items); 255: free clusters only
+    bool folderSearch = true;  // search the free clusters for the rest of a deleted folder
 };
 
 struct ListOptions {

@@ -67,7 +67,8 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
         *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as a FAT volume" + found;
         return false;
     }
-    if (fatMode) {
+    // Free clusters only is a way to read deleted files; folders keep following the FAT.
+    if (fatMode && *fatMode != kFatModeFreeClusters) {
         if (*fatMode < 0 || *fatMode > out.drive->Layout.NumberOfFats) {
             *error = source + ": --fat-mode " + std::to_string(*fatMode) + ": the volume has " +
                      std::to_string(out.drive->Layout.NumberOfFats) + " FAT copies (0 reads clusters consecutively)";
@@ -86,6 +87,7 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
         std::cerr << "tarvik-cli " << command << ": " << error << "\n";
         return false;
     }
+    out.drive->SearchFolderContinuation = from.folderSearch;
     readFailures.failures = 0;
     return true;
 }

@@ -68,8 +68,8 @@ struct FatSource {
 };
 
 // Opens SOURCE and its drive number driveIndex (0-based, drive-list order); fatMode, when
-// given, replaces the drive's own FAT mode (0 consecutive, k FAT copy k). False with the
-// reason in *error.
+// given, replaces the drive's own FAT mode (0 consecutive, k FAT copy k; free clusters only
+// reads files only and leaves it). False with the reason in *error.
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
                    std::string* error);
 

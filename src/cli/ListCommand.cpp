@@ -1,5 +1,7 @@
 // tarvik-cli ls: a folder of a FAT drive as the browser's list shows it (name, size, date
 // modified, cluster, condition, type; folders first), optionally with every folder below.
+// Beside a deleted file's condition stands the share of its clusters that are still free
+// (Recoverable.h), as --fat-mode reads them (consecutive clusters by default).
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
@@ -8,6 +10,7 @@
 #include "devices/MemoryViews.h"
 #include "fat/DisplayName.h"
 #include "fat/ListRow.h"
+#include "fat/Recoverable.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
 
@@ -21,6 +24,7 @@ namespace {
 struct Lister {
     const ListOptions& options;
     TFATdrive& drive;
+    std::uint8_t fileMode = kFatModeConsecutive;  // how deleted files are read
     int folders = 0;
     VisitedFolders visited;  // each folder once, however many entries lead to it
 
@@ -43,12 +47,20 @@ struct Lister {
             if (sub->Enter(visited)) list(*sub, prefix + DisplayName(sub->Name) + "/", deletedMode);
     }
 
+    // The share of a deleted file's clusters that are free, read as save and cat read it.
+    std::optional<std::uint8_t> recoverable(ListItem& row) {
+        const auto* file = dynamic_cast<const TFATFile*>(row.Data());
+        if (!file || (file->ItemFlags & kItemDeleted) == 0) return std::nullopt;
+        return RecoverableShare(drive, *file, fileMode);
+    }
+
     void print(ListItem& row, const std::string& prefix) {
         const bool isFolder = dynamic_cast<TCustomDirectory*>(row.Data()) != nullptr;
         if (options.json) {
             // The typed values of the row's item; the row's texts are for people.
             const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
             if (!values) return;
+            const auto share = recoverable(row);
             PrintJsonLine({
                 {"path", prefix + values->Name},
                 {"name", values->Name},
@@ -60,6 +72,7 @@ struct Lister {
                 {"extension", values->Folder ? std::string() : ExtensionOf(values->Name)},
                 {"type_name", values->Type},
                 {"deleted", values->Deleted},
+                {"recoverable", share ? nlohmann::ordered_json(*share) : nlohmann::ordered_json(nullptr)},
             });
             return;
         }
@@ -67,9 +80,11 @@ struct Lister {
         if (!values) return;
         const std::string size = isFolder ? "" : std::to_string(values->Size);
         const std::string date = FatDateText(values->Time, values->Date);
-        char columns[128];
-        std::snprintf(columns, sizeof columns, "%10s  %-19s  %9u  %-4s  ", size.c_str(), date.empty() ? "-" : date.c_str(),
-                      values->Cluster, row.SubItem(3).c_str());
+        const auto share = recoverable(row);
+        const std::string percent = share ? std::to_string(*share) + "%" : "";
+        char columns[160];
+        std::snprintf(columns, sizeof columns, "%10s  %-19s  %9u  %-4s %4s  ", size.c_str(),
+                      date.empty() ? "-" : date.c_str(), values->Cluster, row.SubItem(3).c_str(), percent.c_str());
         std::cout << columns << PrintableText(prefix + values->Name) << (isFolder ? "/" : "") << "  ["
                   << PrintableText(values->Type) << "]\n";
     }
@@ -101,7 +116,9 @@ int runList(const ListOptions& options) {
                   << (item ? located.rest + " is a file, not a folder" : error) << "\n";
         code = exitSomeFailed;
     } else {
-        Lister lister{options, *source.drive, 0, {}};
+        const std::uint8_t fileMode =
+            options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode) : kFatModeConsecutive;
+        Lister lister{options, *source.drive, fileMode, 0, {}};
         // Printed paths start as the given one did, with its tree name or without, so that
         // save and cat take them with the same options.
         const std::string& path = options.path;

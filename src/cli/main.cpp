@@ -2,6 +2,7 @@
 #include "cli/CliReadErrorPrompt.h"
 #include "cli/Commands.h"
 #include "cli/NearestName.h"
+#include "fat/FatMode.h"
 #include "ports/ScopedPort.h"
 
 #include <CLI/CLI.hpp>
@@ -23,6 +24,19 @@ const CLI::Validator kFromZero(
         return "must be a whole number from 0 on, not " + text;
     },
     "NONNEGATIVE");
+
+// --fat-mode: a FAT copy's number, 0 for consecutive clusters, or "free" for the free clusters only.
+const CLI::Validator kFatModeWord(
+    [](std::string& text) -> std::string {
+        if (text == "free") {
+            text = std::to_string(tarvik::kFatModeFreeClusters);
+            return {};
+        }
+        std::string number = text;
+        const std::string problem = kFromZero(number);
+        return problem.empty() ? problem : "must be 0, a FAT copy's number or free, not " + text;
+    },
+    "0|K|free");
 
 }  // namespace
 
@@ -99,16 +113,20 @@ int main(int argc, char** argv) {
         "sysinfo", "Show the system information report: hardware, software, drives, environment (secrets masked)");
     sysinfoCommand->add_flag("--json", sysinfo.json, "One JSON object per line");
 
-    // The FAT commands share SOURCE, --drive and --fat-mode.
+    // The FAT commands share SOURCE, --drive, --fat-mode and --no-folder-search.
     const auto addFatSource = [](CLI::App* command, FatSourceOptions& from, bool withFatMode) {
         command->add_option("SOURCE", from.source, "Disk or volume image, or block device")->required();
         command->add_option("--drive", from.drive, "The Nth FAT drive of the source, from 0 (default 0)")
             ->check(kFromZero);
         if (withFatMode)
             command->add_option("--fat-mode", from.fatMode,
-                                "How clusters are followed: 0 consecutively, K through FAT copy K "
-                                "(default: the drive's FAT for live items, consecutive for deleted ones)")
-                ->check(kFromZero);
+                                "How a file's clusters are followed: 0 consecutively, K through FAT copy K, free "
+                                "over the clusters the FAT marks free only (default: the drive's FAT for live "
+                                "items, consecutive for deleted ones)")
+                ->transform(kFatModeWord);
+        command->add_flag("!--no-folder-search", from.folderSearch,
+                          "Read a deleted folder only from its first cluster on, without searching the free "
+                          "clusters for the rest of its entries");
     };
 
     ListOptions list;

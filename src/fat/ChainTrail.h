@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
 
 namespace tarvik::fat {
@@ -31,6 +32,18 @@ public:
         const std::uint32_t last = joinsNext ? next->second : cluster;
         if (joinsNext) runs_.erase(next);
         runs_.emplace(cluster, last);
+    }
+    // Adds the clusters First to Last, joining them to the runs they touch or overlap.
+    void addRun(std::uint32_t first, std::uint32_t last) {
+        if (last < first) return;
+        auto it = runs_.upper_bound(first);
+        if (it != runs_.begin() && std::uint64_t(std::prev(it)->second) + 1 >= first) --it;
+        while (it != runs_.end() && it->first <= std::uint64_t(last) + 1) {
+            first = std::min(first, it->first);
+            last = std::max(last, it->second);
+            it = runs_.erase(it);
+        }
+        runs_.emplace(first, last);
     }
     std::size_t runs() const { return runs_.size(); }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarvik::fat {
 
@@ -26,6 +27,9 @@ struct TDirCursor {
     // Entries handed out by the folder reader; a folder holds at most kMaxFolderEntries, so a
     // walk that meets no end entry stops there.
     std::uint32_t EntriesRead = 0;
+    // The clusters of a folder the FAT no longer links (a deleted one), in order: the walk
+    // moves along them and ends after the last. Not owned.
+    const std::vector<std::uint32_t>* Route = nullptr;
 };
 
 // 65536 entries of 32 bytes: the most a FAT folder can hold (2 MiB).

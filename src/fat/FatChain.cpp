@@ -7,6 +7,9 @@
 // chain that ends early or links nowhere is followed exactly as it would be sector by sector.
 // Pieces of sectors (a start or an end inside a sector) go through the one-sector stream cache.
 //
+// Read over the free clusters only, the clusters after the first are the next ones the
+// first FAT marks free: ascending, like consecutive reading, so neither can loop.
+//
 // A file's size can claim more than its chain holds: the chain ends, links to no cluster,
 // leads back to a cluster it passed, or (read consecutively) runs off the volume. The reader
 // then stops after the last real cluster and says why, rather than repeating clusters up to a
@@ -50,6 +53,10 @@ bool TFATdrive::InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosit
 TFATdrive::ChainLink TFATdrive::ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode) {
     if (Mode == kFatModeConsecutive)
         return Layout.ValidCluster(std::uint64_t(Cluster) + 1) ? ChainLink{Cluster + 1} : ChainLink{0, ChainCut::OffVolume};
+    if (Mode == kFatModeFreeClusters) {
+        const auto next = NextFreeCluster(Cluster);
+        return next ? ChainLink{*next} : ChainLink{0, ChainCut::OffVolume};
+    }
     const std::uint32_t next = GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
     if (IsEndOfChain(next)) return {0, ChainCut::Ended};
     if (!Layout.ValidCluster(next)) return {0, ChainCut::BadLink};
@@ -88,7 +95,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
                 index = 0;
                 ChainLink link = ChainStep(P, cluster, Mode);
                 // The run's own clusters are not in P.Passed until it is read.
-                if (link.Cut == ChainCut::None && Mode != kFatModeConsecutive && link.Next >= P.CurrentCluster &&
+                if (link.Cut == ChainCut::None && FollowsFatCopy(Mode) && link.Next >= P.CurrentCluster &&
                     link.Next <= cluster)
                     link.Cut = ChainCut::Looped;
                 if (link.Cut != ChainCut::None) {
@@ -116,7 +123,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             Got += static_cast<std::uint32_t>(bytes);
             remaining -= static_cast<std::uint32_t>(bytes);
             P.CurrentCluster = cluster;
-            if (Mode != kFatModeConsecutive)
+            if (FollowsFatCopy(Mode))
                 for (const std::uint32_t c : entered) P.Passed.add(c);
             sectorIndex = index;
             if (cut != ChainCut::None) {
@@ -149,7 +156,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
                 break;
             }
             P.CurrentCluster = link.Next;
-            if (Mode != kFatModeConsecutive) P.Passed.add(link.Next);
+            if (FollowsFatCopy(Mode)) P.Passed.add(link.Next);
         }
     }
     return true;
@@ -166,7 +173,7 @@ bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mod
     while (n > 0 && Analyser.ClassifyFatEntry(Layout.FatType, c) != feEnd) {
         // Off the volume, a FAT gives only the error value 0 from here on, which never ends
         // the walk: the seek succeeds, without millions of lookups of a huge file.
-        if (Mode > 0 && chainLeft) {
+        if (FollowsFatCopy(Mode) && chainLeft) {
             n = 0;
             break;
         }
@@ -182,7 +189,7 @@ bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mod
     P.Position = Pos;
     // A seek past the chain's end leaves nothing to read. The clusters before the landing
     // place are not remembered: a loop through them is found one round later.
-    P.Cut = !chainLeft ? ChainCut::None : Mode == kFatModeConsecutive ? ChainCut::OffVolume : ChainCut::Ended;
+    P.Cut = !chainLeft ? ChainCut::None : FollowsFatCopy(Mode) ? ChainCut::Ended : ChainCut::OffVolume;
     P.Passed.clear();
     P.Passed.add(standOn);
     return true;

@@ -101,6 +101,9 @@ void TFATdrive::resetCaches() {
     fatCached_.reset();
     dirCached_.reset();
     streamCached_.reset();
+    folderRoutes_.clear();
+    firstClusterOnly_.clear();
+    continuationOwners_.clear();
 }
 
 // The lost-data search comes with its own code; until then the Lost folder stays empty.

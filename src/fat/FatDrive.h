@@ -13,8 +13,10 @@
 #include "fat/FatAnalyser.h"
 #include "fat/FatBootRecord.h"
 #include "fat/FatEntry.h"
+#include "fat/FatMode.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -43,8 +45,6 @@ struct TChainPosition {
     bool CutShort() const { return Cut != ChainCut::None && Position < Size; }
 };
 
-// How clusters are followed: 0 consecutively, k >= 1 through FAT copy k.
-inline constexpr std::uint8_t kFatModeConsecutive = 0;
 
 class TFATFile;
 class TFATDirectory;
@@ -79,6 +79,9 @@ public:
 
     std::uint8_t FatMode = kFatModeConsecutive;
     bool SkipBadClusters = false;
+    // A deleted folder whose first cluster is full goes on in the free clusters that fit it
+    // (DeletedFolderRoute); off, it ends with its first cluster, or is read consecutively.
+    bool SearchFolderContinuation = true;
     std::array<std::uint8_t, fat::kBootRecordBytes> BootRecord{};
     // FatType, TotalSectors, BytesPerCluster, RootCluster, RootDirSectors, RootSector,
     // FatSize, FatAreaSize, FirstDataSector, DataSectors, ClusterCount.
@@ -98,8 +101,13 @@ public:
     // The FAT (FatTable.cpp).
     std::uint32_t GetFatEntry(std::uint32_t N, std::uint8_t Copy);
     bool IsEndOfChain(std::uint32_t Value) const { return fat::IsEndOfChain(Layout.FatType, Value); }
-    // The next cluster after Cluster by a FAT mode: Cluster + 1, or the entry of FAT copy k.
+    // The next cluster after Cluster by a FAT mode: Cluster + 1, the entry of FAT copy k, or
+    // the next cluster the first FAT marks free (a number past the volume when none is left).
     std::uint32_t NextCluster(std::uint32_t Cluster, std::uint8_t Mode);
+    // The first cluster after Cluster that the first FAT marks free; nothing when none is left.
+    std::optional<std::uint32_t> NextFreeCluster(std::uint32_t Cluster);
+    // Whether the first FAT marks Cluster free (false for a number off the volume).
+    bool IsFreeCluster(std::uint32_t Cluster);
 
     // The directory cursor, following clusters by the drive's FatMode (FatTable.cpp).
     bool ReadDataSector(fat::TDirCursor& Cursor, std::span<std::uint8_t> Buffer);
@@ -112,6 +120,16 @@ public:
                       std::array<std::uint8_t, 32>& Entry);
     // Joins the long-name run that starts at Entry; Entry is then the entry that ended it.
     bool ReadLongName(fat::TDirCursor& Index, std::string& Name, std::array<std::uint8_t, 32>& Entry);
+
+    // The clusters of the deleted folder that starts at FirstCluster, in reading order: the
+    // first, then those the continuation search found (DeletedFolderRoute.cpp). With the
+    // search off, the first cluster alone when FatMode follows a FAT copy, and null (read
+    // consecutively) otherwise; null as well when FirstCluster lies off the volume. Found
+    // once per folder; a cluster one folder took is not given to another.
+    const std::vector<std::uint32_t>* DeletedFolderRoute(std::uint32_t FirstCluster);
+    // Free clusters read at most after each cluster found, and in all for one folder.
+    static constexpr std::uint32_t kContinuationWindow = 256;
+    static constexpr std::uint32_t kContinuationBudget = 4096;
 
     // The chain reader (FatChain.cpp).
     bool InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosition& P);
@@ -175,6 +193,11 @@ private:
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
     bool logCursorStep(const fat::CursorStep& step, const char* operation);
+    std::uint32_t routeNext(const fat::TDirCursor& cursor, std::uint32_t cluster);
+    // The continuation search's reads and claims (DeletedFolderRoute.cpp).
+    bool readCluster(std::uint32_t Cluster, std::vector<std::uint8_t>& Bytes);
+    void claimEntriesOf(std::span<const std::uint8_t> Cluster, fat::ChainTrail& Claimed);
+    bool subfoldersPointBack(std::span<const std::uint8_t> Cluster, std::uint32_t Folder);
 
     bool readable_ = false;
     UnreadSectors unread_;
@@ -185,6 +208,9 @@ private:
     std::optional<std::uint32_t> dirCached_;
     std::array<std::uint8_t, fat::kFatSectorBytes> streamBuffer_{};
     std::optional<std::uint32_t> streamCached_;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> folderRoutes_;  // by first cluster
+    std::map<std::uint32_t, std::vector<std::uint32_t>> firstClusterOnly_;
+    std::map<std::uint32_t, std::uint32_t> continuationOwners_;        // cluster -> folder's first
 };
 
 // The drive class the drive list makes its drives with.

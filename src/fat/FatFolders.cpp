@@ -33,6 +33,16 @@ std::uint8_t rateDeleted(TFATdrive& drive, std::uint32_t firstCluster) {
     return drive.Analyser.ClassifyFatEntry(drive.Layout.FatType, value) == feFree ? kConditionGood : kConditionPoor;
 }
 
+// A deleted folder is read along the clusters its continuation search found.
+TDirCursor startCursor(const TFATDirectory& folder, TFATdrive& drive) {
+    TDirCursor cursor;
+    cursor.Cluster = folder.FirstCluster;
+    cursor.Sector = folder.FirstSector;
+    if ((folder.ItemFlags & kItemDeleted) != 0 && folder.FirstCluster != 0)
+        cursor.Route = drive.DeletedFolderRoute(folder.FirstCluster);
+    return cursor;
+}
+
 std::string withSlash(const std::string& name, const std::string& rest) { return DisplayName(name) + "/" + rest; }
 
 }  // namespace
@@ -58,9 +68,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             1);
         return;
     }
-    TDirCursor cursor;
-    cursor.Cluster = FirstCluster;
-    cursor.Sector = FirstSector;
+    TDirCursor cursor = startCursor(*this, *drive);
     std::string name;
     std::array<std::uint8_t, 32> entry{};
     while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {
@@ -114,9 +122,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
 bool TFATDirectory::HasSubfolders(bool IncludeDeleted) {
     auto* drive = dynamic_cast<TFATdrive*>(Drive);
     if (!drive) return false;
-    TDirCursor cursor;
-    cursor.Cluster = FirstCluster;
-    cursor.Sector = FirstSector;
+    TDirCursor cursor = startCursor(*this, *drive);
     std::string name;
     std::array<std::uint8_t, 32> entry{};
     while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {

@@ -178,19 +178,20 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
 void TFATdrive::SaveSelected(ListSink& ListView) {
     SaveTargetDialog* dialog = CurrentSaveTargetDialog();
     if (!dialog) return;
-    std::vector<std::string> choices{"no FAT (consecutive)"};
-    for (std::uint32_t n = 1; n <= Layout.NumberOfFats; ++n) choices.push_back("FAT " + std::to_string(n));
+    const std::uint8_t copies = Layout.NumberOfFats;
+    const std::vector<std::string> choices = FatModeChoices(copies, true);
     const bool deletedMode = ListView.DeletedMode();
     const std::uint8_t preset = deletedMode ? kFatModeConsecutive : FatMode;
-    const auto choice = dialog->ChooseTarget(choices, preset);
+    const auto choice = dialog->ChooseTarget(choices, static_cast<std::uint8_t>(ChoiceOfFatMode(preset, copies, true)));
     if (!choice) return;
+    const std::uint8_t mode = FatModeOfChoice(choice->FatMode, copies, true);
     std::vector<TItem*> items;
     for (std::size_t i = 0; i < ListView.Count(); ++i) {
         ListItem* row = ListView.Item(i);
         if (row && row->Selected() && row->Data()) items.push_back(row->Data());
     }
     dialog->SetBrowserEnabled(false);
-    SaveItems(items, choice->Folder.substr(0, 4096), choice->FatMode, deletedMode, dialog->SaveProgress());
+    SaveItems(items, choice->Folder.substr(0, 4096), mode, deletedMode, dialog->SaveProgress());
     dialog->SetBrowserEnabled(true);
 }
 

@@ -79,7 +79,32 @@ std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
 
 std::uint32_t TFATdrive::NextCluster(std::uint32_t Cluster, std::uint8_t Mode) {
     if (Mode == kFatModeConsecutive) return Cluster + 1;
+    if (Mode == kFatModeFreeClusters) {
+        if (!Layout.ValidCluster(Cluster)) return Cluster + 1;
+        return NextFreeCluster(Cluster).value_or(static_cast<std::uint32_t>(Layout.MaxCluster() + 1));
+    }
     return GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
+}
+
+bool TFATdrive::IsFreeCluster(std::uint32_t Cluster) {
+    return Layout.ValidCluster(Cluster) && ClassifyFatEntry(Layout.FatType, GetFatEntry(Cluster, 0)) == feFree;
+}
+
+std::optional<std::uint32_t> TFATdrive::NextFreeCluster(std::uint32_t Cluster) {
+    // Entries are read through the one-sector FAT cache: a run of taken clusters costs one
+    // read per FAT sector.
+    for (std::uint64_t c = std::uint64_t(Cluster) + 1; c <= Layout.MaxCluster(); ++c)
+        if (IsFreeCluster(static_cast<std::uint32_t>(c))) return static_cast<std::uint32_t>(c);
+    return std::nullopt;
+}
+
+std::uint32_t TFATdrive::routeNext(const TDirCursor& cursor, std::uint32_t cluster) {
+    if (!cursor.Route) return NextCluster(cluster, FatMode);
+    const auto& route = *cursor.Route;
+    const auto at = std::find(route.begin(), route.end(), cluster);
+    // Past the route's last cluster the folder has no more: an end-of-chain value of every FAT type.
+    constexpr std::uint32_t kEndOfRoute = 0x0FFFFFFF;
+    return at == route.end() || std::next(at) == route.end() ? kEndOfRoute : *std::next(at);
 }
 
 bool TFATdrive::logCursorStep(const CursorStep& step, const char* operation) {
@@ -105,7 +130,7 @@ bool TFATdrive::logCursorStep(const CursorStep& step, const char* operation) {
 bool TFATdrive::ReadDataSector(TDirCursor& Cursor, std::span<std::uint8_t> Buffer) {
     if (!readable_) return false;
     const CursorStep step =
-        StepDataSector(Cursor, Layout, [this](std::uint32_t c) { return NextCluster(c, FatMode); });
+        StepDataSector(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return routeNext(Cursor, c); });
     if (!logCursorStep(step, "ReadDataSec")) return false;
     readCached(step.sector, dirCached_, dirBuffer_);
     std::memcpy(Buffer.data(), dirBuffer_.data(), std::min(Buffer.size(), dirBuffer_.size()));
@@ -114,7 +139,7 @@ bool TFATdrive::ReadDataSector(TDirCursor& Cursor, std::span<std::uint8_t> Buffe
 
 bool TFATdrive::ReadNextEntry(TDirCursor& Cursor, std::span<std::uint8_t, 32> Entry) {
     if (!readable_) return false;
-    const CursorStep step = StepEntry(Cursor, Layout, [this](std::uint32_t c) { return NextCluster(c, FatMode); });
+    const CursorStep step = StepEntry(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return routeNext(Cursor, c); });
     if (!logCursorStep(step, "GetNextRecord")) return false;
     readCached(step.sector, dirCached_, dirBuffer_);
     std::memcpy(Entry.data(), dirBuffer_.data() + step.offset, Entry.size());

@@ -23,6 +23,8 @@ struct Setting {
     RegValue::Type type;
     std::function<RegValue(const TOptions&)> get;
     std::function<void(TOptions&, const RegValue&)> set;
+    // Added after keys were written without it: missing, it keeps its default silently.
+    bool later = false;
 };
 
 Setting flag(const char* name, bool TOptions::*field) {
@@ -46,6 +48,11 @@ Setting fontNumber(const char* name, T TFontSpec::*field) {
             [field](TOptions& o, const RegValue& v) { o.FileListFont.*field = static_cast<T>(v.dword); }};
 }
 
+Setting later(Setting setting) {
+    setting.later = true;
+    return setting;
+}
+
 const std::vector<Setting>& settings() {
     static const std::vector<Setting> table = {
         flag("UseINT13", &TOptions::UseINT13),
@@ -67,6 +74,7 @@ const std::vector<Setting>& settings() {
         text("DeletedCharMultibyte", &TOptions::DeletedCharMultibyte),
         flag("DeletedUseMultiByte", &TOptions::DeletedUseMultiByte),
         flag("FindLostFiles", &TOptions::FindLostFiles),
+        later(flag("SearchDeletedFolders", &TOptions::SearchDeletedFolders)),
     };
     return table;
 }
@@ -77,6 +85,7 @@ void TOptions::Load(platform::Registry& registry) {
     if (!registry.keyExists(RegHive::CurrentUser, kOptionsKey)) return;
     for (const Setting& s : settings()) {
         const auto value = registry.readValue(RegHive::CurrentUser, kOptionsKey, s.name);
+        if (!value && s.later) continue;
         if (!value && s.type == RegValue::Type::String) {
             s.set(*this, RegValue{RegValue::Type::String, {}, 0});
             continue;

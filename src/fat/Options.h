@@ -37,6 +37,10 @@ public:
     std::string DeletedCharMultibyte = "__";
     bool DeletedUseMultiByte = false;
     bool FindLostFiles = true;
+    // A deleted folder whose first cluster is full is followed into the free clusters that
+    // fit it (TFATdrive::SearchFolderContinuation). Stored after the others; a key without it
+    // keeps the default.
+    bool SearchDeletedFolders = true;
     // Lines up to this level reach the log; neither stored nor shown.
     int LogLevel = 3;
 

@@ -34,15 +34,16 @@ bool validDate(std::uint16_t date) {
     return date == 0 || ((date & 0x1F) >= 1 && month >= 1 && month <= 12);
 }
 
-bool plausibleEntry(EntryBytes e, std::uint32_t dataSectors, std::uint32_t clusterCount) {
+bool plausibleEntry(EntryBytes e, std::uint32_t dataSectors, std::uint32_t clusterCount, bool emptyFiles = false) {
     const ByteView v(e);
     for (std::size_t i = 0; i < 11; ++i)
         if (!validNameByte(e[i], i == 0)) return false;
     const std::uint8_t attributes = e[11];
     const std::uint32_t cluster = std::uint32_t(v.u16or0(20)) << 16 | v.u16or0(26);
+    const bool emptyFile = emptyFiles && cluster == 0 && v.u32or0(28) == 0 && (attributes & kAttrFolder) == 0;
     if (attributes & kAttrVolumeLabel) {
         if (cluster != 0) return false;
-    } else if (cluster < 2 || cluster > std::uint64_t(clusterCount) + 1) {
+    } else if (!emptyFile && (cluster < 2 || cluster > std::uint64_t(clusterCount) + 1)) {
         return false;
     }
     if (attributes & 0xC0) return false;
@@ -127,6 +128,23 @@ bool CheckDirectoryEntries(std::span<const std::uint8_t> Buffer, std::uint32_t D
         if (!plausibleEntry(entry, DataSectors, ClusterCount)) return false;
     }
     return true;
+}
+
+std::size_t CheckFolderEntriesToEnd(std::span<const std::uint8_t> Buffer, std::uint32_t DataSectors,
+                                    std::uint32_t ClusterCount) {
+    bool inLongName = false;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at + kDirEntryBytes <= Buffer.size(); at += kDirEntryBytes, ++count) {
+        const EntryBytes entry = Buffer.subspan(at).first<kDirEntryBytes>();
+        if (IsEndOfFolder(entry)) break;
+        if (IsLongNamePiece(entry) && ((entry[0] & kLongNameFirst) != 0 || inLongName)) {
+            inLongName = true;
+            continue;
+        }
+        inLongName = false;
+        if (!plausibleEntry(entry, DataSectors, ClusterCount, true)) return 0;
+    }
+    return count;
 }
 
 bool IsVolumeLabelEntry(EntryBytes Entry) {

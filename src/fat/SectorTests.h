@@ -29,6 +29,13 @@ bool NextBufferEntry(std::span<const std::uint8_t> Buffer, std::span<std::uint8_
 bool CheckDirectoryEntries(std::span<const std::uint8_t> Buffer, std::uint32_t DataSectors,
                            std::uint32_t ClusterCount);
 
+// The entries of a folder cluster up to its first end entry (byte 0 = 0) pass the entry rules
+// of CheckDirectoryEntries, where a file without clusters (first cluster 0, size 0) passes as
+// well. Returns how many entries come before the end (all of Buffer's when none ends it); 0
+// when one fails or the first is an end entry.
+std::size_t CheckFolderEntriesToEnd(std::span<const std::uint8_t> Buffer, std::uint32_t DataSectors,
+                                    std::uint32_t ClusterCount);
+
 // A label entry: not a long-name piece, the label attribute, no cluster, and byte 0 with bit
 // 0x40 (letters have it), which keeps deleted and end entries out.
 bool IsVolumeLabelEntry(EntryBytes Entry);

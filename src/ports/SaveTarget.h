@@ -15,7 +15,7 @@ class Progress;
 
 struct SaveTarget {
     std::string Folder;       // an existing folder on another disk; "/" is appended when missing
-    std::uint8_t FatMode = 0; // index into the choices: 0 consecutive clusters, k FAT copy k
+    std::uint8_t FatMode = 0; // index into the choices (FatModeChoices): 0 consecutive, k FAT copy k, then free clusters only
 };
 
 class SaveTargetDialog {
@@ -23,7 +23,7 @@ public:
     virtual ~SaveTargetDialog() = default;
 
     // Asks for the target folder and the FAT mode. Choices holds "no FAT (consecutive)",
-    // "FAT 1", ...; Preset is the index chosen at first. Nothing when the user cancels.
+    // "FAT 1", ..., "free clusters only"; Preset is the index chosen at first. Nothing when the user cancels.
     virtual std::optional<SaveTarget> ChooseTarget(const std::vector<std::string>& Choices,
                                                    std::uint8_t Preset) = 0;
     // The progress display of the run; null: the save runs without one.

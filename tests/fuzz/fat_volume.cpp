@@ -6,6 +6,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "fat/FatStream.h"
+#include "fat/Recoverable.h"
 #include "platform/ByteSource.h"
 
 #include <memory>
@@ -23,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> buffer(4096);
     const auto readFile = [&](TItem& item) {
         if (auto* file = dynamic_cast<TFATFile*>(&item))
-            for (const std::uint8_t mode : {std::uint8_t(1), kFatModeConsecutive}) {
+            for (const std::uint8_t mode : {std::uint8_t(1), kFatModeConsecutive, kFatModeFreeClusters}) {
                 TFATStream stream(drive, mode, file->Size, file->FirstCluster);
                 (void)stream.Read(buffer);
+                (void)RecoverableShare(drive, *file, mode);
             }
         return true;
     };

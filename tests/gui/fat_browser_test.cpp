@@ -418,8 +418,9 @@ private slots:
                            : viewer.RichEdit1->toPlainText();
             });
             hex ? browser->MenuViewAsHexClick() : browser->MenuViewAsTextClick();
-            QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2"}));
+            QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2", "free clusters only"}));
             QCOMPARE(int(fat.FatChoice), 1);
+            QCOMPARE(int(fat.FatMode), 1);
             if (hex)
                 QVERIFY2(text.startsWith("4E\t45\t57\t2E\t54\t58\t54"), qPrintable(text));  // "NEW.TXT"
             else
@@ -463,6 +464,8 @@ private slots:
             if (!dialog) return;
             poll->stop();
             dialog->EditDeletedCharAnsi->setText("#");
+            QVERIFY(dialog->CheckSearchDeletedFolders->isChecked());
+            dialog->CheckSearchDeletedFolders->setChecked(false);
             const bool nineX = dialog->GroupBoxPhysical9X->isEnabled();
             QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
             QVERIFY(!nineX);  // Linux follows the NT family: the 9x switches are off
@@ -470,6 +473,9 @@ private slots:
         poll->start(10);
         browser->MenuOptionsClick();
         QCOMPARE(browser->Options.DeletedCharAnsi, std::string("#"));
+        QVERIFY(!browser->Options.SearchDeletedFolders);
+        auto* drive = dynamic_cast<TFATdrive*>(browser->CurrentDrive);
+        QVERIFY(drive && !drive->SearchFolderContinuation);  // the open drive follows the switch
         QVERIFY2(captions(browser->listModel()).contains("#ONE.TXT"), qPrintable(captions(browser->listModel()).join(",")));
     }
 

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tarvik;
@@ -112,11 +113,14 @@ private slots:
         }
         dialog.RadioMultibyte->setChecked(true);
         dialog.CheckCache->setChecked(false);
+        QVERIFY(dialog.CheckSearchDeletedFolders->isChecked());
+        dialog.CheckSearchDeletedFolders->setChecked(false);
         QFont font("DejaVu Sans", 12);
         dialog.SetSampleFont(font);
         dialog.ReadControls();
         QVERIFY(options.DeletedUseMultiByte);
         QVERIFY(!options.EnableCache);
+        QVERIFY(!options.SearchDeletedFolders);
         QCOMPARE(options.FileListFont.Size, 12);
         QCOMPARE(dialog.EditFont->text(), QString("DejaVu Sans"));
         // "&Save" asks first; No writes nothing.
@@ -158,6 +162,20 @@ private slots:
         QCOMPARE(gptRows.size(), 2);
         QVERIFY(gptRows[0].startsWith("GPTFAT32"));
         QVERIFY(gptRows[1].startsWith("GPTFAT16"));
+    }
+
+    void fatSelectionOffersTheFreeClustersAndGivesTheirMode() {
+        TFATSelectDialog dialog;
+        dialog.FillModes(2, kFatModeFreeClusters);
+        QCOMPARE(dialog.ComboBoxFAT->count(), 4);
+        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 3);
+        QCOMPARE(dialog.ComboBoxFAT->currentText(), QString("free clusters only"));
+        QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.Button1, Qt::LeftButton); });
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FatChoice, std::uint8_t(3));
+        QCOMPARE(dialog.FatMode, kFatModeFreeClusters);
+        dialog.FillModes(2, 2);  // a FAT copy's mode is its own entry
+        QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
     }
 };
 

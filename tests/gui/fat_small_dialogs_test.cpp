@@ -179,6 +179,7 @@ private slots:
             dialog.ItemSize = 1;
             dialog.ItemCluster = 2;
             whenShown(dialog, [&] {
+                QVERIFY(!dialog.TextRecoverable->isVisibleTo(&dialog));  // not rated: no line
                 QCOMPARE(dialog.EditName->text(), QString("OLD"));
                 QCOMPARE(dialog.EditSize->text(), QString("1"));
                 QCOMPARE(dialog.EditCluster->text(), QString("2"));
@@ -228,6 +229,10 @@ private slots:
             QCOMPARE(dialog.windowTitle(), QString("Item properties"));
             QCOMPARE(dialog.EditName->text(), QString("_ONE.TXT"));
             QCOMPARE(dialog.EditSize->text(), QString("700"));
+            // A deleted file shows the share of its clusters still free, read both ways.
+            QVERIFY(dialog.TextRecoverable->isVisibleTo(&dialog));
+            QVERIFY2(dialog.TextRecoverable->text().endsWith("% free clusters only"),
+                     qPrintable(dialog.TextRecoverable->text()));
             dialog.EditName->setText("Found.txt");
             dialog.EditCluster->setText(QString::number(oldCluster));
             dialog.EditSize->setText("1000 bytes");
@@ -248,9 +253,10 @@ private slots:
         whenShown(folder, [&] {
             QVERIFY(folder.SelectFolder(QString::fromStdString(target.path().string())));
             QCOMPARE(folder.Label2->text(), QString::fromStdString(target.path().string()) + "/");
-            QCOMPARE(folder.ComboBoxFAT->count(), 3);
+            QCOMPARE(folder.ComboBoxFAT->count(), 4);
             QCOMPARE(folder.ComboBoxFAT->itemText(0), QString("no FAT (consecutive)"));
             QCOMPARE(folder.ComboBoxFAT->itemText(2), QString("FAT 2"));
+            QCOMPARE(folder.ComboBoxFAT->itemText(3), QString("free clusters only"));
             QCOMPARE(folder.ComboBoxFAT->currentIndex(), 0);  // under Deleted: consecutive clusters
             QTest::mouseClick(folder.ButtonOK, Qt::LeftButton);
         });

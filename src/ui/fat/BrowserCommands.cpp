@@ -6,6 +6,7 @@
 #include "devices/Device.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
+#include "fat/Recoverable.h"
 #include "platform/Desktop.h"
 #include "ports/CurrentDialogs.h"
 #include "ui/TAboutDialog.h"
@@ -46,6 +47,11 @@ void TMainForm_FAT::MenuPropertiesClick() {
     dialog.ItemSize = file ? file->Size : 0;
     dialog.ItemCluster = file ? file->FirstCluster : folder->FirstCluster;
     dialog.SizeEditable = file != nullptr;  // a folder's size is ignored
+    auto* drive = file ? dynamic_cast<TFATdrive*>(file->Drive) : nullptr;
+    if (drive && (file->ItemFlags & kItemDeleted) != 0) {
+        dialog.RecoverableConsecutive = RecoverableShare(*drive, *file, kFatModeConsecutive);
+        dialog.RecoverableFree = RecoverableShare(*drive, *file, kFatModeFreeClusters);
+    }
     if (!dialog.Execute()) return;
     if (file) {
         file->SetName(dialog.ItemName);
@@ -65,17 +71,13 @@ void TMainForm_FAT::ViewAs(bool hex) {
     if (!drive || selected.size() != 1) return;
     auto* file = dynamic_cast<TFATFile*>(selected.front()->Data());
     if (!file) return;
-    QComboBox& combo = *fatSelect_->ComboBoxFAT;
-    combo.clear();
-    combo.addItem("no FAT (consecutive)");
-    for (int k = 1; k <= drive->BootRecord[16]; ++k) combo.addItem(QString("FAT %1").arg(k));
     const bool deleted = InDeletedBranch(nodeOf(TreeView->currentItem()));
-    combo.setCurrentIndex(deleted || drive->FatMode >= combo.count() ? 0 : drive->FatMode);
+    fatSelect_->FillModes(drive->BootRecord[16], deleted ? kFatModeConsecutive : drive->FatMode);
     if (!fatSelect_->Execute()) return;
     if (hex)
-        viewer_->ShowHex(*drive, DisplayNameOf(file), fatSelect_->FatChoice, file->Size, file->FirstCluster);
+        viewer_->ShowHex(*drive, DisplayNameOf(file), fatSelect_->FatMode, file->Size, file->FirstCluster);
     else
-        viewer_->ShowText(*drive, DisplayNameOf(file), fatSelect_->FatChoice, file->Size, file->FirstCluster);
+        viewer_->ShowText(*drive, DisplayNameOf(file), fatSelect_->FatMode, file->Size, file->FirstCluster);
 }
 
 void TMainForm_FAT::MenuViewAsHexClick() { ViewAs(true); }
@@ -116,6 +118,8 @@ void TMainForm_FAT::MenuFindClick() {
 
 void TMainForm_FAT::ApplyOptions() {
     tarvik::ApplyOptions(Options, *Devices.Cache);
+    // Folders read from now on follow the switch; those already read keep their items.
+    if (auto* fat = dynamic_cast<TFATdrive*>(CurrentDrive)) fat->SearchFolderContinuation = Options.SearchDeletedFolders;
     const QFont font = FontOf(Options.FileListFont, QApplication::font());
     TreeView->setFont(font);
     ListView1->setFont(font);

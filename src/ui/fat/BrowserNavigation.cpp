@@ -108,6 +108,7 @@ void TMainForm_FAT::OpenDrive(int Index, std::uint8_t FatChoice, bool SkipBad) {
         // The choice can only name "no" or a copy the boot record has.
         fat->FatMode = FatChoice <= fat->BootRecord[16] ? FatChoice : kFatModeConsecutive;
         fat->SkipBadClusters = SkipBad;
+        fat->SearchFolderContinuation = Options.SearchDeletedFolders;
     }
     StatusBar3->setText("Folders");
     Log("drive selected: " + drive->Name, 1);

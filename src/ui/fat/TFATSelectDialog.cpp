@@ -1,5 +1,7 @@
 #include "ui/fat/TFATSelectDialog.h"
 
+#include "fat/FatMode.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,9 +38,17 @@ TFATSelectDialog::TFATSelectDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
+void TFATSelectDialog::FillModes(std::uint8_t Copies, std::uint8_t Preset) {
+    copies_ = Copies;
+    ComboBoxFAT->clear();
+    for (const std::string& choice : FatModeChoices(Copies, true)) ComboBoxFAT->addItem(QString::fromStdString(choice));
+    ComboBoxFAT->setCurrentIndex(static_cast<int>(ChoiceOfFatMode(Preset, Copies, true)));
+}
+
 bool TFATSelectDialog::Execute() {
     if (exec() != QDialog::Accepted) return false;
     FatChoice = ComboChoice(*ComboBoxFAT);
+    FatMode = FatModeOfChoice(FatChoice, copies_, true);
     return true;
 }
 

@@ -38,6 +38,12 @@ TItemPropertiesDialog::TItemPropertiesDialog(QWidget* parent) : QDialog(parent) 
     grid->addWidget(EditCluster, 1, 1);
     grid->addWidget(LabelSize, 2, 0);
     grid->addWidget(EditSize, 2, 1);
+    LabelRecoverable = new QLabel("Recoverable:");
+    TextRecoverable = new QLabel;
+    TextRecoverable->setWordWrap(true);  // the dialog keeps its narrow width
+    TextRecoverable->setToolTip("Share of the file's clusters that the FAT marks free, as each way of reading takes them");
+    grid->addWidget(LabelRecoverable, 3, 0);
+    grid->addWidget(TextRecoverable, 3, 1);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -56,6 +62,13 @@ bool TItemPropertiesDialog::Execute() {
     EditCluster->setText(QString::number(ItemCluster));
     EditSize->setText(QString::number(SizeEditable ? ItemSize : 0));
     EditSize->setEnabled(SizeEditable);
+    const bool rated = RecoverableConsecutive && RecoverableFree;
+    LabelRecoverable->setVisible(rated);
+    TextRecoverable->setVisible(rated);
+    if (rated)
+        TextRecoverable->setText(QString("%1% consecutive, %2% free clusters only")
+                                     .arg(int(*RecoverableConsecutive))
+                                     .arg(int(*RecoverableFree)));
     EditName->setFocus();
     EditName->selectAll();
     if (exec() != QDialog::Accepted) return false;

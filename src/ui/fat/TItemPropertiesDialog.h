@@ -1,11 +1,14 @@
 // "Item properties": the name, size and first cluster of one file or folder, which the user
 // may correct before viewing or saving it (a deleted file's size or start can be wrong).
-// The caller fills ItemName, ItemSize and ItemCluster, runs Execute and reads them back.
+// The caller fills ItemName, ItemSize and ItemCluster, runs Execute and reads them back. For
+// a deleted file it also shows how much of it is likely to come back (the share of its
+// clusters that are still free).
 #pragma once
 
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -20,6 +23,9 @@ public:
     explicit TItemPropertiesDialog(QWidget* parent = nullptr);
 
     QLabel *LabelName, *LabelCluster, *LabelSize;
+    // A deleted file's share of free clusters as "no FAT (consecutive)" and as "free
+    // clusters only" read them; hidden for other items.
+    QLabel *LabelRecoverable, *TextRecoverable;
     QLineEdit *EditName, *EditCluster, *EditSize;
     QPushButton *ButtonOK, *ButtonCancel;
 
@@ -29,6 +35,8 @@ public:
     // False for a folder: it has no size of its own, so the size field is shown as 0 and
     // cannot be edited.
     bool SizeEditable = true;
+    // Filled by the caller for a deleted file (0 to 100, Recoverable.h).
+    std::optional<std::uint8_t> RecoverableConsecutive, RecoverableFree;
 
     // Shows the fields modally. True when confirmed; the fields then hold the edited values:
     // the name as typed, size and cluster as the numbers their texts start with.

@@ -89,9 +89,14 @@ TOptionsDialog::TOptionsDialog(TOptions& options, QWidget* parent) : QDialog(par
     lostLayout->addWidget(EditLostDefaultSize, 0, 1);
     lostLayout->addWidget(new QLabel("(files not referenced from a directory)"), 1, 0, 1, 2);
     lostLayout->addWidget(CheckFindLostFiles, 2, 0, 1, 2);
+    CheckSearchDeletedFolders = new QCheckBox("Search free clusters for the rest of deleted folders");
+    CheckSearchDeletedFolders->setToolTip(
+        "A deleted folder whose first cluster is full is followed into the free clusters after it that hold "
+        "its deleted entries");
     auto* files = new QWidget;
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->addWidget(deleted);
+    filesLayout->addWidget(CheckSearchDeletedFolders);
     filesLayout->addWidget(lost);
     filesLayout->addStretch();
 
@@ -153,6 +158,7 @@ void TOptionsDialog::fill() {
     EditDeletedCharMultibyte->setText(QString::fromStdString(options_.DeletedCharMultibyte));
     (options_.DeletedUseMultiByte ? RadioMultibyte : RadioAnsi)->setChecked(true);
     CheckFindLostFiles->setChecked(options_.FindLostFiles);
+    CheckSearchDeletedFolders->setChecked(options_.SearchDeletedFolders);
     // The 9x services do not exist on the NT family: shown, kept, but not to be changed.
     const bool nt = IsWindowsNT();
     GroupBoxPhysical9X->setEnabled(!nt);
@@ -188,6 +194,7 @@ void TOptionsDialog::ReadControls() {
     options_.DeletedCharMultibyte = EditDeletedCharMultibyte->text().toStdString();
     options_.DeletedUseMultiByte = RadioMultibyte->isChecked();
     options_.FindLostFiles = CheckFindLostFiles->isChecked();
+    options_.SearchDeletedFolders = CheckSearchDeletedFolders->isChecked();
 }
 
 void TOptionsDialog::ButtonSaveClick() {

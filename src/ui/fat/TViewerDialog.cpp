@@ -66,22 +66,22 @@ TViewerDialog::TViewerDialog(QWidget* parent) : QDialog(parent) {
 
 TViewerDialog::~TViewerDialog() { CloseStream(); }
 
-void TViewerDialog::LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+void TViewerDialog::LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                             std::uint32_t FirstCluster) {
     CloseStream();
     HexDump1->setEnabled(false);
     setWindowTitle("View as hex: " + QString::fromStdString(Name));
-    stream_ = std::make_unique<TFATStream>(Drive, FatChoice, Size, FirstCluster);
+    stream_ = std::make_unique<TFATStream>(Drive, FatMode, Size, FirstCluster);
     HexDump1->SetStream(*stream_);
     HexDump1->setEnabled(true);
     Notebook1->setCurrentWidget(HexPage);
 }
 
-void TViewerDialog::LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+void TViewerDialog::LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                              std::uint32_t FirstCluster) {
     CloseStream();
     setWindowTitle("View as text: " + QString::fromStdString(Name));
-    stream_ = std::make_unique<TFATStream>(Drive, FatChoice, Size, FirstCluster);
+    stream_ = std::make_unique<TFATStream>(Drive, FatMode, Size, FirstCluster);
     RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // A bounded prefix: the size of a deleted or lost file may be damaged.
     const std::uint32_t wanted = std::min(Size, TextLimit);
@@ -119,15 +119,15 @@ void TViewerDialog::ShowModal() {
     RichEdit1->clear();  // up to a few MiB of text, not kept between uses
 }
 
-void TViewerDialog::ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+void TViewerDialog::ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                             std::uint32_t FirstCluster) {
-    LoadHex(Drive, Name, FatChoice, Size, FirstCluster);
+    LoadHex(Drive, Name, FatMode, Size, FirstCluster);
     ShowModal();
 }
 
-void TViewerDialog::ShowText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+void TViewerDialog::ShowText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                              std::uint32_t FirstCluster) {
-    LoadText(Drive, Name, FatChoice, Size, FirstCluster);
+    LoadText(Drive, Name, FatMode, Size, FirstCluster);
     ShowModal();
 }
 

@@ -39,17 +39,17 @@ public:
     // The most bytes the text page loads.
     std::uint32_t TextLimit = kViewerTextLimit;
 
-    // FatChoice: 0 consecutive clusters, k FAT copy k. Both show the dialog modally and free
+    // FatMode: 0 consecutive clusters, k FAT copy k, or free clusters only. Both show the dialog modally and free
     // the stream when it closes.
-    void ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+    void ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                  std::uint32_t FirstCluster);
-    void ShowText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+    void ShowText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                   std::uint32_t FirstCluster);
 
     // The pages filled without showing the dialog (ShowHex and ShowText, and measurements).
-    void LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+    void LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                  std::uint32_t FirstCluster);
-    void LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatChoice, std::uint32_t Size,
+    void LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                   std::uint32_t FirstCluster);
     // Frees the stream; the hex page forgets it first.
     void CloseStream();

@@ -2,7 +2,7 @@
 // (tests/fixtures/fat-folders.sh): Root lists exactly the live tree, Deleted agrees with
 // The Sleuth Kit's fls -rd, saved trees and deleted files come back byte for byte, hostile
 // names stay inside the target, and the image is never changed.
-#include "TestSupport.h"
+#include "FixtureImageTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -41,27 +41,8 @@ void expectSameTree(const fs::path& saved, const fs::path& original) {
     }
 }
 
-struct FatFoldersImage : ::testing::Test {
-    fs::path image, tree;
-    std::uint64_t hashBefore = 0;
-    TempDir temp;
-
-    void SetUp() override {
-        std::string why;
-        image = fixtureImage("fat-folders", &why);
-        if (image.empty()) GTEST_SKIP() << why;
-        tree = image.string() + ".tree";
-        hashBefore = fileHash(image);
-    }
-    void TearDown() override {
-        if (!image.empty()) {
-            EXPECT_EQ(fileHash(image), hashBefore) << "the examined image changed";
-        }
-    }
-    CommandResult cli(std::vector<std::string> args) {
-        args.insert(args.begin() + 1, image.string());
-        return runCli(args);
-    }
+struct FatFoldersImage : FixtureImageTest {
+    void SetUp() override { UseFixture("fat-folders"); }
 };
 
 TEST_F(FatFoldersImage, RootListsExactlyTheLiveTree) {
@@ -124,8 +105,8 @@ TEST_F(FatFoldersImage, DeletedListingAgreesWithTheSleuthKit) {
 TEST_F(FatFoldersImage, DeletedItemsWithNamesAndRatings) {
     const auto r = cli({"ls", "--deleted", "-r"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* expected : {"good  deleted-contiguous.txt", "good  _ONE.TXT", "good  Trash/", "poor  reused-victim",
-                                 "good  Trash/Sub/_eep.txt"})
+    for (const char* expected : {"good 100%  deleted-contiguous.txt", "good 100%  _ONE.TXT", "good       Trash/",
+                                 "poor  88%  reused-victim", "good 100%  Trash/Sub/_eep.txt"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
     EXPECT_EQ(r.out.find("BIG.BIN"), std::string::npos);  // live files are not in Deleted
 }

@@ -260,7 +260,8 @@ TEST_F(FatSave, SaveSelectedPresetsTheFatModeAndSavesTheSelection) {
     for (std::size_t i = 0; i < list.Count(); ++i)
         list.Item(i)->SetSelected(list.Item(i)->Caption() == "ONE.TXT");
     drive->SaveSelected(list);
-    EXPECT_EQ(dialog.choices, (std::vector<std::string>{"no FAT (consecutive)", "FAT 1", "FAT 2"}));
+    EXPECT_EQ(dialog.choices,
+              (std::vector<std::string>{"no FAT (consecutive)", "FAT 1", "FAT 2", "free clusters only"}));
     EXPECT_EQ(dialog.preset, 1);
     EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
     EXPECT_FALSE(fs::exists(out / "EMPTY.TXT"));

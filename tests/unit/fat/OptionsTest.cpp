@@ -18,6 +18,7 @@ const char* const kValueOrder[] = {
     "UseINT13", "UseINT13EXT", "UseINT25", "EnableWinErrorMsg", "EnableCache", "FileListFontName",
     "FileListFontSize", "FileListFontColor", "FileListFontHeight", "FileListFontPixelsPerInch",
     "LostDefaultSize", "DeletedCharAnsi", "DeletedCharMultibyte", "DeletedUseMultiByte", "FindLostFiles",
+    "SearchDeletedFolders",
 };
 
 TOptions changed() {
@@ -33,6 +34,7 @@ TOptions changed() {
     o.DeletedCharMultibyte = "##";
     o.DeletedUseMultiByte = true;
     o.FindLostFiles = false;
+    o.SearchDeletedFolders = false;
     return o;
 }
 
@@ -52,6 +54,7 @@ void expectSame(const TOptions& a, const TOptions& b) {
     EXPECT_EQ(a.DeletedCharMultibyte, b.DeletedCharMultibyte);
     EXPECT_EQ(a.DeletedUseMultiByte, b.DeletedUseMultiByte);
     EXPECT_EQ(a.FindLostFiles, b.FindLostFiles);
+    EXPECT_EQ(a.SearchDeletedFolders, b.SearchDeletedFolders);
 }
 
 struct OptionsTest : ::testing::Test {
@@ -109,6 +112,16 @@ TEST_F(OptionsTest, MissingValueStopsTheReading) {
     EXPECT_EQ(o.FileListFont.Name, "");
     EXPECT_EQ(o.LostDefaultSize, 1474560u);
     EXPECT_FALSE(o.DeletedUseMultiByte);
+}
+
+TEST_F(OptionsTest, AKeyWrittenBeforeTheFolderSearchKeepsItsDefaultSilently) {
+    changed().Save(reg);
+    ASSERT_TRUE(reg.deleteValue(RegHive::CurrentUser, kOptionsKey, "SearchDeletedFolders"));
+    TOptions o;
+    o.Load(reg);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(o.FindLostFiles);  // read, as stored
+    EXPECT_TRUE(o.SearchDeletedFolders);
 }
 
 TEST_F(OptionsTest, ValueOfAnotherTypeStopsTheReadingAndMissingTextIsEmpty) {
