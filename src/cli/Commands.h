@@ -10,6 +10,13 @@ namespace tarvik::cli {
 
 enum ExitCode : int { exitOk = 0, exitSomeFailed = 1, exitBadSource = 2, exitInterrupted = 130 };
 
+// --find-drives [--sectors FIRST:LAST]: the lost-drive search appends the drives it finds to
+// the source's drive list (sectors empty: every sector).
+struct FindDrivesOption {
+    bool enabled = false;
+    std::string sectors;
+};
+
 struct ProbeOptions {
     std::vector<std::string> sources;
     bool json = false;
@@ -45,6 +52,7 @@ int runDevices(const DevicesOptions& options);
 struct DrivesOptions {
     std::vector<std::string> sources;
     bool json = false;
+    FindDrivesOption findDrives;
 };
 // The logical drives of each source in the drive list's order.
 int runDrives(const DrivesOptions& options);
@@ -64,6 +72,7 @@ struct FatSourceOptions {
     std::string source;
     int drive = 0;
     int fatMode = -1;  // -1: the drive's own (live items) or consecutive (deleted items)
+    FindDrivesOption findDrives;
 };
 
 struct ListOptions {
@@ -114,5 +123,17 @@ struct AnalyseOptions {
 };
 // What each sector holds as the sector analyser sees it, one line per sector that is something.
 int runAnalyse(const AnalyseOptions& options);
+
+}  // namespace tarvik::cli
+
+namespace tarvik::cli {
+
+struct FindDrivesOptions {
+    std::string source;
+    std::string sectors;  // "FIRST:LAST", inclusive; empty: every sector
+    bool json = false;
+};
+// The drives the lost-drive search finds, with the index that --drive takes with --find-drives.
+int runFindDrives(const FindDrivesOptions& options);
 
 }  // namespace tarvik::cli

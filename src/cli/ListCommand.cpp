@@ -80,7 +80,7 @@ int runList(const ListOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource("ls", options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("ls", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     const auto located = SplitTreePath(
         options.path, options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root);
