@@ -4,6 +4,7 @@
 // dialogs, the find dialog and the welcome dialog are drawn too.
 // Runs on any Qt platform (offscreen too); the windows are drawn exactly as on screen.
 #include "app/core/Settings.h"
+#include "devices/Device.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDialogSystemInfo.h"
@@ -19,6 +20,7 @@
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TOptionsDialog.h"
 #include "ui/fat/TPreviewDrvDialog.h"
+#include "ui/fat/TSectorDialog.h"
 #include "ui/fat/TWelcomeDialog.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -176,6 +178,38 @@ void fatDialogs(const QString& out) {
 }
 }  // namespace
 
+// The search for lost drives on a disk whose FAT32 partition entry was zeroed: the drive
+// dialog's physical tab, the sector range dialog, and the logical list with what was found.
+void lostDrives(const QString& out, const char* image) {
+    std::string error;
+    if (!platform::systemDriveMap().attachImage(image, &error)) {
+        std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
+        return;
+    }
+    ui::TMainForm_FAT browser;
+    browser.DevicesPending = false;
+    browser.ScanDevices();
+    ui::TDriveDlg& dialog = browser.driveDialog();
+    dialog.show();
+    dialog.FormActivate();
+    dialog.PageControl1->setCurrentWidget(dialog.TabSheetPhysicalDrv);
+    for (int row = 0; row < dialog.ListView2->count(); ++row) {
+        const TDevice* device = browser.Devices.Items(dialog.ListView2->item(row)->data(Qt::UserRole).toInt());
+        if (device->LinuxSource().find(image) != std::string::npos) dialog.ListView2->setCurrentRow(row);
+    }
+    save(dialog, out + "/fat-drive-dialog-physical.png");
+    ui::TSectorDialog& range = *dialog.SectorDialog;
+    QTimer::singleShot(300, &range, [&] {
+        range.grab().save(out + "/fat-sector-dialog.png");
+        std::printf("%s\n", qPrintable(out + "/fat-sector-dialog.png"));
+        range.ButtonOK->click();
+    });
+    dialog.ButtonFindClick();
+    settle(100);
+    save(dialog, out + "/fat-drive-dialog-found.png");
+    dialog.hide();
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
@@ -219,5 +253,6 @@ int main(int argc, char** argv) {
         fatBrowser(out, argv[3]);
         fatDialogs(out);
     }
+    if (argc > 4) lostDrives(out, argv[4]);
     return 0;
 }

@@ -53,7 +53,8 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
     status_ = std::make_unique<TStatusDialog>(this);
     preview_ = std::make_unique<TPreviewDrvDialog>(this);
     fatSelect_ = std::make_unique<TFATSelectDialog>(this);
-    driveDlg_ = std::make_unique<TDriveDlg>(Devices, Drives, [this] { return ScanDevices(); }, *preview_, this);
+    driveDlg_ = std::make_unique<TDriveDlg>(Devices, Drives, [this] { return ScanDevices(); }, *preview_, this,
+                                            status_.get());
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
