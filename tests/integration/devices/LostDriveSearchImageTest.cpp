@@ -88,6 +88,32 @@ TEST(LostDriveSearchImage, FindsAPartitionWhoseEntryWasZeroedAndSavesItsFiles) {
     EXPECT_EQ(test::fileHash(image), hash);
 }
 
+TEST(LostDriveSearchImage, RangesThatCannotBeSearchedAreRefusedNamingTheSource) {
+    std::string why;
+    const fs::path image = test::fixtureImage("disk-lost-fat32-partition", &why);
+    if (image.empty()) GTEST_SKIP() << why;
+    // Above the last sector, past the device (98,304 sectors), not two numbers.
+    for (const std::string range : {"9:3", "0:98304", "5", "a:b"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"find-drives", image.string(), "--sectors", range},
+              std::vector<std::string>{"ls", image.string(), "--find-drives", "--sectors", range}}) {
+            const auto r = test::runCli(args);
+            EXPECT_EQ(r.exitCode, 2) << range << " " << args[0];
+            EXPECT_NE(r.err.find(image.string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("--sectors " + range), std::string::npos) << r.err;
+        }
+    }
+    // --sectors belongs to the search.
+    EXPECT_EQ(test::runCli({"ls", image.string(), "--sectors", "0:10"}).exitCode, 2);
+    const auto missing = test::runCli({"find-drives", "/nonexistent/disk.img"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("/nonexistent/disk.img"), std::string::npos) << missing.err;
+    // The last sector of the device is a range of its own.
+    const auto last = test::runCli({"find-drives", image.string(), "--sectors", "98303:98303", "--json"});
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_TRUE(last.out.empty()) << last.out;
+}
+
 TEST(LostDriveSearchImage, RebuildsAVolumeWithoutBootSectorsThatListsAndSaves) {
     std::string why;
     const fs::path image = test::fixtureImage("fat32-no-boot-sector", &why);
