@@ -6,6 +6,7 @@
 #include "app/core/Settings.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
+#include "devices/Device.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDialogSystemInfo.h"
@@ -23,6 +24,7 @@
 #include "ui/fat/TPreviewDrvDialog.h"
 #include "ui/fat/THexDump.h"
 #include "ui/fat/TViewerDialog.h"
+#include "ui/fat/TSectorDialog.h"
 #include "ui/fat/TWelcomeDialog.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -214,6 +216,38 @@ void fatDialogs(const QString& out) {
 }
 }  // namespace
 
+// The search for lost drives on a disk whose FAT32 partition entry was zeroed: the drive
+// dialog's physical tab, the sector range dialog, and the logical list with what was found.
+void lostDrives(const QString& out, const char* image) {
+    std::string error;
+    if (!platform::systemDriveMap().attachImage(image, &error)) {
+        std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
+        return;
+    }
+    ui::TMainForm_FAT browser;
+    browser.DevicesPending = false;
+    browser.ScanDevices();
+    ui::TDriveDlg& dialog = browser.driveDialog();
+    dialog.show();
+    dialog.FormActivate();
+    dialog.PageControl1->setCurrentWidget(dialog.TabSheetPhysicalDrv);
+    for (int row = 0; row < dialog.ListView2->count(); ++row) {
+        const TDevice* device = browser.Devices.Items(dialog.ListView2->item(row)->data(Qt::UserRole).toInt());
+        if (device->LinuxSource().find(image) != std::string::npos) dialog.ListView2->setCurrentRow(row);
+    }
+    save(dialog, out + "/fat-drive-dialog-physical.png");
+    ui::TSectorDialog& range = *dialog.SectorDialog;
+    QTimer::singleShot(300, &range, [&] {
+        range.grab().save(out + "/fat-sector-dialog.png");
+        std::printf("%s\n", qPrintable(out + "/fat-sector-dialog.png"));
+        range.ButtonOK->click();
+    });
+    dialog.ButtonFindClick();
+    settle(100);
+    save(dialog, out + "/fat-drive-dialog-found.png");
+    dialog.hide();
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
@@ -257,5 +291,6 @@ int main(int argc, char** argv) {
         fatBrowser(out, argv[3]);
         fatDialogs(out);
     }
+    if (argc > 4) lostDrives(out, argv[4]);
     return 0;
 }

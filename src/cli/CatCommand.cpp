@@ -49,7 +49,7 @@ int runCat(const CatOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource("cat", options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("cat", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     TFATdrive& drive = *source.drive;
     const auto located = SplitTreePath(options.path, options.deleted ? TopFolder::Deleted : TopFolder::Root);

@@ -10,6 +10,13 @@ namespace tarvik::cli {
 
 enum ExitCode : int { exitOk = 0, exitSomeFailed = 1, exitBadSource = 2, exitInterrupted = 130 };
 
+// --find-drives [--sectors FIRST:LAST]: the lost-drive search appends the drives it finds to
+// the source's drive list (sectors empty: every sector).
+struct FindDrivesOption {
+    bool enabled = false;
+    std::string sectors;
+};
+
 struct ProbeOptions {
     std::vector<std::string> sources;
     bool json = false;
@@ -45,6 +52,7 @@ int runDevices(const DevicesOptions& options);
 struct DrivesOptions {
     std::vector<std::string> sources;
     bool json = false;
+    FindDrivesOption findDrives;
 };
 // The logical drives of each source in the drive list's order.
 int runDrives(const DrivesOptions& options);
@@ -65,6 +73,7 @@ struct FatSourceOptions {
     int drive = 0;
     int fatMode = -1;  // -1: the drive's own (live items) or consecutive (deleted items); 255: free clusters only
     bool folderSearch = true;  // search the free clusters for the rest of a deleted folder
+    FindDrivesOption findDrives;
 };
 
 struct ListOptions {
@@ -115,5 +124,17 @@ struct AnalyseOptions {
 };
 // What each sector holds as the sector analyser sees it, one line per sector that is something.
 int runAnalyse(const AnalyseOptions& options);
+
+}  // namespace tarvik::cli
+
+namespace tarvik::cli {
+
+struct FindDrivesOptions {
+    std::string source;
+    std::string sectors;  // "FIRST:LAST", inclusive; empty: every sector
+    bool json = false;
+};
+// The drives the lost-drive search finds, with the index that --drive takes with --find-drives.
+int runFindDrives(const FindDrivesOptions& options);
 
 }  // namespace tarvik::cli

@@ -1,6 +1,7 @@
 // tarvik-cli drives: the logical drives the FAT browser's drive dialog would list for the
 // given disks and volume images, with their layout.
 #include "cli/Commands.h"
+#include "cli/LostDriveRun.h"
 #include "cli/Output.h"
 #include "cli/SourceCheck.h"
 
@@ -96,7 +97,7 @@ int runDrives(const DrivesOptions& options) {
             continue;
         }
         // A volume of another file system is no FAT drive of 0 clusters: say what it is.
-        if (const auto refusal = RefusalForFatCommand(*layout)) {
+        if (const auto refusal = RefusalForFatCommand(*layout); refusal && !options.findDrives.enabled) {
             std::cerr << "tarvik-cli drives: " << path << ": " << *refusal << "\n";
             code = exitBadSource;
             continue;
@@ -109,6 +110,16 @@ int runDrives(const DrivesOptions& options) {
         }
         const std::int32_t first = drives.Count();
         drives.DetectDrives(*device);
+        if (options.findDrives.enabled) {
+            const auto found = RunLostDriveSearch(*device, drives, path, options.findDrives.sectors, &error);
+            if (!found) {
+                std::cerr << "tarvik-cli drives: " << path << ": " << error << "\n";
+                code = exitBadSource;
+                continue;
+            }
+            if (found->End == TLostDriveSearchEnd::Cancelled) return exitInterrupted;
+            if (ExitCodeOf(*found) != exitOk && code == exitOk) code = ExitCodeOf(*found);
+        }
         if (drives.Count() == first) {
             std::cerr << "tarvik-cli drives: " << path << ": "
                       << (layout->partitioned ? PartitionsWithoutFat(*layout) : std::string("no FAT drive found")) << "\n";
@@ -143,7 +154,7 @@ int runDrives(const DrivesOptions& options) {
             }
             const std::string name = DriveDisplayName(*drive, devices);
             if (options.json) {
-                PrintJsonLine({
+                nlohmann::ordered_json line = {
                     {"kind", "drive"},
                     {"index", i},
                     {"source", path},
@@ -158,7 +169,10 @@ int runDrives(const DrivesOptions& options) {
                     {"fat_copies", L.NumberOfFats},
                     {"fat_mode", drive->FatMode},
                     {"opened", opened},
-                });
+                };
+                // A drive of the lost-drive search says how it was found.
+                if (drive->DriveFlags & kDriveLost) line["found_by"] = HowFound(*drive);
+                PrintJsonLine(line);
             } else {
                 char row[160];
                 std::snprintf(row, sizeof row, "%3d  %-5s  %12u  %12u  %8u  %10u  %4u  ",

@@ -1,6 +1,7 @@
 // Opening a FAT drive of a source, and finding items by path.
 #include "cli/FatSource.h"
 
+#include "cli/LostDriveRun.h"
 #include "cli/SourceCheck.h"
 
 #include "devices/ImageDevices.h"
@@ -36,19 +37,32 @@ void ReadFailureCounter::Warn(const std::string& caption, const std::string& tex
 }
 
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
-                   std::string* error) {
-    // Which file system is there, before a FAT reading of another one lists nonsense.
+                   std::string* error, const FindDrivesOption& findDrives) {
+    // Which file system is there, before a FAT reading of another one lists nonsense; a
+    // search for lost drives looks past what the source shows now.
     const auto layout = platform::readSourceLayout(source, error);
     if (!layout) return false;
-    if (const auto refusal = RefusalForFatCommand(*layout)) {
+    if (const auto refusal = RefusalForFatCommand(*layout); refusal && !findDrives.enabled) {
         *error = source + ": " + *refusal;
         return false;
     }
     TDevice* device = AddImageDevice(out.devices, source, error);
     if (!device) return false;
     out.drives.DetectDrives(*device);
+    if (findDrives.enabled) {
+        const auto found = RunLostDriveSearch(*device, out.drives, source, findDrives.sectors, error);
+        if (!found) return *error = source + ": " + *error, false;
+        out.searchReadFailed = found->End == TLostDriveSearchEnd::ReadFailed;
+        if (found->End == TLostDriveSearchEnd::Cancelled) {
+            out.openFailure = exitInterrupted;
+            *error = source + ": interrupted";
+            return false;
+        }
+    }
     if (out.drives.Count() == 0) {
-        *error = source + ": " + (layout->partitioned ? PartitionsWithoutFat(*layout) : "no FAT drive found");
+        *error = source + ": " + (findDrives.enabled ? std::string("no FAT drive found, nor a lost one")
+                                  : layout->partitioned ? PartitionsWithoutFat(*layout)
+                                                        : std::string("no FAT drive found"));
         return false;
     }
     if (driveIndex < 0 || driveIndex >= out.drives.Count()) {
@@ -83,12 +97,18 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
                        ReadFailureCounter& readFailures) {
     std::string error;
     const std::optional<int> mode = from.fatMode >= 0 ? std::optional<int>(from.fatMode) : std::nullopt;
-    if (!OpenFatSource(from.source, from.drive, mode, out, &error)) {
+    if (!OpenFatSource(from.source, from.drive, mode, out, &error, from.findDrives)) {
         std::cerr << "tarvik-cli " << command << ": " << error << "\n";
         return false;
     }
     out.drive->SearchFolderContinuation = from.folderSearch;
-    readFailures.failures = 0;
+    // A search that ended at an unreadable sector may have missed drives: the command says so
+    // in its exit code.
+    readFailures.failures = out.searchReadFailed ? 1 : 0;
+    // With the search, the source's own drives may be what was lost (a zeroed boot sector):
+    // their boxes were shown on standard error, but they are not what the command reads.
+    if (from.findDrives.enabled)
+        if (auto* messages = dynamic_cast<StderrMessages*>(CurrentUserDialogs())) messages->problems = 0;
     return true;
 }
 

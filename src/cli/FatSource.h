@@ -65,13 +65,19 @@ struct FatSource {
     TDeviceList devices;
     TDriveList drives{FatDriveClass()};
     TFATdrive* drive = nullptr;
+    // The exit code of a command whose source could not be opened (130 when Ctrl+C ended the
+    // lost-drive search).
+    int openFailure = exitBadSource;
+    // The lost-drive search ended at a sector it could not read.
+    bool searchReadFailed = false;
 };
 
 // Opens SOURCE and its drive number driveIndex (0-based, drive-list order); fatMode, when
 // given, replaces the drive's own FAT mode (0 consecutive, k FAT copy k; free clusters only
-// reads files only and leaves it). False with the reason in *error.
+// reads files only and leaves it). With findDrives the lost-drive search first appends the
+// drives it finds to the list. False with the reason in *error.
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
-                   std::string* error);
+                   std::string* error, const FindDrivesOption& findDrives = {});
 
 // OpenFatSource for a command's options: the error goes to standard error when it fails; the
 // read failures of finding the drives (on the

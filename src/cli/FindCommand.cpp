@@ -62,7 +62,7 @@ int runFind(const FindOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource("find", options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("find", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     PrintingFind dialog;
     dialog.mask = NormaliseFindMask(options.mask);

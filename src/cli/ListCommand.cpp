@@ -99,7 +99,7 @@ int runList(const ListOptions& options) {
     ReadFailureCounter readFailures;
     interruptFlag();
     FatSource source;
-    if (!OpenCommandSource("ls", options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("ls", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     const auto located = SplitTreePath(
         options.path, options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root);

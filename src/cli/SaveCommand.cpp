@@ -69,7 +69,7 @@ int runSave(const SaveOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource("save", options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("save", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     // Checked before the folder is made: even making it would write onto the examined disk.
     if (const auto refusal = platform::RefusalForTargetFolder(options.out)) {

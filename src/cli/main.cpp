@@ -38,6 +38,15 @@ const CLI::Validator kFatModeWord(
     },
     "0|K|free");
 
+// --find-drives [--sectors FIRST:LAST] of the commands that read a source's drive list.
+void addFindDrives(CLI::App* command, tarvik::cli::FindDrivesOption& find) {
+    auto* flag = command->add_flag("--find-drives", find.enabled,
+                                   "Search the source for lost FAT drives first and append them to the drive list "
+                                   "(find-drives lists them with their --drive numbers)");
+    command->add_option("--sectors", find.sectors, "The sectors FIRST:LAST of the search (default: every sector)")
+        ->needs(flag);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +116,16 @@ int main(int argc, char** argv) {
     auto* drivesCommand = app.add_subcommand("drives", "List the FAT drives of disks and volume images, in drive-list order");
     drivesCommand->add_option("SOURCE", drives.sources, "Disk or volume image, or block device")->required();
     drivesCommand->add_flag("--json", drives.json, "One JSON object per line");
+    addFindDrives(drivesCommand, drives.findDrives);
+
+    FindDrivesOptions findDrives;
+    auto* findDrivesCommand = app.add_subcommand(
+        "find-drives", "Search a disk for lost FAT drives: boot sectors no partition entry points to, and volumes "
+                       "rebuilt from their FAT copies and folders when the boot sector is gone");
+    findDrivesCommand->add_option("SOURCE", findDrives.source, "Disk or volume image, or block device")->required();
+    findDrivesCommand->add_option("--sectors", findDrives.sectors,
+                                  "Only the sectors FIRST:LAST (both included; default: every sector)");
+    findDrivesCommand->add_flag("--json", findDrives.json, "One JSON object per line");
 
     SysinfoOptions sysinfo;
     auto* sysinfoCommand = app.add_subcommand(
@@ -118,6 +137,7 @@ int main(int argc, char** argv) {
         command->add_option("SOURCE", from.source, "Disk or volume image, or block device")->required();
         command->add_option("--drive", from.drive, "The Nth FAT drive of the source, from 0 (default 0)")
             ->check(kFromZero);
+        addFindDrives(command, from.findDrives);
         if (withFatMode)
             command->add_option("--fat-mode", from.fatMode,
                                 "How a file's clusters are followed: 0 consecutively, K through FAT copy K, free "
@@ -222,6 +242,7 @@ int main(int argc, char** argv) {
     if (*recoverCommand) return runNtfsRecover(recover);
     if (*devicesCommand) return runDevices(devices);
     if (*drivesCommand) return runDrives(drives);
+    if (*findDrivesCommand) return runFindDrives(findDrives);
     if (*sysinfoCommand) return runSysinfo(sysinfo);
     if (*listCommand) return runList(list);
     if (*saveCommand) return runSave(save);

@@ -8,6 +8,7 @@
 // name at its first read and keeps it.
 #pragma once
 
+#include "devices/LostDriveSearch.h"
 #include "devices/ReadCache.h"
 #include "diskio/SectorSource.h"
 
@@ -17,6 +18,8 @@
 #include <string>
 
 namespace tarvik {
+
+class Progress;
 
 enum TDeviceKind : std::uint8_t {
     dkUnknown = 0, dkFloppy = 1, dkRemovable = 2, dkFixed = 3, dkRemote = 4, dkCDROM = 5, dkRAMDisk = 6
@@ -58,6 +61,11 @@ public:
     void SetCacheActive(bool Value) { CacheActive = Value; }
     // Sets ReadAhead: ten times the sectors read one by one in 100 ms, at most one line.
     void MeasureReadAhead();
+    // The lost-drive search over FirstSector..LastSector, both included, cut to the device
+    // (LostDriveSearch.h): what it finds is appended to Drives. A range whose first sector
+    // lies above its last covers nothing.
+    TLostDriveSearchResult FindLostDrives(std::uint32_t FirstSector, std::uint32_t LastSector, TDriveList& Drives,
+                                          TLostDriveAnalyser& Analyser, Progress& Progress);
 
     // The Linux path behind the device, for showing to the user.
     std::string LinuxSource() const;

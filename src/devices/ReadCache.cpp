@@ -61,7 +61,9 @@ bool TReadCache::Read(TDevice& device, std::uint32_t sector, std::uint16_t count
     if (std::uint64_t(sector) + n > device.TotalSectors) n = device.TotalSectors - sector;
     // A line never holds more than its 2 MiB, whatever ReadAhead says.
     n = std::min<std::uint64_t>({n, kCacheLineBytes / device.BytesPerSector, 0xFFFF});
-    if (n > 0) {
+    const bool failedBefore = failedFill_.Owner == &device && sector >= failedFill_.FirstSector &&
+                              sector <= failedFill_.LastSector;
+    if (n > 0 && !failedBefore) {
         if (!victim.data) victim.data = std::make_unique_for_overwrite<std::uint8_t[]>(kCacheLineBytes);
         const std::span<std::uint8_t> data(victim.data.get(), static_cast<std::size_t>(n) * device.BytesPerSector);
         if (device.ReadDirect(sector, static_cast<std::uint16_t>(n), showErrors, data)) {
@@ -71,6 +73,7 @@ bool TReadCache::Read(TDevice& device, std::uint32_t sector, std::uint16_t count
             // The failed fill may have overwritten part of the line: it no longer holds
             // what its header says.
             victim.header = {};
+            failedFill_ = {&device, 0, sector, static_cast<std::uint32_t>(sector + n - 1)};
         }
     }
     return device.ReadDirect(sector, count, showErrors, buffer);
@@ -79,10 +82,12 @@ bool TReadCache::Read(TDevice& device, std::uint32_t sector, std::uint16_t count
 void TReadCache::Forget(const TDevice* device) {
     for (auto& line : lines_)
         if (line.header.Owner == device) line.header = {};
+    if (failedFill_.Owner == device) failedFill_ = {};
 }
 
 void TReadCache::Reset() {
     for (auto& line : lines_) line.header = {};
+    failedFill_ = {};
 }
 
 TCacheLine TReadCache::Line(int index) const {

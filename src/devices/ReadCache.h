@@ -38,7 +38,9 @@ public:
     bool Enabled() const { return enabled_.load(); }
 
     // Reads through the cache (the device has checked that it may use it): serves what the
-    // lines hold, fills a victim line with ReadAhead sectors, reads the rest direct.
+    // lines hold, fills a victim line with ReadAhead sectors, reads the rest direct. A request
+    // inside the sectors of the last fill that failed is read directly: another fill would
+    // fail the same way and ask the user again, sector after sector of a scan.
     bool Read(TDevice& device, std::uint32_t sector, std::uint16_t count, bool showErrors,
               std::span<std::uint8_t> buffer);
     // Empties the lines the device owns.
@@ -56,6 +58,8 @@ private:
     bool Lookup(const TDevice& device, std::uint32_t& sector, std::uint16_t& count, std::span<std::uint8_t>& buffer);
 
     std::array<Slot, kCacheLineCount> lines_;
+    // The device and sectors of the last fill that failed (Priority unused).
+    TCacheLine failedFill_;
     std::atomic<bool> enabled_{false};
 };
 

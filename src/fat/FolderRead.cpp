@@ -18,7 +18,9 @@ constexpr std::uint32_t kLongNameBufferUnits = kMaxLongNamePieces * kLongNameUni
 constexpr std::uint8_t kMaxLongNameChars = 255;
 
 bool isDotEntry(EntryBytes entry, const char* name) {
-    return (entry[11] & kAttrFolder) != 0 && FormatShortName(entry) == name;
+    // Only a name that starts with the dot byte formats to "." or ".."; the byte test first
+    // spares the searches the formatting of every sector they look at.
+    return entry[0] == '.' && (entry[11] & kAttrFolder) != 0 && FormatShortName(entry) == name;
 }
 
 }  // namespace

@@ -60,12 +60,71 @@ std::uint32_t entryCount(std::size_t length, std::uint8_t type) {
     }
 }
 
+// The links of the walk below that continue their predecessor, without its duplicate rule,
+// which can only turn a sector down. The lost-drive search puts every sector of a disk through
+// this test: most sectors fail here, decoded in place without the walk's sorted copy.
+template <std::uint8_t Type>
+std::uint32_t countRuns(std::span<const std::uint8_t> buffer, std::uint32_t start, std::uint32_t entries) {
+    const std::uint8_t* b = buffer.data();
+    std::uint32_t previous = 0, runs = 0;
+    for (std::uint32_t j = start; j < entries; ++j) {
+        std::uint32_t value, lastUsed, lastBad;
+        if constexpr (Type == ftFat32) {
+            const std::uint8_t* p = b + std::size_t(j) * 4;
+            value = (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                     std::uint32_t(p[3]) << 24) & 0x0FFFFFFFu;
+            lastUsed = 0x0FFFFFF0u, lastBad = 0x0FFFFFF7u;
+        } else if constexpr (Type == ftFat16) {
+            const std::uint8_t* p = b + std::size_t(j) * 2;
+            value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+            lastUsed = 0xFFF0u, lastBad = 0xFFF7u;
+        } else {
+            const std::size_t at = std::size_t(j) + j / 2;
+            // A word that does not lie wholly inside the buffer reads as 0, as the walk's does.
+            const std::uint32_t word = at + 1 < buffer.size() ? std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 : 0u;
+            value = (j & 1) ? word >> 4 : word & 0xFFFu;
+            lastUsed = 0xFF0u, lastBad = 0xFF7u;
+        }
+        if (value == 0 || (value > lastUsed && value <= lastBad)) continue;  // free, bad
+        if (value > lastBad) {                                              // end of a chain
+            previous = 0;
+            continue;
+        }
+        if (value == previous + 1) ++runs;
+        previous = value;
+    }
+    return runs;
+}
+
+std::uint32_t runsOf(std::span<const std::uint8_t> buffer, std::uint8_t type, std::uint32_t start,
+                     std::uint32_t entries) {
+    switch (type) {
+    case ftFat32: return countRuns<ftFat32>(buffer, start, entries);
+    case ftFat16: return countRuns<ftFat16>(buffer, start, entries);
+    default: return countRuns<ftFat12>(buffer, start, entries);
+    }
+}
+
+// Eight bytes at a time and without an early exit, so that the compiler vectorises it.
+bool allZero(std::span<const std::uint8_t> buffer) {
+    std::uint64_t bits = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= buffer.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, buffer.data() + at, 8);
+        bits |= word;
+    }
+    for (; at < buffer.size(); ++at) bits |= buffer[at];
+    return bits == 0;
+}
+
 // The walk of one FAT type over the sector; true with Match filled when it looks like one.
 bool looksLikeFatOf(std::span<const std::uint8_t> buffer, std::uint8_t type, FatSectorMatch& match) {
     const bool first = IsMediaEntry(buffer, type);
     const std::uint32_t entries = entryCount(buffer.size(), type);
     const std::uint32_t start = first ? 2 : 0;
     if (entries <= start) return false;
+    if (runsOf(buffer, type, start, entries) < kFewestRuns) return false;
     std::vector<std::uint32_t> values(entries - start);
     for (std::uint32_t j = start; j < entries; ++j)
         values[j - start] = GetBufferFatEntry(buffer, static_cast<std::uint32_t>(buffer.size()), j, type);
@@ -193,6 +252,8 @@ std::uint32_t GetBufferFatEntry(std::span<const std::uint8_t> Buffer, std::uint3
 }
 
 bool IsFatSector(std::span<const std::uint8_t> Buffer, FatSectorMatch& Match) {
+    // Free entries only: no type has a link there.
+    if (allZero(Buffer)) return false;
     for (const std::uint8_t type : {ftFat32, ftFat16, ftFat12})
         if (looksLikeFatOf(Buffer, type, Match)) return true;
     return false;

@@ -1,5 +1,6 @@
 #include "DiskTestSupport.h"
 
+#include "devices/Device.h"
 #include "devices/ReadCache.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
@@ -8,6 +9,15 @@
 #include <algorithm>
 
 namespace tarvik::test {
+
+void SetUpTestDisk(TDevice& device, std::uint32_t totalSectors) {
+    device.Access = daPhysical;
+    device.DriveNumber = 0x80;
+    device.BytesPerSector = 512;
+    device.TotalSectors = totalSectors;
+    device.Partitioned = 1;
+    device.Name = "fixed disk #1";
+}
 
 void FaultySource::failBytes(std::uint64_t offset, std::uint64_t size, int times, int error) {
     faults_.push_back({offset, size, times, error});

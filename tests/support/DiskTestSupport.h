@@ -19,7 +19,15 @@
 #include <string>
 #include <vector>
 
+namespace tarvik {
+class TDevice;
+}
+
 namespace tarvik::test {
+
+// A device made over a test source as the device list makes a whole disk: read by the
+// physical path (BIOS 0x80), 512-byte sectors, a partition table, named "fixed disk #1".
+void SetUpTestDisk(TDevice& device, std::uint32_t totalSectors);
 
 struct ReadRecord {
     std::uint64_t offset = 0;

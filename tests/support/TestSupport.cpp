@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -167,6 +169,22 @@ ExpectedVolume expectedVolume(const std::string& fixture, std::string* why) {
         if (tab != std::string::npos) v.deleted[line.substr(0, tab)] = std::stoull(line.substr(tab + 1));
     }
     return v;
+}
+
+std::map<std::string, long long> treeOf(const fs::path& top) {
+    std::map<std::string, long long> tree;
+    for (const auto& e : fs::recursive_directory_iterator(top))
+        tree[fs::relative(e.path(), top).string()] = e.is_directory() ? -1 : static_cast<long long>(e.file_size());
+    return tree;
+}
+
+void expectSameTree(const fs::path& saved, const fs::path& original) {
+    EXPECT_EQ(treeOf(saved), treeOf(original));
+    for (const auto& e : fs::recursive_directory_iterator(original)) {
+        if (e.is_regular_file()) {
+            EXPECT_TRUE(readFile(saved / fs::relative(e.path(), original)) == readFile(e.path())) << e.path();
+        }
+    }
 }
 
 std::vector<nlohmann::json> jsonLines(const std::string& text) {

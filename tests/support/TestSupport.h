@@ -42,6 +42,11 @@ struct ExpectedVolume {
 };
 ExpectedVolume expectedVolume(const std::string& fixture, std::string* why);
 
+// path -> size (folders -1) of a tree on this machine.
+std::map<std::string, long long> treeOf(const std::filesystem::path& top);
+// A saved tree holds the same paths as the original, and every file the same bytes.
+void expectSameTree(const std::filesystem::path& saved, const std::filesystem::path& original);
+
 // A stable fingerprint of a file's bytes (FNV-1a 64), to prove an image is unchanged.
 std::uint64_t fileHash(const std::filesystem::path& file);
 

@@ -2,11 +2,15 @@
 
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
+#include "devices/Device.h"
 #include "fat/FatDrive.h"
+#include "fat/LostDriveAnalyser.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/Progress.h"
 #include "ui/fat/BrowserIcons.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TPreviewDrvDialog.h"
+#include "ui/fat/TSectorDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,8 +53,13 @@ QWidget* page(QListWidget* list) {
 }  // namespace
 
 TDriveDlg::TDriveDlg(TDeviceList& devices, TDriveList& drives, std::function<bool()> rescan,
-                     TPreviewDrvDialog& preview, QWidget* parent)
-    : QDialog(parent), devices_(devices), drives_(drives), rescan_(std::move(rescan)), preview_(preview) {
+                     TPreviewDrvDialog& preview, QWidget* parent, Progress* progress)
+    : QDialog(parent),
+      devices_(devices),
+      drives_(drives),
+      rescan_(std::move(rescan)),
+      preview_(preview),
+      progress_(progress) {
     setWindowTitle("Select drive");
     resize(450, 321);
     Label1 = new QLabel("Notice: Select a logical drive to recover data. Optionally find logical drives on an "
@@ -81,7 +90,7 @@ TDriveDlg::TDriveDlg(TDeviceList& devices, TDriveList& drives, std::function<boo
     ButtonPreview->setEnabled(false);
     ButtonFind = new QPushButton("&Find logical drives...");
     ButtonFind->setEnabled(false);
-    ButtonFind->setToolTip("The search for lost drives is not available yet");
+    SectorDialog = new TSectorDialog(this);
 
     auto* options = new QHBoxLayout;
     options->addWidget(LabelFAT);
@@ -109,6 +118,7 @@ TDriveDlg::TDriveDlg(TDeviceList& devices, TDriveList& drives, std::function<boo
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TDriveDlg::Button3Click);
     connect(ButtonPreview, &QPushButton::clicked, this, &TDriveDlg::ButtonPreviewClick);
+    connect(ButtonFind, &QPushButton::clicked, this, &TDriveDlg::ButtonFindClick);
     connect(ComboBoxFAT, &QComboBox::currentIndexChanged, this, &TDriveDlg::ComboBoxFATChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { UpdateButtons(); });
     connect(ListView1, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
@@ -160,7 +170,8 @@ void TDriveDlg::UpdateButtons() {
     const bool logicalTab = PageControl1->currentWidget() == TabsheetLogicalDrv;
     if (logicalTab && selectedLogical() >= 0) {
         for (QWidget* w : {static_cast<QWidget*>(LabelFAT), static_cast<QWidget*>(CheckBoxSkipBadClus),
-                           static_cast<QWidget*>(ButtonOK), static_cast<QWidget*>(ButtonPreview)})
+                           static_cast<QWidget*>(ButtonOK), static_cast<QWidget*>(ButtonPreview),
+                           static_cast<QWidget*>(ButtonFind)})
             w->setEnabled(true);
         FillFatCombo();
         return;
@@ -171,9 +182,10 @@ void TDriveDlg::UpdateButtons() {
     for (QWidget* w : {static_cast<QWidget*>(LabelFAT), static_cast<QWidget*>(ComboBoxFAT),
                        static_cast<QWidget*>(CheckBoxSkipBadClus), static_cast<QWidget*>(ButtonPreview)})
         w->setEnabled(false);
-    // The lost-drive search is not part of the program yet, so Find stays off on both tabs.
-    ButtonFind->setEnabled(false);
-    if (logicalTab || ListView2->selectedItems().isEmpty()) ButtonOK->setEnabled(false);
+    // On the physical tab Find searches the selected device.
+    const bool deviceSelected = !logicalTab && !ListView2->selectedItems().isEmpty();
+    ButtonFind->setEnabled(deviceSelected);
+    if (!deviceSelected) ButtonOK->setEnabled(false);
     // On the physical tab OK keeps its state and opens the drive selected on the logical tab.
 }
 
@@ -220,6 +232,32 @@ void TDriveDlg::Button3Click() {
 void TDriveDlg::ButtonPreviewClick() {
     preview_.Drive = drives_.Items(selectedLogical());
     preview_.ShowPreview();
+}
+
+TDevice* TDriveDlg::selectedDevice() const {
+    if (PageControl1->currentWidget() == TabsheetLogicalDrv) {
+        const TCustomDrive* drive = drives_.Items(selectedLogical());
+        return drive ? drive->Device : nullptr;
+    }
+    const auto selected = ListView2->selectedItems();
+    return selected.isEmpty() ? nullptr : devices_.Items(selected.first()->data(Qt::UserRole).toInt());
+}
+
+void TDriveDlg::ButtonFindClick() {
+    TDevice* device = selectedDevice();
+    if (!device) return;
+    SectorDialog->TotalSectors = device->TotalSectors;
+    SectorDialog->StartSector = 0;
+    SectorDialog->EndSector = LostDrivePresetLastSector(device->TotalSectors);
+    SectorDialog->BytesPerSector = device->BytesPerSector;
+    if (!SectorDialog->Execute()) return;
+    FatLostDriveAnalyser analyser;
+    Progress silent;
+    device->FindLostDrives(SectorDialog->StartSector, SectorDialog->EndSector, drives_, analyser,
+                           progress_ ? *progress_ : silent);
+    // The logical list shows the drives found at once, as the dialog's next activation would.
+    PageControl1->setCurrentWidget(TabsheetLogicalDrv);
+    FormActivate();
 }
 
 }  // namespace tarvik::ui

@@ -15,6 +15,8 @@ class QPushButton;
 class QTabWidget;
 
 namespace tarvik {
+class Progress;
+class TDevice;
 class TDeviceList;
 class TDriveList;
 }
@@ -22,13 +24,15 @@ class TDriveList;
 namespace tarvik::ui {
 
 class TPreviewDrvDialog;
+class TSectorDialog;
 
 class TDriveDlg : public QDialog {
     Q_OBJECT
 public:
-    // Rescan runs the browser's device scan; Preview shows a drive's preview.
+    // Rescan runs the browser's device scan; Preview shows a drive's preview; the search for
+    // lost drives shows its progress in Progress (none: it runs without a display).
     TDriveDlg(TDeviceList& devices, TDriveList& drives, std::function<bool()> rescan,
-              TPreviewDrvDialog& preview, QWidget* parent = nullptr);
+              TPreviewDrvDialog& preview, QWidget* parent = nullptr, Progress* progress = nullptr);
 
     QLabel *Label1, *LabelFAT;
     QTabWidget* PageControl1;
@@ -37,6 +41,8 @@ public:
     QComboBox* ComboBoxFAT;
     QCheckBox* CheckBoxSkipBadClus;
     QPushButton *ButtonOK, *Button2, *Button3, *ButtonPreview, *ButtonFind;
+    // The range of the search for lost drives.
+    TSectorDialog* SectorDialog;
 
     // Valid after Execute returned true.
     // An index of the whole drive list (not cut to 8 bits: a disk may hold more drives).
@@ -54,17 +60,21 @@ public slots:
     void ComboBoxFATChange(int index);
     void Button3Click();      // rescan
     void ButtonPreviewClick();
+    // Asks for a sector range of the selected device and searches it for lost drives.
+    void ButtonFindClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     int selectedLogical() const;
+    TDevice* selectedDevice() const;
 
     TDeviceList& devices_;
     TDriveList& drives_;
     std::function<bool()> rescan_;
     TPreviewDrvDialog& preview_;
+    Progress* progress_;
     bool filling_ = false;
 };
 

@@ -55,7 +55,8 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
     preview_ = std::make_unique<TPreviewDrvDialog>(this);
     fatSelect_ = std::make_unique<TFATSelectDialog>(this);
     viewer_ = std::make_unique<TViewerDialog>(this);
-    driveDlg_ = std::make_unique<TDriveDlg>(Devices, Drives, [this] { return ScanDevices(); }, *preview_, this);
+    driveDlg_ = std::make_unique<TDriveDlg>(Devices, Drives, [this] { return ScanDevices(); }, *preview_, this,
+                                            status_.get());
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);

@@ -22,25 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kPartitionStarts[] = {2048, 34816};
 
-// path -> size (folders -1) of a tree on this machine.
-std::map<std::string, long long> treeOf(const fs::path& top) {
-    std::map<std::string, long long> tree;
-    for (const auto& e : fs::recursive_directory_iterator(top)) {
-        tree[fs::relative(e.path(), top).string()] = e.is_directory() ? -1 : static_cast<long long>(e.file_size());
-    }
-    return tree;
-}
-
-// Same paths, same bytes.
-void expectSameTree(const fs::path& saved, const fs::path& original) {
-    EXPECT_EQ(treeOf(saved), treeOf(original));
-    for (const auto& e : fs::recursive_directory_iterator(original)) {
-        if (e.is_regular_file()) {
-            EXPECT_TRUE(readFile(saved / fs::relative(e.path(), original)) == readFile(e.path())) << e.path();
-        }
-    }
-}
-
 struct FatFoldersImage : FixtureImageTest {
     void SetUp() override { UseFixture("fat-folders"); }
 };

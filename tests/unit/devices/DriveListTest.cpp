@@ -25,12 +25,7 @@ struct DriveListTest : ::testing::Test {
     TDriveList drives{FatDriveClass()};
 
     DriveListTest() {
-        device.Access = daPhysical;
-        device.DriveNumber = 0x80;
-        device.BytesPerSector = 512;
-        device.TotalSectors = 2'000'000;
-        device.Partitioned = 1;
-        device.Name = "fixed disk #1";
+        test::SetUpTestDisk(device, 2'000'000);
     }
     void Entry(std::uint32_t table, int index, std::uint8_t type, std::uint32_t start, std::uint32_t sectors = 100) {
         const std::uint64_t at = std::uint64_t(table) * 512 + kPartitionTableOffset + index * kPartitionEntryBytes;

@@ -235,6 +235,22 @@ TEST_F(ReadCache, AFailedFillEmptiesItsLineAndTheRequestIsReadDirectly) {
     EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{0, 2000}}));
 }
 
+TEST_F(ReadCache, RequestsInsideAFailedFillAreReadDirectlyWithoutFillingAgain) {
+    auto disk = makeDevice(0x80, 12000, 2000);
+    source->failSectors(11500, 1);
+    std::vector<std::uint8_t> buffer(512);
+    ASSERT_TRUE(disk->ReadSectors(11000, 1, true, buffer));  // the fill 11000..11999 fails
+    ASSERT_EQ(scope.prompt.questions.size(), 1u);
+    source->clearLog();
+    for (std::uint32_t sector : {11001u, 11499u, 11999u}) expectRead(*disk, sector, 1);
+    EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{11001, 1}, {11499, 1}, {11999, 1}}));
+    EXPECT_EQ(scope.prompt.questions.size(), 1u);
+    // Outside that range a fill is tried again.
+    source->clearLog();
+    expectRead(*disk, 9000, 1);
+    EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{9000, 2000}}));
+}
+
 // MeasureReadAhead with a clock that moves 100 ms at the n-th read after sector 0.
 struct MeasureCase {
     const char* name;

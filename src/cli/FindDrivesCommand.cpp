@@ -1,0 +1,104 @@
+// tarvik-cli find-drives: the FAT volumes that no partition table points to any more, as the
+// drive dialog's "Find logical drives..." finds them: boot sectors where no listed drive
+// starts, and volumes that the sector analyser rebuilds from their FAT copies and folders.
+#include "cli/Commands.h"
+#include "cli/LostDriveRun.h"
+#include "cli/Output.h"
+
+#include "devices/Device.h"
+#include "devices/DeviceList.h"
+#include "devices/DriveList.h"
+#include "devices/ImageDevices.h"
+#include "fat/FatDrive.h"
+#include "platform/SourceVolumes.h"
+#include "ports/ScopedPort.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace tarvik::cli {
+
+namespace {
+
+// The notices of a boot sector that cannot be decoded are the drive's own business here:
+// each found drive says whether it opened.
+class QuietDialogs : public UserDialogs {
+public:
+    void ShowMessage(MessageKind, const std::string&, const std::string&) override {}
+    Answer AskYesNo(const std::string&, const std::string&) override { return Answer::No; }
+    Answer AskYesNoAll(const std::string&, const std::string&) override { return Answer::No; }
+};
+
+const char* fatTypeName(std::uint8_t type) {
+    static const char* const names[] = {"none", "FAT12", "FAT16", "FAT32"};
+    return type < 4 ? names[type] : "none";
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+int runFindDrives(const FindDrivesOptions& options) {
+    QuietDialogs dialogs;
+    const ScopedUserDialogs installedDialogs(&dialogs);
+    std::string error;
+    // A source that cannot be read at all is named before the search.
+    if (!platform::readSourceLayout(options.source, &error)) {
+        std::cerr << "tarvik-cli find-drives: " << error << "\n";
+        return exitBadSource;
+    }
+    TDeviceList devices;
+    TDevice* device = AddImageDevice(devices, options.source, &error);
+    if (!device) {
+        std::cerr << "tarvik-cli find-drives: " << error << "\n";
+        return exitBadSource;
+    }
+    TDriveList drives(FatDriveClass());
+    // The drives the partition tables list: the search adds none where one of them starts.
+    drives.DetectDrives(*device);
+    const std::int32_t listed = drives.Count();
+    const auto result = RunLostDriveSearch(*device, drives, options.source, options.sectors, &error);
+    if (!result) {
+        std::cerr << "tarvik-cli find-drives: " << options.source << ": " << error << "\n";
+        return exitBadSource;
+    }
+    if (!options.json && ::isatty(STDOUT_FILENO) == 1)
+        std::printf("%3s  %12s  %12s  %-5s  %-11s  %s\n", "IDX", "START", "SECTORS", "TYPE", "FOUND BY", "NAME");
+    for (std::int32_t i = listed; i < drives.Count(); ++i) {
+        auto* drive = dynamic_cast<TFATdrive*>(drives.Items(i));
+        if (!drive) continue;
+        const fat::FatLayout& L = drive->Layout;
+        const std::string name = DriveDisplayName(*drive, devices);
+        if (options.json) {
+            PrintJsonLine({{"kind", "found_drive"},
+                           {"index", i},
+                           {"source", options.source},
+                           {"start_sector", drive->StartSector},
+                           {"sector_count", L.TotalSectors},
+                           {"fat_type", fatTypeName(L.FatType)},
+                           {"label", trimmed(L.Label)},
+                           {"found_by", HowFound(*drive)},
+                           {"name", name},
+                           {"opened", drive->Readable()}});
+        } else {
+            char row[96];
+            std::snprintf(row, sizeof row, "%3d  %12u  %12u  %-5s  %-11s  ", i, drive->StartSector, L.TotalSectors,
+                          fatTypeName(L.FatType), HowFound(*drive));
+            std::cout << row << PrintableText(name) << "\n";
+        }
+    }
+    std::fflush(stdout);
+    std::cerr << "tarvik-cli find-drives: " << result->Found << " drive(s) found in " << result->SectorsExamined
+              << " sector(s)";
+    if (listed > 0)
+        std::cerr << "; the " << listed << " drive(s) that the source lists come first (--drive 0 to " << listed - 1
+                  << ")";
+    std::cerr << "\n";
+    return ExitCodeOf(*result);
+}
+
+}  // namespace tarvik::cli

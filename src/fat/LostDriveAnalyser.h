@@ -1,0 +1,24 @@
+// The FAT sector analyser as the lost-drive search sees it (devices/LostDriveSearch.h): its
+// boot-sector test, and its rebuild of volumes whose boot sector is gone. The search makes
+// one for its scan, apart from the analysers that the drives own.
+#pragma once
+
+#include "devices/LostDriveSearch.h"
+#include "fat/FatAnalyser.h"
+
+namespace tarvik {
+
+class FatLostDriveAnalyser : public TLostDriveAnalyser {
+public:
+    void BeginScan(TDevice& Device, TDriveList& Drives) override { analyser_.BeginScan(Device, Drives); }
+    bool IsBootSector(std::span<const std::uint8_t> Sector) const override { return analyser_.IsBootSector(Sector); }
+    bool AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) override {
+        return analyser_.AnalyseSector(Device, Sector, Buffer);
+    }
+    void EndScan() override { analyser_.EndScan(); }
+
+private:
+    TFATAnalyser analyser_;
+};
+
+}  // namespace tarvik
