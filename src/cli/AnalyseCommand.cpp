@@ -3,6 +3,7 @@
 // folder candidates, starts of files of a known type), and the volumes it rebuilds from FAT
 // copies and folders when their boot sector is gone. One line per sector that is something.
 #include "cli/Commands.h"
+#include "cli/RangeOption.h"
 #include "cli/Interrupt.h"
 #include "cli/TerminalProgress.h"
 
@@ -38,34 +39,15 @@ constexpr std::uint16_t kTypeWindowSectors = 8;
 // Before a volume is known, the folder test takes any cluster number and any size.
 constexpr std::uint32_t kAnyClusterCount = 4294967294u;
 
-struct SectorRange {
-    std::uint32_t first = 0, last = 0;
-};
-
-std::optional<std::uint32_t> parseNumber(std::string_view text) {
-    std::uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-// "FIRST:LAST", both inclusive; false with the reason in *error.
-bool parseRange(const std::string& text, std::uint32_t total, SectorRange& range, std::string* error) {
+// "FIRST:LAST", both inclusive; every sector without one. False with the reason in *error.
+bool parseRange(const std::string& text, std::uint32_t total, NumberRange& range, std::string* error) {
     if (text.empty()) {
         if (total == 0) return *error = "the source holds no sector", false;
         range = {0, total - 1};
         return true;
     }
-    const auto colon = text.find(':');
-    const auto first = colon == std::string::npos ? std::nullopt : parseNumber(std::string_view(text).substr(0, colon));
-    const auto last = colon == std::string::npos ? std::nullopt : parseNumber(std::string_view(text).substr(colon + 1));
-    if (!first || !last || *first > *last) return *error = "--sectors " + text + ": expected FIRST:LAST, FIRST <= LAST", false;
-    if (*last >= total)
-        return *error = "--sectors " + text + ": the source has " + std::to_string(total) + " sectors (0 to " +
-                        std::to_string(total == 0 ? 0 : total - 1) + ")",
-               false;
-    range = {*first, *last};
-    return true;
+    if (total == 0) return *error = "the source holds no sector", false;
+    return ParseRangeOption("--sectors", text, 0, total - 1, "sectors", range, error);
 }
 
 int fatBits(std::uint8_t type) { return type == fat::ftFat12 ? 12 : type == fat::ftFat16 ? 16 : 32; }
@@ -164,7 +146,7 @@ int runAnalyse(const AnalyseOptions& options) {
                   << "-byte sectors; only 512-byte sectors are analysed\n";
         return exitBadSource;
     }
-    SectorRange range;
+    NumberRange range;
     if (!parseRange(options.sectors, device->TotalSectors, range, &error)) {
         std::cerr << "tarvik-cli: " << options.source << ": " << error << "\n";
         return exitBadSource;

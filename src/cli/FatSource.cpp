@@ -1,6 +1,7 @@
 // Opening a FAT drive of a source, and finding items by path.
 #include "cli/FatSource.h"
 
+#include "cli/LostSearchRun.h"
 #include "cli/SourceCheck.h"
 
 #include "devices/ImageDevices.h"
@@ -87,7 +88,7 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
         return false;
     }
     readFailures.failures = 0;
-    return true;
+    return !from.lost.run || RunLostSearch(command, from, out);
 }
 
 TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top) {
@@ -176,8 +177,9 @@ TreePath SplitTreePath(const std::string& path, TopFolder otherwise) {
     return {otherwise, path};
 }
 
-std::string NotBuiltNotice(TopFolder top) {
-    if (top == TopFolder::Lost) return "the lost-data search is not built yet, so the Lost folder is empty";
+std::string NotBuiltNotice(TopFolder top, bool lostSearched) {
+    if (top == TopFolder::Lost && !lostSearched)
+        return "the Lost folder is filled by the lost-data search: add --lost to run it first";
     if (top == TopFolder::Searched)
         return "the Searched folder holds the hits of a find in the browser; use the path that find prints";
     return "";

@@ -62,14 +62,15 @@ int runFind(const FindOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource("find", options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("find", options.from, source, readFailures)) return source.failure;
     std::string error;
     PrintingFind dialog;
     dialog.mask = NormaliseFindMask(options.mask);
     dialog.json = options.json;
     const ScopedFindDialog installedFindDialog(&dialog);
     interruptFlag();
-    std::cerr << "tarvik-cli find: " << NotBuiltNotice(TopFolder::Lost) << "; Deleted and Root are searched\n";
+    if (!source.lostSearched)
+        std::cerr << "tarvik-cli find: " << NotBuiltNotice(TopFolder::Lost, false) << "; Deleted and Root are searched\n";
     source.drive->Find();
     std::cerr << "tarvik-cli find: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
     if (interruptFlag().load()) return exitInterrupted;

@@ -2,6 +2,7 @@
 // modified, cluster, condition, type; folders first), optionally with every folder below.
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
+#include "cli/ItemRows.h"
 #include "cli/Output.h"
 
 #include "devices/MemoryViews.h"
@@ -10,7 +11,6 @@
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
 
-#include <cstdio>
 #include <iostream>
 
 namespace tarvik::cli {
@@ -41,34 +41,13 @@ struct Lister {
     }
 
     void print(ListItem& row, const std::string& prefix) {
-        const bool isFolder = dynamic_cast<TCustomDirectory*>(row.Data()) != nullptr;
-        if (options.json) {
-            // The typed values of the row's item; the row's texts are for people.
-            const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
-            if (!values) return;
-            PrintJsonLine({
-                {"path", prefix + values->Name},
-                {"name", values->Name},
-                {"kind", values->Folder ? "folder" : "file"},
-                {"size", values->Size},
-                {"modified", StringOrNull(FatDateIso(values->Time, values->Date))},
-                {"cluster", values->Cluster},
-                {"condition", StringOrNull(values->Condition)},
-                {"extension", values->Folder ? std::string() : ExtensionOf(values->Name)},
-                {"type_name", values->Type},
-                {"deleted", values->Deleted},
-            });
-            return;
-        }
+        // The typed values of the row's item; the row's texts are for people.
         const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
         if (!values) return;
-        const std::string size = isFolder ? "" : std::to_string(values->Size);
-        const std::string date = FatDateText(values->Time, values->Date);
-        char columns[128];
-        std::snprintf(columns, sizeof columns, "%10s  %-19s  %9u  %-4s  ", size.c_str(), date.empty() ? "-" : date.c_str(),
-                      values->Cluster, row.SubItem(3).c_str());
-        std::cout << columns << PrintableText(prefix + values->Name) << (isFolder ? "/" : "") << "  ["
-                  << PrintableText(values->Type) << "]\n";
+        if (options.json)
+            PrintJsonLine(RowJson(*values, prefix));
+        else
+            std::cout << RowText(*values, prefix) << "\n";
     }
 };
 
@@ -80,12 +59,12 @@ int runList(const ListOptions& options) {
     const ScopedUserDialogs installedDialogs(&messages);
     ReadFailureCounter readFailures;
     FatSource source;
-    if (!OpenCommandSource("ls", options.from, source, readFailures)) return exitBadSource;
+    if (!OpenCommandSource("ls", options.from, source, readFailures)) return source.failure;
     std::string error;
     const auto located = SplitTreePath(
-        options.path, options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root);
+        options.path, options.deleted ? TopFolder::Deleted : options.from.lost.run ? TopFolder::Lost : TopFolder::Root);
     const TopFolder top = located.top;
-    if (const std::string notice = NotBuiltNotice(top); !notice.empty()) {
+    if (const std::string notice = NotBuiltNotice(top, source.lostSearched); !notice.empty()) {
         std::cerr << "tarvik-cli ls: " << notice << "\n";
         return exitBadSource;
     }

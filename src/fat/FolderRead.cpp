@@ -18,7 +18,8 @@ constexpr std::uint32_t kLongNameBufferUnits = kMaxLongNamePieces * kLongNameUni
 constexpr std::uint8_t kMaxLongNameChars = 255;
 
 bool isDotEntry(EntryBytes entry, const char* name) {
-    return (entry[11] & kAttrFolder) != 0 && FormatShortName(entry) == name;
+    // Byte 0 first: the lost-data search asks this of every cluster it examines.
+    return entry[0] == '.' && (entry[11] & kAttrFolder) != 0 && FormatShortName(entry) == name;
 }
 
 }  // namespace

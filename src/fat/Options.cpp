@@ -23,12 +23,21 @@ struct Setting {
     RegValue::Type type;
     std::function<RegValue(const TOptions&)> get;
     std::function<void(TOptions&, const RegValue&)> set;
+    // Added after the first release: a key written before it lacks the value, which keeps
+    // its default without a complaint.
+    bool optional = false;
 };
 
 Setting flag(const char* name, bool TOptions::*field) {
     return {name, RegValue::Type::Dword,
             [field](const TOptions& o) { return RegValue{RegValue::Type::Dword, {}, o.*field ? 1u : 0u}; },
             [field](TOptions& o, const RegValue& v) { o.*field = v.dword != 0; }};
+}
+
+Setting optionalFlag(const char* name, bool TOptions::*field) {
+    Setting s = flag(name, field);
+    s.optional = true;
+    return s;
 }
 
 Setting text(const char* name, std::string TOptions::*field) {
@@ -67,6 +76,7 @@ const std::vector<Setting>& settings() {
         text("DeletedCharMultibyte", &TOptions::DeletedCharMultibyte),
         flag("DeletedUseMultiByte", &TOptions::DeletedUseMultiByte),
         flag("FindLostFiles", &TOptions::FindLostFiles),
+        optionalFlag("LostEstimateSizes", &TOptions::LostEstimateSizes),
     };
     return table;
 }
@@ -81,6 +91,7 @@ void TOptions::Load(platform::Registry& registry) {
             s.set(*this, RegValue{RegValue::Type::String, {}, 0});
             continue;
         }
+        if (!value && s.optional) continue;
         if (!value || value->type != s.type) {
             ShowMessageBox(MessageKind::Error, "Error",
                            std::string("Could not read from registry: Invalid data type for '") + s.name + "'");

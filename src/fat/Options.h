@@ -37,6 +37,9 @@ public:
     std::string DeletedCharMultibyte = "__";
     bool DeletedUseMultiByte = false;
     bool FindLostFiles = true;
+    // Lost files of the formats that say where they end get that size rather than
+    // LostDefaultSize (LostSizes.h). Off, as the search was first made.
+    bool LostEstimateSizes = false;
     // Lines up to this level reach the log; neither stored nor shown.
     int LogLevel = 3;
 

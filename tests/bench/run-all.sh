@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks of tests/bench (on demand; not part of `make test`), and
 # prints the ratio of each device read to the plain sequential read of the same bytes; then
 # times the NTFS deleted-file scan against its peers (ntfs-scan.sh) and the FAT read path
-# against its peers (fat-read.sh).
+# against its peers (fat-read.sh), and the lost-data search against PhotoRec and foremost
+# (lost-data.sh).
 set -euo pipefail
 build="${1:-build}"
 cmake --build "$build" --target device_read_bench
@@ -25,3 +26,6 @@ bash "$(dirname "$0")/ntfs-scan.sh" "$build"
 
 echo
 bash "$(dirname "$0")/fat-read.sh" "$build"
+
+echo
+bash "$(dirname "$0")/lost-data.sh" "$build"

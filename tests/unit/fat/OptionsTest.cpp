@@ -18,6 +18,7 @@ const char* const kValueOrder[] = {
     "UseINT13", "UseINT13EXT", "UseINT25", "EnableWinErrorMsg", "EnableCache", "FileListFontName",
     "FileListFontSize", "FileListFontColor", "FileListFontHeight", "FileListFontPixelsPerInch",
     "LostDefaultSize", "DeletedCharAnsi", "DeletedCharMultibyte", "DeletedUseMultiByte", "FindLostFiles",
+    "LostEstimateSizes",
 };
 
 TOptions changed() {
@@ -33,6 +34,7 @@ TOptions changed() {
     o.DeletedCharMultibyte = "##";
     o.DeletedUseMultiByte = true;
     o.FindLostFiles = false;
+    o.LostEstimateSizes = true;
     return o;
 }
 
@@ -52,6 +54,7 @@ void expectSame(const TOptions& a, const TOptions& b) {
     EXPECT_EQ(a.DeletedCharMultibyte, b.DeletedCharMultibyte);
     EXPECT_EQ(a.DeletedUseMultiByte, b.DeletedUseMultiByte);
     EXPECT_EQ(a.FindLostFiles, b.FindLostFiles);
+    EXPECT_EQ(a.LostEstimateSizes, b.LostEstimateSizes);
 }
 
 struct OptionsTest : ::testing::Test {
@@ -109,6 +112,18 @@ TEST_F(OptionsTest, MissingValueStopsTheReading) {
     EXPECT_EQ(o.FileListFont.Name, "");
     EXPECT_EQ(o.LostDefaultSize, 1474560u);
     EXPECT_FALSE(o.DeletedUseMultiByte);
+}
+
+// The size estimate came after the other values: a key written without it loads without a
+// complaint, the estimate off.
+TEST_F(OptionsTest, AKeyFromBeforeTheSizeEstimateLoadsSilently) {
+    changed().Save(reg);
+    ASSERT_TRUE(reg.deleteValue(RegHive::CurrentUser, kOptionsKey, "LostEstimateSizes"));
+    TOptions o;
+    o.Load(reg);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(o.LostEstimateSizes);
+    EXPECT_FALSE(o.FindLostFiles);
 }
 
 TEST_F(OptionsTest, ValueOfAnotherTypeStopsTheReadingAndMissingTextIsEmpty) {
