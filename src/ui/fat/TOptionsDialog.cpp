@@ -89,6 +89,8 @@ TOptionsDialog::TOptionsDialog(TOptions& options, QWidget* parent) : QDialog(par
     lostLayout->addWidget(EditLostDefaultSize, 0, 1);
     lostLayout->addWidget(new QLabel("(files not referenced from a directory)"), 1, 0, 1, 2);
     lostLayout->addWidget(CheckFindLostFiles, 2, 0, 1, 2);
+    CheckEstimateSizes = new QCheckBox("Take the size from the file's contents where its format says it");
+    lostLayout->addWidget(CheckEstimateSizes, 3, 0, 1, 2);
     auto* files = new QWidget;
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->addWidget(deleted);
@@ -153,6 +155,7 @@ void TOptionsDialog::fill() {
     EditDeletedCharMultibyte->setText(QString::fromStdString(options_.DeletedCharMultibyte));
     (options_.DeletedUseMultiByte ? RadioMultibyte : RadioAnsi)->setChecked(true);
     CheckFindLostFiles->setChecked(options_.FindLostFiles);
+    CheckEstimateSizes->setChecked(options_.LostEstimateSizes);
     // The 9x services do not exist on the NT family: shown, kept, but not to be changed.
     const bool nt = IsWindowsNT();
     GroupBoxPhysical9X->setEnabled(!nt);
@@ -188,6 +191,7 @@ void TOptionsDialog::ReadControls() {
     options_.DeletedCharMultibyte = EditDeletedCharMultibyte->text().toStdString();
     options_.DeletedUseMultiByte = RadioMultibyte->isChecked();
     options_.FindLostFiles = CheckFindLostFiles->isChecked();
+    options_.LostEstimateSizes = CheckEstimateSizes->isChecked();
 }
 
 void TOptionsDialog::ButtonSaveClick() {
