@@ -217,6 +217,15 @@ TEST_F(LostSearch, AFolderFoundBeforeItsParentIsListedOnlyInIt) {
     EXPECT_EQ(Names(), (Names_{"cluster 800/", "cluster 900/"}));
 }
 
+TEST_F(LostSearch, AnUnreadableClusterLeavesItsNeighboursFound) {
+    Jpeg(100);
+    Jpeg(105);
+    Jpeg(103);
+    faulty->failSectors(FloppyCluster(103), 1);
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 100.JPG", "cluster 105.JPG"}));
+}
+
 TEST_F(LostSearch, RangesOffTheVolumeAreCut) {
     Jpeg(kLastCluster);
     auto r = Search(0, UINT32_MAX);
