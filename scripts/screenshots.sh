@@ -6,7 +6,7 @@ set -euo pipefail
 build="$(realpath "${1:-build}")"
 cd "$(dirname "$0")/.."
 out="$build/screenshots"; mkdir -p "$out" "$build/fixtures"
-for f in ntfs-empty-labelled fat16-plain ntfs-deleted-files fat16-browser disk-lost-fat32-partition; do
+for f in ntfs-empty-labelled fat16-plain ntfs-deleted-files fat16-browser disk-lost-fat32-partition fat16-quick-formatted; do
   [ -f "$build/fixtures/$f.img" ] || bash "tests/fixtures/$f.sh" "$build/fixtures/$f.img"
 done
 config="$(mktemp -d)"
@@ -27,4 +27,5 @@ shot ntfs-window "\"$build/fixtures/ntfs-empty-labelled.img\" \"$build/fixtures/
 # way) and the FAT browser's dialogs, drawn by the program itself on the Xvfb server.
 cmake --build "$build" --target tarvik-screenshots >/dev/null
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/tarvik-screenshots" "$out" "$build/fixtures/ntfs-deleted-files.img" \
-  "$build/fixtures/fat16-browser.img" "$build/fixtures/disk-lost-fat32-partition.img"
+  "$build/fixtures/fat16-browser.img" "$build/fixtures/disk-lost-fat32-partition.img" \
+  "$build/fixtures/fat16-quick-formatted.img"

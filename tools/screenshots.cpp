@@ -1,7 +1,9 @@
 // Renders the program's windows in chosen states to PNG files, for a person to look at:
-//   tarvik-screenshots OUTDIR NTFS-IMAGE-WITH-DELETED-FILES [FAT-IMAGE]
+//   tarvik-screenshots OUTDIR NTFS-IMAGE-WITH-DELETED-FILES [FAT-IMAGE [LOST-PARTITION-DISK [QUICK-FORMATTED-IMAGE]]]
 // With a FAT image (a volume labelled BROWSER with deleted files) the FAT browser and its
-// dialogs, the find dialog and the welcome dialog are drawn too.
+// dialogs, the find dialog and the welcome dialog are drawn too; with a disk whose partition
+// entry is gone the lost-drive search; with a quick-formatted volume (labelled QUICK16) the
+// cluster dialog and the Lost folder after "Find lost data".
 // Runs on any Qt platform (offscreen too); the windows are drawn exactly as on screen.
 #include "app/core/Settings.h"
 #include "fat/FatDrive.h"
@@ -25,7 +27,10 @@
 #include "ui/fat/THexDump.h"
 #include "ui/fat/TViewerDialog.h"
 #include "ui/fat/TSectorDialog.h"
+#include "ui/fat/TClusterDialog.h"
 #include "ui/fat/TWelcomeDialog.h"
+#include "ui/ports/QtLostData.h"
+#include "ports/ScopedPort.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -62,6 +67,18 @@ void settle(int ms) {
         QApplication::processEvents();
         QThread::msleep(5);
     }
+}
+
+// Scans the devices and opens the drive whose label starts with label; its index, or -1.
+int openDrive(ui::TMainForm_FAT& browser, const char* label, std::uint8_t fatChoice, bool skipBad) {
+    browser.show();
+    browser.DevicesPending = false;
+    browser.ScanDevices();
+    int index = -1;
+    for (int i = 0; i < browser.Drives.Count(); ++i)
+        if (browser.Drives.Items(i)->Name.rfind(label, 0) == 0) index = i;
+    if (index >= 0) browser.OpenDrive(index, fatChoice, skipBad);
+    return index;
 }
 
 void fatBrowser(const QString& out, const char* image) {
@@ -152,14 +169,7 @@ void fatBrowser(const QString& out, const char* image) {
 // drive (attached by fatBrowser).
 void fatDialogs(const QString& out) {
     ui::TMainForm_FAT browser;
-    browser.show();
-    browser.DevicesPending = false;
-    browser.ScanDevices();
-    int index = -1;
-    for (int i = 0; i < browser.Drives.Count(); ++i)
-        if (browser.Drives.Items(i)->Name.rfind("BROWSER", 0) == 0) index = i;
-    if (index < 0) return;
-    browser.OpenDrive(index, 1, true);
+    if (openDrive(browser, "BROWSER", 1, true) < 0) return;
 
     ui::TWelcomeDialog welcome(browser);
     save(welcome, out + "/fat-welcome-dialog.png");
@@ -213,6 +223,35 @@ void fatDialogs(const QString& out) {
     SetMessagePump(nullptr);
     settle(300);
     save(browser, out + "/fat-browser-searched.png");
+}
+// "Find lost data" on a quick-formatted volume: the cluster dialog, the progress dialog
+// during the search, and the browser on the Lost folder and on a lost folder's names.
+void lostData(const QString& out, const char* image) {
+    std::string error;
+    if (!platform::systemDriveMap().attachImage(image, &error)) {
+        std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
+        return;
+    }
+    ui::TMainForm_FAT browser;
+    if (openDrive(browser, "QUICK16", 0, false) < 0) return;
+    ui::QtLostData lost(&browser, browser.Options);
+    const ScopedLostDataDialog installed(&lost);
+    SetMessagePump([] { QApplication::processEvents(); });
+    ui::TClusterDialog& dialog = lost.dialog();
+    QTimer::singleShot(100, &dialog, [&] {
+        save(dialog, out + "/fat-cluster-dialog.png");
+        dialog.accept();
+    });
+    browser.MenuFindLostDataClick();
+    SetMessagePump(nullptr);
+    settle(300);
+    save(browser, out + "/fat-browser-lost.png");
+    if (browser.LostNode && browser.LostNode->childCount() > 1) {
+        browser.TreeView->setCurrentItem(browser.LostNode->child(1));
+        settle(300);
+        browser.LostNode->child(1)->setExpanded(true);
+        save(browser, out + "/fat-browser-lost-folder.png");
+    }
 }
 }  // namespace
 
@@ -292,5 +331,6 @@ int main(int argc, char** argv) {
         fatDialogs(out);
     }
     if (argc > 4) lostDrives(out, argv[4]);
+    if (argc > 5) lostData(out, argv[5]);
     return 0;
 }

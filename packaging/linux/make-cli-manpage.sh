@@ -63,6 +63,9 @@ fat_mode, opened; for another volume file_system
 path, name, kind, size, modified (ls), cluster (ls), condition (ls), extension, type_name,
 deleted, recoverable (ls: the share 0 to 100 of a deleted file's clusters still free)
 .TP
+.B lost
+the keys of ls, and found_as (folder, root or file)
+.TP
 .B analyse
 sector first, then what the sector holds
 .TP

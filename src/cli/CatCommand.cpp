@@ -52,8 +52,10 @@ int runCat(const CatOptions& options) {
     if (!OpenCommandSource("cat", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     TFATdrive& drive = *source.drive;
-    const auto located = SplitTreePath(options.path, options.deleted ? TopFolder::Deleted : TopFolder::Root);
-    if (const std::string notice = NotBuiltNotice(located.top); !notice.empty()) {
+    const auto located = SplitTreePath(options.path, options.deleted         ? TopFolder::Deleted
+                                                     : options.from.lost.run ? TopFolder::Lost
+                                                                             : TopFolder::Root);
+    if (const std::string notice = NotBuiltNotice(located.top, source.lostSearched); !notice.empty()) {
         std::cerr << "tarvik-cli cat: " << options.path << ": " << notice << "\n";
         return exitBadSource;
     }

@@ -67,6 +67,15 @@ int runSysinfo(const SysinfoOptions& options);
 
 namespace tarvik::cli {
 
+// --lost and its companions: the lost-data search that runs before a command works on the
+// Lost tree.
+struct LostSearchOptions {
+    bool run = false;            // --lost
+    std::string clusters;        // --clusters FIRST:LAST, both included; empty: every cluster
+    bool noFiles = false;        // --no-files: lost folders only
+    bool estimateSizes = false;  // --estimate-sizes
+};
+
 // The source and drive of the FAT commands.
 struct FatSourceOptions {
     std::string source;
@@ -74,12 +83,12 @@ struct FatSourceOptions {
     int fatMode = -1;  // -1: the drive's own (live items) or consecutive (deleted items); 255: free clusters only
     bool folderSearch = true;  // search the free clusters for the rest of a deleted folder
     FindDrivesOption findDrives;
+    LostSearchOptions lost;
 };
 
 struct ListOptions {
-    FatSourceOptions from;
-    bool deleted = false;  // the Deleted tree instead of Root
-    bool lost = false;     // the Lost folder
+    FatSourceOptions from;  // from.lost.run: the Lost tree, after the search
+    bool deleted = false;   // the Deleted tree instead of Root
     bool recursive = false;
     std::string path;      // below the top folder; "" the top folder
     bool json = false;
@@ -112,6 +121,13 @@ struct FindOptions {
     bool json = false;
 };
 int runFind(const FindOptions& options);
+
+struct LostOptions {
+    FatSourceOptions from;  // from.lost.run is always set
+    bool json = false;
+};
+// The lost-data search, and what the Lost folder then holds.
+int runLost(const LostOptions& options);
 
 }  // namespace tarvik::cli
 

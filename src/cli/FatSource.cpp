@@ -2,6 +2,7 @@
 #include "cli/FatSource.h"
 
 #include "cli/LostDriveRun.h"
+#include "cli/LostSearchRun.h"
 #include "cli/SourceCheck.h"
 
 #include "devices/ImageDevices.h"
@@ -109,7 +110,7 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
     // their boxes were shown on standard error, but they are not what the command reads.
     if (from.findDrives.enabled)
         if (auto* messages = dynamic_cast<StderrMessages*>(CurrentUserDialogs())) messages->problems = 0;
-    return true;
+    return !from.lost.run || RunLostSearch(command, from, out);
 }
 
 TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top) {
@@ -198,8 +199,9 @@ TreePath SplitTreePath(const std::string& path, TopFolder otherwise) {
     return {otherwise, path};
 }
 
-std::string NotBuiltNotice(TopFolder top) {
-    if (top == TopFolder::Lost) return "the lost-data search is not built yet, so the Lost folder is empty";
+std::string NotBuiltNotice(TopFolder top, bool lostSearched) {
+    if (top == TopFolder::Lost && !lostSearched)
+        return "the Lost folder is filled by the lost-data search: add --lost to run it first";
     if (top == TopFolder::Searched)
         return "the Searched folder holds the hits of a find in the browser; use the path that find prints";
     return "";

@@ -57,9 +57,10 @@ struct TreePath {
 };
 TreePath SplitTreePath(const std::string& path, TopFolder otherwise);
 
-// Why a tree cannot be read yet, or "" when it can: the Lost folder waits for the lost-data
-// search, and the Searched folder holds the hits of a find in the browser only.
-std::string NotBuiltNotice(TopFolder top);
+// Why a tree cannot be read, or "" when it can: the Lost folder is filled by the lost-data
+// search (--lost; lostSearched: it ran), and the Searched folder holds the hits of a find
+// in the browser only.
+std::string NotBuiltNotice(TopFolder top, bool lostSearched);
 
 struct FatSource {
     TDeviceList devices;
@@ -70,6 +71,8 @@ struct FatSource {
     int openFailure = exitBadSource;
     // The lost-drive search ended at a sector it could not read.
     bool searchReadFailed = false;
+    bool lostSearched = false;  // the lost-data search ran (--lost)
+    LostSearchReport lostReport;
 };
 
 // Opens SOURCE and its drive number driveIndex (0-based, drive-list order); fatMode, when
@@ -79,9 +82,10 @@ struct FatSource {
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
                    std::string* error, const FindDrivesOption& findDrives = {});
 
-// OpenFatSource for a command's options: the error goes to standard error when it fails; the
-// read failures of finding the drives (on the
-// source's other drives) are not counted against the command.
+// OpenFatSource for a command's options, then the lost-data search when --lost asks for it:
+// the error goes to standard error when it fails (source.openFailure is the exit code); the read
+// failures of finding the drives (on the source's other drives) are not counted against the
+// command.
 bool OpenCommandSource(const std::string& command, const FatSourceOptions& from, FatSource& out,
                        ReadFailureCounter& readFailures);
 

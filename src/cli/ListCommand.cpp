@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
+#include "cli/ItemRows.h"
 #include "cli/Output.h"
 
 #include "devices/MemoryViews.h"
@@ -14,7 +15,6 @@
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
 
-#include <cstdio>
 #include <iostream>
 
 namespace tarvik::cli {
@@ -55,38 +55,13 @@ struct Lister {
     }
 
     void print(ListItem& row, const std::string& prefix) {
-        const bool isFolder = dynamic_cast<TCustomDirectory*>(row.Data()) != nullptr;
-        if (options.json) {
-            // The typed values of the row's item; the row's texts are for people.
-            const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
-            if (!values) return;
-            const auto share = recoverable(row);
-            PrintJsonLine({
-                {"path", prefix + values->Name},
-                {"name", values->Name},
-                {"kind", values->Folder ? "folder" : "file"},
-                {"size", values->Size},
-                {"modified", StringOrNull(FatDateIso(values->Time, values->Date))},
-                {"cluster", values->Cluster},
-                {"condition", StringOrNull(values->Condition)},
-                {"extension", values->Folder ? std::string() : ExtensionOf(values->Name)},
-                {"type_name", values->Type},
-                {"deleted", values->Deleted},
-                {"recoverable", share ? nlohmann::ordered_json(*share) : nlohmann::ordered_json(nullptr)},
-            });
-            return;
-        }
+        // The typed values of the row's item; the row's texts are for people.
         const auto values = row.Data() ? ListRowOf(*row.Data()) : std::nullopt;
         if (!values) return;
-        const std::string size = isFolder ? "" : std::to_string(values->Size);
-        const std::string date = FatDateText(values->Time, values->Date);
-        const auto share = recoverable(row);
-        const std::string percent = share ? std::to_string(*share) + "%" : "";
-        char columns[160];
-        std::snprintf(columns, sizeof columns, "%10s  %-19s  %9u  %-4s %4s  ", size.c_str(),
-                      date.empty() ? "-" : date.c_str(), values->Cluster, row.SubItem(3).c_str(), percent.c_str());
-        std::cout << columns << PrintableText(prefix + values->Name) << (isFolder ? "/" : "") << "  ["
-                  << PrintableText(values->Type) << "]\n";
+        if (options.json)
+            PrintJsonLine(RowJson(*values, prefix, recoverable(row)));
+        else
+            std::cout << RowText(*values, prefix, recoverable(row)) << "\n";
     }
 };
 
@@ -102,9 +77,9 @@ int runList(const ListOptions& options) {
     if (!OpenCommandSource("ls", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     const auto located = SplitTreePath(
-        options.path, options.deleted ? TopFolder::Deleted : options.lost ? TopFolder::Lost : TopFolder::Root);
+        options.path, options.deleted ? TopFolder::Deleted : options.from.lost.run ? TopFolder::Lost : TopFolder::Root);
     const TopFolder top = located.top;
-    if (const std::string notice = NotBuiltNotice(top); !notice.empty()) {
+    if (const std::string notice = NotBuiltNotice(top, source.lostSearched); !notice.empty()) {
         std::cerr << "tarvik-cli ls: " << notice << "\n";
         return exitBadSource;
     }

@@ -33,14 +33,6 @@ public:
     }
 };
 
-// Ctrl+C cancels the run as the Cancel button does: the file being written is removed.
-class SaveProgress : public TerminalProgress {
-public:
-    void PumpMessages() override {
-        if (interruptFlag().load()) Cancel();
-    }
-};
-
 WriteReport::Outcome outcomeOf(SaveOutcome::Kind kind) {
     switch (kind) {
     case SaveOutcome::Kind::Written: return WriteReport::Outcome::Written;
@@ -90,18 +82,18 @@ int runSave(const SaveOptions& options) {
     TFATdrive& drive = *source.drive;
     int code = exitOk;
     // Every item of one run comes from one tree: the first path's "Deleted/" picks it for all.
-    TopFolder top = options.deleted ? TopFolder::Deleted : TopFolder::Root;
+    TopFolder top = options.deleted ? TopFolder::Deleted : options.from.lost.run ? TopFolder::Lost : TopFolder::Root;
     std::vector<std::string> paths;
     for (const std::string& path : options.paths) {
         const auto located = SplitTreePath(path, top);
-        if (located.top == TopFolder::Lost || located.top == TopFolder::Searched) {
-            std::cerr << "tarvik-cli save: " << path << ": " << NotBuiltNotice(located.top) << "\n";
+        if (const std::string notice = NotBuiltNotice(located.top, source.lostSearched); !notice.empty()) {
+            std::cerr << "tarvik-cli save: " << path << ": " << notice << "\n";
             code = exitSomeFailed;
             continue;
         }
         if (paths.empty()) top = located.top;
         if (located.top != top) {
-            std::cerr << "tarvik-cli save: " << path << ": items of the Root and Deleted trees are saved in two runs\n";
+            std::cerr << "tarvik-cli save: " << path << ": items of the Root, Deleted and Lost trees are saved in separate runs\n";
             code = exitSomeFailed;
             continue;
         }
@@ -130,7 +122,8 @@ int runSave(const SaveOptions& options) {
                                  : deleted                 ? kFatModeConsecutive
                                                            : drive.FatMode;
     interruptFlag();
-    SaveProgress progress;
+    // Ctrl+C cancels the run as the Cancel button does: the file being written is removed.
+    CancellableProgress progress;
     // Without a terminal to ask on, folders are merged into and no file is replaced.
     drive.SaveItems(items, options.out, fatMode, deleted, &progress, replace.replacesAll(), !messages.ask);
     progress.finish();

@@ -1,5 +1,6 @@
 #include "cli/TerminalProgress.h"
 
+#include "cli/Interrupt.h"
 #include "util/Utf.h"
 
 #include <string>
@@ -36,6 +37,10 @@ void TerminalProgress::draw() {
     std::fputs(line.c_str(), out_);
     std::fflush(out_);
     drawn_ = true;
+}
+
+void CancellableProgress::PumpMessages() {
+    if (interruptFlag().load()) Cancel();
 }
 
 }  // namespace tarvik::cli

@@ -28,4 +28,10 @@ private:
     bool drawn_ = false;
 };
 
+// A terminal progress that Ctrl+C cancels as the Cancel button does.
+class CancellableProgress : public TerminalProgress {
+public:
+    void PumpMessages() override;
+};
+
 }  // namespace tarvik::cli

@@ -149,21 +149,38 @@ int main(int argc, char** argv) {
                           "clusters for the rest of its entries");
     };
 
+    // --lost and its companions: the lost-data search runs first, PATH is below Lost.
+    const auto addLostSearch = [](CLI::App* command, LostSearchOptions& lost, bool withFlag) {
+        CLI::Option* flag = nullptr;
+        if (withFlag)
+            flag = command->add_flag("--lost", lost.run,
+                                     "Run the lost-data search first and work on the Lost tree it fills");
+        const auto needsLost = [flag](CLI::Option* option) { return flag ? option->needs(flag) : option; };
+        needsLost(command->add_option("--clusters", lost.clusters,
+                                      "Search only the clusters FIRST:LAST (both included; default: all)"));
+        needsLost(command->add_flag("--no-files", lost.noFiles, "Report lost folders only, no files of known types"));
+        needsLost(command->add_flag("--estimate-sizes", lost.estimateSizes,
+                                    "Give lost files of known formats (JPG, PNG, ZIP, PDF, BMP, RIFF, TAR, MP3) the "
+                                    "size their contents say, within the free clusters that follow"));
+        return flag;
+    };
+
     ListOptions list;
     auto* listCommand = app.add_subcommand("ls", "List a folder of a FAT drive as the browser does, folders first");
     addFatSource(listCommand, list.from, true);
     listCommand->add_option("PATH", list.path, "Folder below Root (or Deleted, Lost), like Docs/Old");
     auto* listDeleted = listCommand->add_flag("--deleted", list.deleted, "The Deleted tree: deleted items and all folders");
-    listCommand->add_flag("--lost", list.lost, "The Lost folder")->excludes(listDeleted);
+    addLostSearch(listCommand, list.from.lost, true)->excludes(listDeleted);
     listCommand->add_flag("-r,--recursive", list.recursive, "Every folder below as well");
     listCommand->add_flag("--json", list.json, "One JSON object per line (times ISO 8601 wall-clock, no zone)");
 
     SaveOptions save;
     auto* saveCommand = app.add_subcommand("save", "Save files and folder trees of a FAT drive into a folder");
     addFatSource(saveCommand, save.from, true);
-    saveCommand->add_option("PATH", save.paths, "Files or folders below Root (or Deleted), like Docs/Old");
-    saveCommand->add_flag("--deleted", save.deleted, "Paths are below the Deleted tree");
-    saveCommand->add_flag("--all", save.all, "The whole Root (or Deleted) tree");
+    saveCommand->add_option("PATH", save.paths, "Files or folders below Root (or Deleted, Lost), like Docs/Old");
+    auto* saveDeleted = saveCommand->add_flag("--deleted", save.deleted, "Paths are below the Deleted tree");
+    addLostSearch(saveCommand, save.from.lost, true)->excludes(saveDeleted);
+    saveCommand->add_flag("--all", save.all, "The whole Root (or Deleted, Lost) tree");
     saveCommand->add_option("--out", save.out, "Folder to save into (made when missing)")->required();
     saveCommand->add_option("--overwrite", save.overwrite,
                             "Existing files: ask (on a terminal, otherwise never), all, never (default ask)")
@@ -173,8 +190,9 @@ int main(int argc, char** argv) {
     CatOptions cat;
     auto* catCommand = app.add_subcommand("cat", "Write a file of a FAT drive to standard output");
     addFatSource(catCommand, cat.from, true);
-    catCommand->add_option("PATH", cat.path, "File below Root (or Deleted), like Docs/README.TXT")->required();
-    catCommand->add_flag("--deleted", cat.deleted, "The path is below the Deleted tree");
+    catCommand->add_option("PATH", cat.path, "File below Root (or Deleted, Lost), like Docs/README.TXT")->required();
+    auto* catDeleted = catCommand->add_flag("--deleted", cat.deleted, "The path is below the Deleted tree");
+    addLostSearch(catCommand, cat.from.lost, true)->excludes(catDeleted);
     catCommand->add_flag("--hex", cat.hex, "A hex dump instead of the bytes");
 
     FindOptions find;
@@ -183,6 +201,16 @@ int main(int argc, char** argv) {
     findCommand->add_option("MASK", find.mask, "Name mask with ? and *; a mask without '.' matches anywhere in the name")
         ->required();
     findCommand->add_flag("--json", find.json, "One JSON object per line");
+    addLostSearch(findCommand, find.from.lost, true);
+
+    LostOptions lost;
+    auto* lostCommand = app.add_subcommand(
+        "lost", "Search a FAT drive for lost data (folders and files that no directory names any more, after a "
+                "quick format or a crash) and list what the Lost folder then holds");
+    addFatSource(lostCommand, lost.from, true);
+    addLostSearch(lostCommand, lost.from.lost, false);
+    lostCommand->add_flag("--json", lost.json,
+                          "One JSON object per line: the keys of ls --json and found_as (folder, root or file)");
 
     AnalyseOptions analyse;
     auto* analyseCommand = app.add_subcommand(
@@ -249,5 +277,6 @@ int main(int argc, char** argv) {
     if (*catCommand) return runCat(cat);
     if (*findCommand) return runFind(find);
     if (*analyseCommand) return runAnalyse(analyse);
+    if (*lostCommand) return runLost(lost);
     return exitBadSource;
 }

@@ -56,7 +56,9 @@ bool TFATAnalyser::DetectFileInCluster(TFATdrive& Drive, std::uint32_t Cluster, 
     // A cluster off the volume would map to a wrapped sector number.
     if (!Drive.Readable() || !Drive.Layout.ValidCluster(Cluster)) return false;
     const std::uint16_t count = Drive.Layout.SectorsPerCluster;
-    std::vector<std::uint8_t> buffer(std::size_t(count) * kFatSectorBytes);
+    // One buffer for every call of the thread: the lost-data search asks this of each cluster.
+    thread_local std::vector<std::uint8_t> buffer;
+    buffer.resize(std::size_t(count) * kFatSectorBytes);
     if (!Drive.ReadSectors(Drive.ClusterToSector(Cluster), count, true, buffer)) return false;
     return DetectFileType(buffer, Extension, Code);
 }

@@ -106,9 +106,6 @@ void TFATdrive::resetCaches() {
     continuationOwners_.clear();
 }
 
-// The lost-data search comes with its own code; until then the Lost folder stays empty.
-void TFATdrive::FindLostData(Progress&) {}
-
 TDriveClass FatDriveClass() {
     return [] { return std::unique_ptr<TCustomDrive>(std::make_unique<TFATdrive>()); };
 }

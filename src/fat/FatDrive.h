@@ -14,6 +14,7 @@
 #include "fat/FatBootRecord.h"
 #include "fat/FatEntry.h"
 #include "fat/FatMode.h"
+#include "fat/LostSearch.h"
 
 #include <array>
 #include <map>
@@ -148,8 +149,14 @@ public:
     };
     ChainLink ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode);
 
-    // The slots that the folder, search and save code fill in.
+    // The slots that the folder, search and save code fill in. FindLostData asks the
+    // lost-data dialog (ports/LostDataDialog.h) for the range and runs SearchLostData.
     void FindLostData(Progress& Progress) override;
+    // The lost-data search over a chosen range (LostSearch.cpp): empties the Lost folder and
+    // fills it with what it finds; a cancelled search keeps what it found so far.
+    LostSearchReport SearchLostData(const LostSearchSettings& Settings, Progress& Progress);
+    // What the last search of the browser's "Find lost data" did.
+    LostSearchReport LastLostSearch;
     void FillTree(TreeSink& Tree) override;
     void SetupColumns(ListSink& ListView) override;
     bool Find() override;

@@ -10,6 +10,7 @@ void TFATDirectory::CopyTo(TCustomDirectory& Target) const {
         fat->FirstSector = FirstSector;
         fat->Time = Time;
         fat->Date = Date;
+        fat->LostRoot = LostRoot;
     }
 }
 

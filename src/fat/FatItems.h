@@ -34,6 +34,9 @@ public:
     std::uint32_t FirstSector = 0;
     std::uint16_t Time = 0;
     std::uint16_t Date = 0;
+    // Found by the lost-data search as a root folder (a cluster or sector of entries with
+    // one volume label) rather than as a subfolder that starts with "." and "..".
+    bool LostRoot = false;
 
     void CopyTo(TCustomDirectory& Target) const override;
     std::string GetPath(const TCustomDirectory* RelativeTo) const override;

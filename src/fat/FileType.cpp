@@ -80,6 +80,9 @@ std::string signatureOf(const ByteView& v) {
 std::string DetectTextHeader(std::span<const std::uint8_t> Data) {
     const char* cursor = reinterpret_cast<const char*>(Data.data());
     const char* limit = cursor + std::min(Data.size(), kTextLineLimit);
+    // Neither header can be there without its key word: most blocks end here.
+    const std::string_view window(cursor, static_cast<std::size_t>(limit - cursor));
+    if (window.find("SECTION") == std::string_view::npos && window.find("{\\rtf") == std::string_view::npos) return {};
     std::string last;
     do {
         const std::string line = ReadTextLine(cursor, limit);

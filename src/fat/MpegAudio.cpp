@@ -3,6 +3,7 @@
 #include "util/ByteView.h"
 
 #include <array>
+#include <cstring>
 
 namespace tarvik::fat {
 
@@ -120,7 +121,14 @@ bool IsMpegAudioStream(std::span<const std::uint8_t> Block) {
     std::uint32_t count = 0;
     std::size_t pos = 0;
     while (pos < length - kHeaderBytes) {
-        if (Block[pos] != 0xFF || (Block[pos + 1] & 0xE0) != 0xE0) {
+        if (Block[pos] != 0xFF) {
+            // The next byte that can start a sync, found at memchr's speed: the search runs
+            // over every unaccounted cluster of a volume.
+            const void* next = std::memchr(Block.data() + pos, 0xFF, length - kHeaderBytes - pos);
+            if (!next) break;
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - Block.data());
+        }
+        if ((Block[pos + 1] & 0xE0) != 0xE0) {
             ++pos;
             continue;
         }

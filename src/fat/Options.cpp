@@ -75,6 +75,7 @@ const std::vector<Setting>& settings() {
         flag("DeletedUseMultiByte", &TOptions::DeletedUseMultiByte),
         flag("FindLostFiles", &TOptions::FindLostFiles),
         later(flag("SearchDeletedFolders", &TOptions::SearchDeletedFolders)),
+        later(flag("LostEstimateSizes", &TOptions::LostEstimateSizes)),
     };
     return table;
 }

@@ -41,6 +41,9 @@ public:
     // fit it (TFATdrive::SearchFolderContinuation). Stored after the others; a key without it
     // keeps the default.
     bool SearchDeletedFolders = true;
+    // Lost files of the formats that say where they end get that size rather than
+    // LostDefaultSize (LostSizes.h). Off, as the search was first made.
+    bool LostEstimateSizes = false;
     // Lines up to this level reach the log; neither stored nor shown.
     int LogLevel = 3;
 

@@ -9,6 +9,7 @@
 #include "ports/CurrentDialogs.h"
 #include "ports/FindDialog.h"
 #include "ports/Log.h"
+#include "ports/LostDataDialog.h"
 #include "ports/ReadErrorPrompt.h"
 #include "ports/SaveTarget.h"
 
@@ -31,5 +32,6 @@ using ScopedReadErrorPrompt = ScopedPort<ReadErrorPrompt, CurrentReadErrorPrompt
 using ScopedLogSink = ScopedPort<LogSink, CurrentLogSink, SetLogSink>;
 using ScopedFindDialog = ScopedPort<FindDialog, CurrentFindDialog, SetFindDialog>;
 using ScopedSaveTargetDialog = ScopedPort<SaveTargetDialog, CurrentSaveTargetDialog, SetSaveTargetDialog>;
+using ScopedLostDataDialog = ScopedPort<LostDataDialog, CurrentLostDataDialog, SetLostDataDialog>;
 
 }  // namespace tarvik

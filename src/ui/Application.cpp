@@ -10,6 +10,7 @@
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
 #include "ui/ports/QtReadErrorPrompt.h"
+#include "ui/ports/QtLostData.h"
 #include "ui/ports/QtSaveTarget.h"
 #include "ui/ports/QtUserDialogs.h"
 #include "ui/ntfs/NtfsRunFlags.h"
@@ -103,6 +104,8 @@ int RunApplication(int argc, char** argv) {
     mainForm.setFatBrowser([&browser] { browser.showModal(); });
     QtSaveTarget saveTarget(&browser, &browser.progressDialog());
     const ScopedSaveTargetDialog installedSaveTarget(&saveTarget);
+    QtLostData lostData(&browser, browser.Options);  // the cluster dialog of "Find lost data"
+    const ScopedLostDataDialog installedLostData(&lostData);
     TFindDialog find(&browser);
     const ScopedFindDialog installedFind(&find);
     TWelcomeDialog welcome(browser);

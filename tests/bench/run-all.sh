@@ -3,8 +3,9 @@
 # prints the ratio of each device read to the plain sequential read of the same bytes; then
 # times the NTFS deleted-file scan against its peers (ntfs-scan.sh), the FAT read path
 # against its peers (fat-read.sh), the hex page on a 1 GiB file (hex-viewer.sh), the
-# Deleted tree's folders against fls (deleted-folders.sh) and the lost-drive search against
-# a plain read and TestDisk (lost-drives.sh); the EWF read (ewf-read.sh) first.
+# Deleted tree's folders against fls (deleted-folders.sh), the lost-drive search against a
+# plain read and TestDisk (lost-drives.sh) and the lost-data search against PhotoRec and
+# foremost (lost-data.sh); the EWF read (ewf-read.sh) first.
 set -euo pipefail
 build="${1:-build}"
 cmake --build "$build" --target device_read_bench
@@ -40,3 +41,6 @@ bash "$(dirname "$0")/deleted-folders.sh" "$build"
 
 echo
 bash "$(dirname "$0")/lost-drives.sh" "$build"
+
+echo
+bash "$(dirname "$0")/lost-data.sh" "$build"

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 namespace tarvik::test {
 
@@ -80,6 +81,18 @@ inline void answerDriveDialog(ui::TMainForm_FAT& browser, const QString& label) 
         dialog.ListView1->setCurrentRow(row);
         QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
     });
+}
+
+// A shown browser after its device scan, with the logical drive labelled label opened
+// through the drive dialog (no drive when the scan was cancelled or the label is missing).
+inline std::unique_ptr<ui::TMainForm_FAT> openBrowserOn(const QString& label) {
+    auto browser = std::make_unique<ui::TMainForm_FAT>();
+    browser->show();
+    browser->DevicesPending = false;
+    if (!browser->ScanDevices()) return browser;
+    answerDriveDialog(*browser, label);
+    browser->MenuDriveClick();
+    return browser;
 }
 
 // Selects a tree node as the user does and waits for the list it fills.

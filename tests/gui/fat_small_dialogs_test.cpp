@@ -72,15 +72,7 @@ class FatSmallDialogsTest : public QObject {
     std::filesystem::path volume, disk;
     test::RecordingDialogs dialogs;
 
-    std::unique_ptr<TMainForm_FAT> openBrowser() {
-        auto browser = std::make_unique<TMainForm_FAT>();
-        browser->show();
-        browser->DevicesPending = false;
-        if (!browser->ScanDevices()) return browser;
-        test::answerDriveDialog(*browser, "BROWSER");
-        browser->MenuDriveClick();
-        return browser;
-    }
+    std::unique_ptr<TMainForm_FAT> openBrowser() { return test::openBrowserOn("BROWSER"); }
 
     // The device whose Linux source names the image, with the access asked for.
     static const TDevice* deviceOf(const TDeviceList& devices, const std::filesystem::path& image, std::uint8_t access) {

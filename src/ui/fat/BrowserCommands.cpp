@@ -20,6 +20,7 @@
 #include "ui/fat/TViewerDialog.h"
 
 #include <QApplication>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
@@ -104,6 +105,15 @@ void TMainForm_FAT::ShowVirtualFolder(TreeNodeItem* node, TCustomDirectory* fold
 
 void TMainForm_FAT::MenuFindLostDataClick() {
     if (!CurrentDrive || !LostNode) return;
+    // The search frees the items of the Lost folder: no row or node may point at them.
+    for (const QTreeWidgetItem* node = CurrentNode; node; node = node->parent())
+        if (node == LostNode) {
+            const QSignalBlocker quiet(TreeView);
+            TreeView->setCurrentItem(LostNode);
+            list_.Clear();
+            CurrentNode = LostNode;
+            break;
+        }
     tree_->DeleteChildren(LostNode);
     CurrentDrive->FindLostData(*status_);
     ShowVirtualFolder(LostNode, CurrentDrive->LostFolder.get());

@@ -93,6 +93,8 @@ TOptionsDialog::TOptionsDialog(TOptions& options, QWidget* parent) : QDialog(par
     CheckSearchDeletedFolders->setToolTip(
         "A deleted folder whose first cluster is full is followed into the free clusters after it that hold "
         "its deleted entries");
+    CheckEstimateSizes = new QCheckBox("Take the size from the file's contents where its format says it");
+    lostLayout->addWidget(CheckEstimateSizes, 3, 0, 1, 2);
     auto* files = new QWidget;
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->addWidget(deleted);
@@ -159,6 +161,7 @@ void TOptionsDialog::fill() {
     (options_.DeletedUseMultiByte ? RadioMultibyte : RadioAnsi)->setChecked(true);
     CheckFindLostFiles->setChecked(options_.FindLostFiles);
     CheckSearchDeletedFolders->setChecked(options_.SearchDeletedFolders);
+    CheckEstimateSizes->setChecked(options_.LostEstimateSizes);
     // The 9x services do not exist on the NT family: shown, kept, but not to be changed.
     const bool nt = IsWindowsNT();
     GroupBoxPhysical9X->setEnabled(!nt);
@@ -195,6 +198,7 @@ void TOptionsDialog::ReadControls() {
     options_.DeletedUseMultiByte = RadioMultibyte->isChecked();
     options_.FindLostFiles = CheckFindLostFiles->isChecked();
     options_.SearchDeletedFolders = CheckSearchDeletedFolders->isChecked();
+    options_.LostEstimateSizes = CheckEstimateSizes->isChecked();
 }
 
 void TOptionsDialog::ButtonSaveClick() {

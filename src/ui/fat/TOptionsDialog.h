@@ -27,7 +27,7 @@ public:
     QPushButton *ButtonSelectFont, *ButtonOK, *ButtonCancel, *ButtonSave;
     QLabel* PanelSample;
     QRadioButton *RadioAnsi, *RadioMultibyte;
-    QCheckBox *CheckFindLostFiles, *CheckSearchDeletedFolders, *CheckInt13, *CheckInt13Ext, *CheckInt25, *CheckWinErrorMsg, *CheckCache;
+    QCheckBox *CheckFindLostFiles, *CheckSearchDeletedFolders, *CheckEstimateSizes, *CheckInt13, *CheckInt13Ext, *CheckInt25, *CheckWinErrorMsg, *CheckCache;
     QGroupBox *GroupBoxPhysical9X, *GroupBoxLogical9X;
 
     // Copies every control into the options.

@@ -107,6 +107,10 @@ TEST(CliGolden, FatCommands) {
                                      &json));
     expectGolden("drives", transcript(mixed, {{{"drives", "IMAGE"}}, {{"drives", "IMAGE", "--json"}}}, &json));
     expectGolden("probe", transcript(mixed, {{{"probe", "IMAGE"}}, {{"probe", "IMAGE", "--json"}}}, &json));
+    std::string quickWhy;
+    const fs::path quick = fixtureImage("fat16-quick-formatted", &quickWhy);
+    if (!quick.empty())
+        expectGolden("lost", transcript(quick, {{{"lost", "IMAGE"}}, {{"lost", "IMAGE", "--json", "--estimate-sizes"}}}, &json));
     ASSERT_FALSE(json.empty());
     for (const auto& line : json) expectSnakeCaseKeys(line, line.dump());
 }
@@ -168,10 +172,12 @@ TEST(CliRefusals, SayWhatWasFoundAndExitTwo) {
         {{"drives", n}, 2, "NTFS volume: use ntfs-scan", ""},
         {{"ntfs-scan", f}, 2, "partitioned disk without an NTFS volume (partitions: FAT16, FAT32): use drives and ls", ""},
         {{"ntfs-scan", m, "--drive", "1"}, 2, "there is no NTFS volume 1 (the source has 1, numbered from 0)", ""},
-        {{"ls", f, "--lost"}, 2, "the lost-data search is not built yet", ""},
-        {{"ls", f, "Lost"}, 2, "the lost-data search is not built yet", ""},
+        {{"ls", f, "Lost"}, 2, "the Lost folder is filled by the lost-data search: add --lost to run it first", ""},
+        {{"lost", f, "--clusters", "0:9"}, 2, "--clusters 0:9: the source has clusters 2 to ", ""},
+        {{"lost", f, "--clusters", "9:3"}, 2, "--clusters 9:3: expected FIRST:LAST, FIRST <= LAST", ""},
+        {{"ls", f, "--clusters", "2:9"}, 2, "--clusters requires --lost", ""},
         {{"cat", f, "Searched/notes.txt"}, 2, "use the path that find prints", ""},
-        {{"find", f, "notes"}, 0, "the lost-data search is not built yet", "Root/Docs/Old/notes.txt\n"},
+        {{"find", f, "notes"}, 0, "add --lost to run it first; Deleted and Root are searched", "Root/Docs/Old/notes.txt\n"},
         {{"lss", f}, 2, "unknown subcommand 'lss'; did you mean 'ls'?", ""},
         {{"help", "lss"}, 2, "unknown subcommand 'lss'; did you mean 'ls'?", ""},
         {{"help"}, 0, "", "ntfs-recover"},

@@ -19,6 +19,7 @@ const char* const kValueOrder[] = {
     "FileListFontSize", "FileListFontColor", "FileListFontHeight", "FileListFontPixelsPerInch",
     "LostDefaultSize", "DeletedCharAnsi", "DeletedCharMultibyte", "DeletedUseMultiByte", "FindLostFiles",
     "SearchDeletedFolders",
+    "LostEstimateSizes",
 };
 
 TOptions changed() {
@@ -35,6 +36,7 @@ TOptions changed() {
     o.DeletedUseMultiByte = true;
     o.FindLostFiles = false;
     o.SearchDeletedFolders = false;
+    o.LostEstimateSizes = true;
     return o;
 }
 
@@ -55,6 +57,7 @@ void expectSame(const TOptions& a, const TOptions& b) {
     EXPECT_EQ(a.DeletedUseMultiByte, b.DeletedUseMultiByte);
     EXPECT_EQ(a.FindLostFiles, b.FindLostFiles);
     EXPECT_EQ(a.SearchDeletedFolders, b.SearchDeletedFolders);
+    EXPECT_EQ(a.LostEstimateSizes, b.LostEstimateSizes);
 }
 
 struct OptionsTest : ::testing::Test {
@@ -122,6 +125,18 @@ TEST_F(OptionsTest, AKeyWrittenBeforeTheFolderSearchKeepsItsDefaultSilently) {
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(o.FindLostFiles);  // read, as stored
     EXPECT_TRUE(o.SearchDeletedFolders);
+}
+
+// The size estimate came after the other values: a key written without it loads without a
+// complaint, the estimate off.
+TEST_F(OptionsTest, AKeyFromBeforeTheSizeEstimateLoadsSilently) {
+    changed().Save(reg);
+    ASSERT_TRUE(reg.deleteValue(RegHive::CurrentUser, kOptionsKey, "LostEstimateSizes"));
+    TOptions o;
+    o.Load(reg);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(o.LostEstimateSizes);
+    EXPECT_FALSE(o.FindLostFiles);
 }
 
 TEST_F(OptionsTest, ValueOfAnotherTypeStopsTheReadingAndMissingTextIsEmpty) {

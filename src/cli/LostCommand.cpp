@@ -1,0 +1,58 @@
+// tarvik-cli lost: the lost-data search over the whole volume or --clusters, then what the
+// Lost folder holds, as ls lists it, with how each item was found: "folder" (a cluster that
+// starts with "." and ".."), "root" (a cluster or root-area sector of entries with one
+// volume label) or "file" (the start of a file of a known type).
+#include "cli/Commands.h"
+#include "cli/FatSource.h"
+#include "cli/ItemRows.h"
+#include "cli/Output.h"
+
+#include "devices/MemoryViews.h"
+#include "fat/ListRow.h"
+#include "ports/ScopedPort.h"
+
+#include <iostream>
+
+namespace tarvik::cli {
+
+namespace {
+
+std::string foundAs(const TItem& item) {
+    if (auto* folder = dynamic_cast<const TFATDirectory*>(&item)) return folder->LostRoot ? "root" : "folder";
+    return "file";
+}
+
+}  // namespace
+
+int runLost(const LostOptions& options) {
+    StderrMessages messages;
+    messages.source = options.from.source;
+    const ScopedUserDialogs installedDialogs(&messages);
+    ReadFailureCounter readFailures;
+    FatSource source;
+    FatSourceOptions from = options.from;
+    from.lost.run = true;
+    if (!OpenCommandSource("lost", from, source, readFailures)) return source.openFailure;
+    TFATdrive& drive = *source.drive;
+    auto* lost = dynamic_cast<TFATDirectory*>(drive.LostFolder.get());
+    MemoryList view;
+    drive.SetupColumns(view);
+    if (lost) lost->FillListView(view, false);
+    for (std::size_t i = 0; i < view.Count(); ++i) {
+        const TItem* item = view.Item(i)->Data();
+        const auto values = item ? ListRowOf(*item) : std::nullopt;
+        if (!values) continue;
+        if (options.json) {
+            auto row = RowJson(*values, "");
+            row["found_as"] = foundAs(*item);
+            PrintJsonLine(row);
+        } else {
+            char kind[16];
+            std::snprintf(kind, sizeof kind, "%-6s  ", foundAs(*item).c_str());
+            std::cout << kind << RowText(*values, "") << "\n";
+        }
+    }
+    return messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
+}
+
+}  // namespace tarvik::cli

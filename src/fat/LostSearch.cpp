@@ -1,0 +1,429 @@
+// The lost-data search: the walk of the live tree that marks what it accounts for, the pass
+// over the sectors of a FAT12/16 root area, the pass over the unmarked clusters, and the
+// browser's "Find lost data", which asks for the range first.
+#include "fat/LostSearch.h"
+
+#include "devices/Device.h"
+#include "fat/ChainTrail.h"
+#include "fat/ClusterBits.h"
+#include "fat/FatDrive.h"
+#include "fat/FatItems.h"
+#include "fat/FileType.h"
+#include "fat/LostSizes.h"
+#include "ports/LostDataDialog.h"
+#include "ports/Log.h"
+#include "ports/Progress.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace tarvik {
+
+using namespace fat;
+
+namespace {
+
+constexpr std::uint32_t kRefreshMs = 500;
+// A chain walk asks for Cancel this often, so that a long chain cannot hold the window.
+constexpr std::uint32_t kChainStepsPerPoll = 4096;
+
+bool isDotName(const std::string& name) { return name == "." || name == ".."; }
+
+class LostDataSearch {
+public:
+    LostDataSearch(TFATdrive& drive, const LostSearchSettings& settings, Progress& progress)
+        : drive_(drive), settings_(settings), progress_(progress), lost_(*drive.LostFolder) {}
+
+    LostSearchReport Run();
+
+private:
+    bool inRange(std::uint32_t c) const { return c >= first_ && c <= last_; }
+    void mark(std::uint32_t c) {
+        map_.Set(c);
+        if (settings_.EstimateSizes) claimed_.Set(c);
+    }
+    void setReadAhead(bool on) {
+        if (drive_.Device) drive_.Device->SetCacheActive(on);
+    }
+    void pump() { progress_.PumpMessages(); }
+
+    void MarkDirectoryTree(std::uint32_t Cluster, std::uint32_t Sector, bool RemoveFound, std::uint32_t Depth);
+    void markFileChain(std::uint32_t cluster);
+    void RemoveFoundLost(std::uint32_t Cluster, std::uint32_t Sector);
+    void addFolder(const std::string& name, std::uint32_t cluster, std::uint32_t sector, bool root);
+    void addFile(std::uint32_t cluster, const std::string& extension);
+    void walkFound(std::uint32_t cluster, std::uint32_t sector);
+    void rootAreaPass();
+    void clusterPass();
+    void estimatePass();
+    bool coveredBySectorWalk(std::uint32_t sector) const;
+    void count(std::uint32_t& folders, std::uint32_t& files) const;
+    std::uint8_t examinedCopy() const { return drive_.FatMode == kFatModeConsecutive ? 0 : drive_.FatMode - 1; }
+
+    TFATdrive& drive_;
+    const LostSearchSettings& settings_;
+    Progress& progress_;
+    TCustomDirectory& lost_;
+    std::uint32_t first_ = 0, last_ = 0;
+    ClusterBits map_;
+    // For the size estimate: the clusters that the tree walks and the lost folders account
+    // for (not those that the cluster pass only looked at), and the lost files' first ones.
+    ClusterBits claimed_;
+    ClusterBits fileStarts_;
+    // The lost folder whose tree is being walked: a folder entry that leads back to it does
+    // not take it out of the Lost folder.
+    std::uint32_t walkTop_ = 0;
+    // Sector runs that the walks of sector-addressed folders went through.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sectorWalks_;
+    std::uint32_t estimated_ = 0;
+};
+
+void LostDataSearch::addFolder(const std::string& name, std::uint32_t cluster, std::uint32_t sector, bool root) {
+    auto folder = std::make_unique<TFATDirectory>();
+    folder->Name = name;
+    folder->Drive = &drive_;
+    folder->Parent = &lost_;
+    folder->ItemFlags = kItemLost;
+    folder->FirstCluster = cluster;
+    folder->FirstSector = sector;
+    folder->LostRoot = root;
+    lost_.Children->push_back(std::move(folder));
+    if (settings_.EstimateSizes && cluster != 0) claimed_.Set(cluster);
+}
+
+void LostDataSearch::addFile(std::uint32_t cluster, const std::string& extension) {
+    auto file = std::make_unique<TFATFile>();
+    file->Name = "cluster " + std::to_string(cluster) + "." + extension;
+    file->FirstCluster = cluster;
+    file->Size = settings_.LostDefaultSize;
+    file->Attributes = 0x20;
+    file->ItemFlags = kItemLost;
+    file->Drive = &drive_;
+    file->Parent = &lost_;
+    lost_.Children->push_back(std::move(file));
+    if (settings_.EstimateSizes) fileStarts_.Set(cluster);
+}
+
+void LostDataSearch::RemoveFoundLost(std::uint32_t Cluster, std::uint32_t Sector) {
+    auto& items = *lost_.Children;
+    std::erase_if(items, [&](const std::unique_ptr<TItem>& item) {
+        if (auto* folder = dynamic_cast<const TFATDirectory*>(item.get()))
+            return folder->FirstCluster != 0 ? folder->FirstCluster == Cluster
+                                             : Sector != 0 && folder->FirstSector == Sector;
+        if (auto* file = dynamic_cast<const TFATFile*>(item.get())) return file->FirstCluster == Cluster;
+        return false;
+    });
+}
+
+void LostDataSearch::MarkDirectoryTree(std::uint32_t Cluster, std::uint32_t Sector, bool RemoveFound,
+                                       std::uint32_t Depth) {
+    if (progress_.Cancelled()) return;
+    if (progress_.RefreshDue()) {
+        progress_.SetTexts("",
+                           Cluster != 0 ? "Scanning cluster " + std::to_string(Cluster) + " (sub-directory)"
+                                        : "Scanning sector " + std::to_string(Sector) + " (sub-directory)",
+                           "", "", "");
+        pump();
+    }
+    if (Cluster == 0 || inRange(Cluster)) mark(Cluster);
+    std::uint32_t previous = Cluster;
+    if (RemoveFound) RemoveFoundLost(Cluster, Sector);
+    TDirCursor cursor;
+    cursor.Cluster = Cluster;
+    cursor.Sector = Sector;
+    std::string name;
+    std::array<std::uint8_t, 32> entry{};
+    for (;;) {
+        const bool item = drive_.ReadNextItem(cursor, true, name, entry);
+        if (cursor.Cluster != 0) {
+            if (!inRange(cursor.Cluster)) break;
+            if (cursor.Cluster != previous) {
+                mark(cursor.Cluster);
+                progress_.StepIt();
+                previous = cursor.Cluster;
+            }
+        }
+        if (!item) break;
+        const DirEntryFields f = DecodeDirEntry(entry);
+        if ((f.Attributes & kAttrFolder) != 0 && f.Attributes != kAttrLongName) {
+            const std::uint32_t sub = f.FirstCluster;
+            if (isDotName(name) || !inRange(sub) || !drive_.Analyser.IsSubdirectoryStart(drive_, sub, 0)) continue;
+            if (!map_.Test(sub)) {
+                // Deeper than the folder reader goes, the folder stays for the cluster pass.
+                if (Depth + 1 >= kMaxFolderDepth) continue;
+                MarkDirectoryTree(sub, 0, true, Depth + 1);
+                progress_.StepIt();
+            } else if (!IsDeletedEntry(entry) && sub != walkTop_) {
+                // A folder found before as lost is a live subfolder of this tree, listed in it.
+                RemoveFoundLost(sub, 0);
+            }
+        } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0) {
+            RemoveFoundLost(f.FirstCluster, 0);
+            markFileChain(f.FirstCluster);
+        }
+    }
+    if (Cluster == 0) sectorWalks_.emplace_back(Sector, cursor.Sector);
+}
+
+void LostDataSearch::markFileChain(std::uint32_t cluster) {
+    if (drive_.FatMode == kFatModeConsecutive) {
+        // Without a FAT only the first cluster is known to belong to the file.
+        if (inRange(cluster) && !map_.Test(cluster)) {
+            mark(cluster);
+            progress_.StepIt();
+        }
+        return;
+    }
+    // A chain that comes back to a cluster it passed goes round for ever: it ends there.
+    ChainTrail passed;
+    const std::uint8_t copy = static_cast<std::uint8_t>(drive_.FatMode - 1);
+    std::uint32_t steps = 0;
+    for (std::uint32_t c = cluster;;) {
+        if (inRange(c) && !map_.Test(c)) {
+            mark(c);
+            progress_.StepIt();
+        }
+        passed.add(c);
+        c = drive_.GetFatEntry(c, copy);
+        const TFatEntryClass kind = drive_.Analyser.ClassifyFatEntry(drive_.Layout.FatType, c);
+        if (kind == feFree || kind == feEnd || passed.contains(c)) break;
+        if (++steps % kChainStepsPerPoll == 0) {
+            if (progress_.RefreshDue()) pump();
+            if (progress_.Cancelled()) break;
+        }
+    }
+}
+
+void LostDataSearch::walkFound(std::uint32_t cluster, std::uint32_t sector) {
+    setReadAhead(false);
+    walkTop_ = cluster;
+    MarkDirectoryTree(cluster, sector, false, 0);
+    walkTop_ = 0;
+    setReadAhead(true);
+}
+
+bool LostDataSearch::coveredBySectorWalk(std::uint32_t sector) const {
+    return std::any_of(sectorWalks_.begin(), sectorWalks_.end(),
+                       [sector](const auto& run) { return sector >= run.first && sector <= run.second; });
+}
+
+void LostDataSearch::count(std::uint32_t& folders, std::uint32_t& files) const {
+    folders = files = 0;
+    for (const auto& item : *lost_.Children) {
+        if (dynamic_cast<const TCustomDirectory*>(item.get()))
+            ++folders;
+        else
+            ++files;
+    }
+}
+
+void LostDataSearch::rootAreaPass() {
+    const FatLayout& layout = drive_.Layout;
+    const std::uint32_t from = layout.ReservedSectors + layout.FatAreaSize;
+    for (std::uint32_t s = from; s <= layout.FirstDataSector && s >= from; ++s) {
+        // A sector that the live root's walk, or a root found before it, went through shows
+        // its entries there already: it is not found again.
+        if (!coveredBySectorWalk(s) && !drive_.Analyser.IsSubdirectoryStart(drive_, 0, s) &&
+            drive_.Analyser.IsDirectorySector(drive_, 0, s)) {
+            addFolder("sector " + std::to_string(s) + " (root)", 0, s, true);
+            walkFound(0, s);
+        }
+        if (progress_.RefreshDue()) {
+            progress_.SetTexts("", "Scanning sector " + std::to_string(s),
+                               "Lost directories found: " + std::to_string(lost_.Children->size()), "", "");
+            pump();
+            if (progress_.Cancelled()) return;
+        }
+        if (s == UINT32_MAX) break;
+    }
+}
+
+// The clusters of the pass are read a window of whole clusters at a time, in one read: the
+// tests on a cluster's own bytes then run on the window, and only the tests that follow a
+// folder's entries further read through the drive. A window that cannot be read leaves its
+// clusters to those tests on the drive, which ask about the sector that failed.
+class ClusterWindow {
+public:
+    explicit ClusterWindow(TFATdrive& drive) : drive_(drive) {}
+
+    std::optional<std::span<const std::uint8_t>> bytesOf(std::uint32_t n, std::uint32_t last) {
+        const std::uint32_t size = drive_.Layout.BytesPerCluster;
+        if (size == 0 || drive_.Layout.SectorsPerCluster == 0) return std::nullopt;
+        if (n < first_ || n >= first_ + count_) load(n, last);
+        if (!ok_) return std::nullopt;
+        return std::span<const std::uint8_t>(buffer_).subspan(std::size_t(n - first_) * size, size);
+    }
+
+private:
+    void load(std::uint32_t n, std::uint32_t last) {
+        const std::uint32_t size = drive_.Layout.BytesPerCluster;
+        first_ = n;
+        count_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::max<std::uint32_t>(1, kWindowBytes / size), std::uint64_t(last) - n + 1));
+        buffer_.resize(std::size_t(count_) * size);
+        const auto sectors = static_cast<std::uint16_t>(count_ * drive_.Layout.SectorsPerCluster);
+        // The window is one large read; the read-ahead cache would only copy it once more.
+        const bool cached = drive_.Device && drive_.Device->CacheActive;
+        if (drive_.Device) drive_.Device->SetCacheActive(false);
+        ok_ = drive_.ReadSectors(drive_.ClusterToSector(n), sectors, false, buffer_);
+        if (drive_.Device) drive_.Device->SetCacheActive(cached);
+    }
+
+    static constexpr std::uint32_t kWindowBytes = 1 << 20;
+    TFATdrive& drive_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint32_t first_ = 0, count_ = 0;
+    bool ok_ = false;
+};
+
+void LostDataSearch::clusterPass() {
+    std::string previousExtension;
+    std::uint32_t previousCluster = 0;
+    TFATAnalyser& a = drive_.Analyser;
+    const FatLayout& layout = drive_.Layout;
+    ClusterWindow window(drive_);
+    for (std::uint32_t n = first_; n <= last_ && n >= first_; ++n) {
+        if (!map_.Test(n)) {
+            map_.Set(n);
+            const bool bad = drive_.SkipBadClusters &&
+                             a.ClassifyFatEntry(layout.FatType, drive_.GetFatEntry(n, examinedCopy())) == feBad;
+            if (!bad) {
+                // The same tests as on the drive, on the cluster's bytes where the window holds them.
+                const auto bytes = window.bytesOf(n, last_);
+                std::uint32_t dot = 0;
+                const auto first = bytes ? bytes->first(kFatSectorBytes) : std::span<const std::uint8_t>();
+                const bool dots = bytes ? a.ParseDotEntries(first, dot) : a.IsSubdirectoryStart(drive_, n, 0);
+                const bool isFolder = dots && !a.IsEmptyDirectory(drive_, n, 0);
+                const bool isRoot =
+                    !isFolder &&
+                    (bytes ? a.CheckDirectoryEntries(first, layout.DataSectors, layout.ClusterCount) &&
+                                 a.BufferHasSingleVolumeLabel(*bytes)
+                           : a.IsDirectorySector(drive_, n, 0) && a.HasSingleVolumeLabel(drive_, n, 0));
+                std::uint8_t code = 0;
+                std::string extension;
+                if (isFolder || isRoot) {
+                    addFolder("cluster " + std::to_string(n) + (isRoot ? " (root)" : ""), n, 0, isRoot);
+                    walkFound(n, 0);
+                } else if (settings_.FindLostFiles && (bytes ? DetectFileType(*bytes, extension, code)
+                                                             : a.DetectFileInCluster(drive_, n, code, extension))) {
+                    // Consecutive hits of a stream type are one file, found at its first cluster.
+                    const bool continues =
+                        n - 1 == previousCluster && extension == previousExtension && code == kStreamHit;
+                    if (!continues) addFile(n, extension);
+                    previousExtension = extension;
+                    previousCluster = n;
+                }
+            }
+            progress_.StepIt();
+        }
+        if (progress_.RefreshDue()) {
+            std::uint32_t folders = 0, files = 0;
+            count(folders, files);
+            progress_.SetTexts("", ScanningClusterText(n), "Lost directories found: " + std::to_string(folders),
+                               "Lost files found: " + std::to_string(files), "");
+            pump();
+            if (progress_.Cancelled()) return;
+        }
+        if (n == UINT32_MAX) break;
+    }
+}
+
+void LostDataSearch::estimatePass() {
+    // A file may run on into clusters that nothing accounts for and whose FAT entry is free.
+    const std::uint8_t copy = examinedCopy();
+    const auto free = [this, copy](std::uint32_t c) {
+        if (c <= last_ && claimed_.Test(c)) return false;
+        return drive_.Analyser.ClassifyFatEntry(drive_.Layout.FatType, drive_.GetFatEntry(c, copy)) == feFree;
+    };
+    for (const auto& item : *lost_.Children) {
+        auto* file = dynamic_cast<TFATFile*>(item.get());
+        if (!file) continue;
+        if (progress_.RefreshDue()) {
+            progress_.SetTexts("", "Estimating the size of " + file->Name, "", "", "");
+            pump();
+        }
+        if (progress_.Cancelled()) return;
+        const LostSize size = EstimateLostFileSize(
+            drive_, file->FirstCluster, file->Name, settings_.LostDefaultSize, free,
+            [this](std::uint32_t c) { return fileStarts_.Test(c); }, [this] { return progress_.Cancelled(); });
+        file->Size = size.Bytes;
+        if (size.FromContent) ++estimated_;
+    }
+}
+
+LostSearchReport LostDataSearch::Run() {
+    LostSearchReport report;
+    const std::uint64_t volumeLast = drive_.Layout.MaxCluster();
+    first_ = std::max<std::uint32_t>(settings_.First, 2);
+    last_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(settings_.Last, volumeLast));
+    report.First = first_;
+    report.Last = last_;
+    lost_.ClearChildren();
+    if (!lost_.Children) lost_.Children = std::make_shared<TItemList>();
+    lost_.Expanded = false;
+    if (!drive_.Readable() || drive_.Layout.ClusterCount == 0) return report;
+    const bool empty = first_ > last_;
+    progress_.Maximum = empty ? 0 : last_ - first_ + 1;
+    progress_.Step = 1;
+    progress_.Interval = kRefreshMs;
+    progress_.Setup("Find lost data - Please wait...", "", "", "", "", true, true);
+    progress_.Show();
+    map_ = ClusterBits(empty ? 0 : last_);
+    if (settings_.EstimateSizes) claimed_ = fileStarts_ = ClusterBits(empty ? 0 : last_);
+    if (empty) Log("Find lost data: the range holds no cluster of the volume", 1);
+
+    setReadAhead(false);
+    MarkDirectoryTree(drive_.Layout.RootCluster, drive_.Layout.RootSector, false, 0);
+    setReadAhead(true);
+    if (!progress_.Cancelled() && drive_.Layout.FatType != ftFat32) rootAreaPass();
+    if (!progress_.Cancelled() && !empty) clusterPass();
+    if (!progress_.Cancelled() && settings_.EstimateSizes) estimatePass();
+
+    setReadAhead(false);
+    report.Cancelled = progress_.Cancelled();
+    count(report.Folders, report.Files);
+    report.SizesEstimated = estimated_;
+    map_ = claimed_ = fileStarts_ = ClusterBits();
+    progress_.Hide();
+    return report;
+}
+
+}  // namespace
+
+std::string ScanningClusterText(std::uint32_t Cluster) { return "Scanning cluster " + std::to_string(Cluster); }
+
+LostSearchReport TFATdrive::SearchLostData(const LostSearchSettings& Settings, Progress& Progress) {
+    if (!LostFolder) return {};
+    LostDataSearch search(*this, Settings, Progress);
+    return search.Run();
+}
+
+void TFATdrive::FindLostData(Progress& Progress) {
+    LostDataDialog* dialog = CurrentLostDataDialog();
+    if (!dialog || !LostFolder) {
+        Log("Find lost data: no cluster dialog to ask for the range", 1);
+        return;
+    }
+    ClusterRange range;
+    range.MaxCluster = Layout.ClusterCount;
+    range.StartCluster = 2;
+    range.EndCluster = Layout.ClusterCount + 1;
+    range.BytesPerCluster = Layout.BytesPerCluster;
+    if (!dialog->ChooseClusterRange(range)) return;
+    const LostFileSettings files = dialog->FileSettings();
+    LostSearchSettings settings;
+    settings.First = range.StartCluster;
+    settings.Last = range.EndCluster;
+    settings.FindLostFiles = files.FindLostFiles;
+    settings.LostDefaultSize = files.LostDefaultSize;
+    settings.EstimateSizes = files.EstimateSizes;
+    dialog->SetBrowserEnabled(false);
+    LastLostSearch = SearchLostData(settings, Progress);
+    dialog->SetBrowserEnabled(true);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,294 @@
+// The lost-data search on a crafted floppy (FAT12, one sector per cluster, clusters 2..2848,
+// root folder in sectors 19..32): what it reports, what it leaves out, the cases that merge
+// or remove finds, the guards against loops and ranges off the volume, and Cancel.
+#include "FolderBuilder.h"
+#include "fat/FatItems.h"
+#include "ports/LostDataDialog.h"
+#include "ports/Progress.h"
+#include "ports/ScopedPort.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::test {
+namespace {
+
+using fat::kAttrFolder;
+
+constexpr std::uint32_t kLastCluster = 2848;
+
+// Plausible 8.3 file entries naming clusters from firstCluster on.
+std::vector<Entry> Files(std::uint32_t count, std::uint32_t firstCluster) {
+    std::vector<Entry> e;
+    for (std::uint32_t i = 0; i < count; ++i)
+        e.push_back(ShortEntry("F" + std::to_string(100 + i) + "    DAT", 0x20, firstCluster + i, 700));
+    return e;
+}
+
+// A clock that stands still at 0 makes every refresh due: each step can be seen, and Cancel
+// acts at the next cluster. Cancels after cancelAfter refreshes.
+struct CountingProgress : Progress {
+    inline static const platform::ManualClock still{0};
+    CountingProgress() : Progress(still) {}
+    int refreshes = 0;
+    int cancelAfter = -1;
+    std::vector<std::string> lines;
+    void PumpMessages() override {
+        lines.push_back(Line(0));
+        if (++refreshes == cancelAfter) Cancel();
+    }
+};
+
+struct LostSearch : FatDriveFixture {
+    CountingProgress progress;
+
+    void SetUp() override {
+        Make(Floppy());
+        ASSERT_TRUE(drive->Open(true));
+    }
+    void Jpeg(std::uint32_t cluster) {
+        auto& s = disk->sector(FloppyCluster(cluster));
+        s[0] = 0xFF, s[1] = 0xD8, s[2] = 0xFF, s[3] = 0xE0;
+    }
+    // An MPEG-1 layer III frame of 417 bytes at 0 and the next one's header at 417.
+    void Mp3(std::uint32_t cluster) {
+        auto& s = disk->sector(FloppyCluster(cluster));
+        for (std::size_t at : {std::size_t(0), std::size_t(417)}) s[at] = 0xFF, s[at + 1] = 0xFB, s[at + 2] = 0x90, s[at + 3] = 0x00;
+    }
+    // A folder at cluster c (".", "..", then entries), its parent the root.
+    void Folder(std::uint32_t c, const std::vector<Entry>& entries) {
+        auto all = DotEntries(c, 0);
+        all.insert(all.end(), entries.begin(), entries.end());
+        PutEntries(*disk, FloppyCluster(c), 0, all);
+    }
+    LostSearchReport Search(std::uint32_t first = 2, std::uint32_t last = kLastCluster, bool files = true) {
+        const std::uint8_t mode = drive->FatMode;
+        Forget();
+        drive->FatMode = mode;
+        LostSearchSettings s;
+        s.First = first;
+        s.Last = last;
+        s.FindLostFiles = files;
+        return drive->SearchLostData(s, progress);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& item : *drive->LostFolder->Children) {
+            if (auto* f = dynamic_cast<TFATFile*>(item.get())) names.push_back(f->Name);
+            if (auto* d = dynamic_cast<TFATDirectory*>(item.get())) names.push_back(d->Name + "/");
+        }
+        return names;
+    }
+    using Names_ = std::vector<std::string>;
+};
+
+TEST_F(LostSearch, DefaultRangeAndARangeOfOneCluster) {
+    Jpeg(100);
+    Jpeg(200);
+    auto r = Search();
+    EXPECT_EQ(r.First, 2u);
+    EXPECT_EQ(r.Last, kLastCluster);
+    EXPECT_EQ(Names(), (Names_{"cluster 100.JPG", "cluster 200.JPG"}));
+    r = Search(200, 200);
+    EXPECT_EQ(Names(), (Names_{"cluster 200.JPG"}));
+    EXPECT_EQ(progress.Maximum, 1u);
+}
+
+TEST_F(LostSearch, LostFilesHaveTheDefaultSizeAndTheLostFlag) {
+    Jpeg(100);
+    Search();
+    ASSERT_EQ(drive->LostFolder->Children->size(), 1u);
+    auto* file = dynamic_cast<TFATFile*>(drive->LostFolder->Children->front().get());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Size, 1474560u);
+    EXPECT_EQ(file->Attributes, 0x20);
+    EXPECT_EQ(file->ItemFlags, kItemLost);
+    EXPECT_EQ(file->FirstCluster, 100u);
+    EXPECT_EQ(file->Parent, drive->LostFolder.get());
+}
+
+TEST_F(LostSearch, FoldersRootsAndEmptyFolders) {
+    Folder(300, Files(2, 400));
+    // Only deleted entries after the dots: an empty folder, not reported.
+    Folder(310, {Deleted(ShortEntry("GONE    TXT", 0x20, 401, 5))});
+    // 16 plausible entries, one of them a volume label, no dots: a root folder.
+    auto root = Files(16, 500);
+    root[3] = ShortEntry("OLDLABEL   ", 0x08, 0);
+    PutEntries(*disk, FloppyCluster(320), 0, root);
+    const auto r = Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 300/", "cluster 320 (root)/"}));
+    EXPECT_EQ(r.Folders, 2u);
+    auto* found = dynamic_cast<TFATDirectory*>((*drive->LostFolder->Children)[1].get());
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->LostRoot);
+    EXPECT_EQ(found->ItemFlags, kItemLost);
+    EXPECT_EQ(found->FirstCluster, 320u);
+    // Browsed like any folder.
+    found->ReadChildren(false, false);
+    EXPECT_EQ(found->Children->size(), 15u);
+}
+
+TEST_F(LostSearch, RootAreaSectorsUpToTheFirstDataSector) {
+    // The live root is empty; its second sector and the first data sector hold old entries.
+    PutEntries(*disk, kFloppyRoot + 1, 0, Files(16, 600));
+    PutEntries(*disk, 33, 0, Files(16, 700));
+    Search(2, 1, false);
+    EXPECT_EQ(Names(), (Names_{"sector 20 (root)/", "sector 33 (root)/"}));
+    auto* found = dynamic_cast<TFATDirectory*>(drive->LostFolder->Children->front().get());
+    EXPECT_EQ(found->FirstCluster, 0u);
+    EXPECT_EQ(found->FirstSector, 20u);
+}
+
+TEST_F(LostSearch, TheLiveRootIsNotFoundAgainInTheRootArea) {
+    PutEntries(*disk, kFloppyRoot, 0, Files(16, 600));
+    PutEntries(*disk, kFloppyRoot + 1, 0, Files(16, 620));
+    Search(2, 1, false);
+    EXPECT_EQ(Names(), Names_{});
+}
+
+TEST_F(LostSearch, StreamHitsMergeSignatureHitsDoNot) {
+    Mp3(100);
+    Mp3(101);
+    Mp3(102);
+    Jpeg(200);
+    Jpeg(201);
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 100.MP3", "cluster 200.JPG", "cluster 201.JPG"}));
+}
+
+TEST_F(LostSearch, AFileFoundEarlierIsRemovedWhenALaterFolderListsIt) {
+    Jpeg(500);
+    Folder(600, {ShortEntry("PHOTO   JPG", 0x20, 500, 3000)});
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 600/"}));
+}
+
+TEST_F(LostSearch, WithoutFindLostFilesOnlyFolders) {
+    Jpeg(100);
+    Folder(300, Files(1, 400));
+    Search(2, kLastCluster, false);
+    EXPECT_EQ(Names(), (Names_{"cluster 300/"}));
+}
+
+TEST_F(LostSearch, BadClustersAreSteppedOverWhenAsked) {
+    Jpeg(100);
+    SetEntry(100, 0xFF7);
+    drive->SkipBadClusters = true;
+    Search();
+    EXPECT_EQ(Names(), Names_{});
+    drive->SkipBadClusters = false;
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 100.JPG"}));
+}
+
+TEST_F(LostSearch, LiveFilesBeyondTheirFirstClusterAreMarkedOnlyThroughAFat) {
+    PutEntries(*disk, kFloppyRoot, 0, {ShortEntry("LIVE    BIN", 0x20, 300, 1536)});
+    SetEntry(300, 301);
+    SetEntry(301, 302);
+    SetEntry(302, 0xFFF);
+    Jpeg(301);  // a JPEG signature inside the live file
+    drive->FatMode = 1;
+    Search();
+    EXPECT_EQ(Names(), Names_{});
+    drive->FatMode = kFatModeConsecutive;
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 301.JPG"}));
+}
+
+TEST_F(LostSearch, LoopsEnd) {
+    // A live file whose chain goes round, and two lost folders that name each other.
+    PutEntries(*disk, kFloppyRoot, 0, {ShortEntry("LOOP    BIN", 0x20, 300, 99999)});
+    SetEntry(300, 301);
+    SetEntry(301, 300);
+    Folder(700, {ShortEntry("B          ", kAttrFolder, 701)});
+    Folder(701, {ShortEntry("A          ", kAttrFolder, 700)});
+    drive->FatMode = 1;
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 700/"}));
+}
+
+TEST_F(LostSearch, AFolderFoundBeforeItsParentIsListedOnlyInIt) {
+    Folder(800, Files(1, 400));
+    Folder(900, {ShortEntry("CHILD      ", kAttrFolder, 800)});
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 900/"}));
+    // A deleted entry does not show the folder in its parent: it stays in Lost.
+    Folder(900, {Deleted(ShortEntry("CHILD      ", kAttrFolder, 800)), ShortEntry("X       TXT", 0x20, 401, 3)});
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 800/", "cluster 900/"}));
+}
+
+TEST_F(LostSearch, AnUnreadableClusterLeavesItsNeighboursFound) {
+    Jpeg(100);
+    Jpeg(105);
+    Jpeg(103);
+    faulty->failSectors(FloppyCluster(103), 1);
+    Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 100.JPG", "cluster 105.JPG"}));
+}
+
+TEST_F(LostSearch, RangesOffTheVolumeAreCut) {
+    Jpeg(kLastCluster);
+    auto r = Search(0, UINT32_MAX);
+    EXPECT_EQ(r.First, 2u);
+    EXPECT_EQ(r.Last, kLastCluster);
+    EXPECT_EQ(Names(), (Names_{"cluster 2848.JPG"}));
+    r = Search(500, 400);  // a start past the end covers nothing
+    EXPECT_GT(r.First, r.Last);
+    EXPECT_EQ(Names(), Names_{});
+}
+
+TEST_F(LostSearch, ProgressTextsAndCancelKeepWhatWasFound) {
+    Jpeg(100);
+    const auto r = Search();
+    EXPECT_EQ(progress.Caption(), "Find lost data - Please wait...");
+    EXPECT_FALSE(progress.Visible());
+    EXPECT_EQ(progress.Line(2), "Lost files found: 1");
+    EXPECT_FALSE(r.Cancelled);
+    progress.refreshes = 0;
+    progress.cancelAfter = 150;
+    const auto cancelled = Search();
+    EXPECT_TRUE(cancelled.Cancelled);
+    EXPECT_EQ(Names(), (Names_{"cluster 100.JPG"}));
+    EXPECT_LT(progress.refreshes, 160);
+}
+
+// The browser's command: the range comes from the dialog, the options from the browser.
+struct FixedRange : LostDataDialog {
+    bool confirm = true;
+    ClusterRange asked;
+    std::uint32_t start = 2, end = 0;
+    bool files = true;
+    int enabledChanges = 0;
+    bool ChooseClusterRange(ClusterRange& Range) override {
+        asked = Range;
+        if (!confirm) return false;
+        Range.StartCluster = start;
+        Range.EndCluster = end;
+        return true;
+    }
+    LostFileSettings FileSettings() const override { return {files, 1000, false}; }
+    void SetBrowserEnabled(bool) override { ++enabledChanges; }
+};
+
+TEST_F(LostSearch, FindLostDataAsksForTheRange) {
+    Jpeg(100);
+    Jpeg(200);
+    FixedRange dialog;
+    dialog.start = 150;
+    dialog.end = 250;
+    const ScopedLostDataDialog installed(&dialog);
+    drive->FindLostData(progress);
+    EXPECT_EQ(dialog.asked.MaxCluster, 2847u);
+    EXPECT_EQ(dialog.asked.StartCluster, 2u);
+    EXPECT_EQ(dialog.asked.EndCluster, 2848u);
+    EXPECT_EQ(dialog.asked.BytesPerCluster, 512u);
+    EXPECT_EQ(dialog.enabledChanges, 2);
+    EXPECT_EQ(Names(), (Names_{"cluster 200.JPG"}));
+    EXPECT_EQ(dynamic_cast<TFATFile*>(drive->LostFolder->Children->front().get())->Size, 1000u);
+    dialog.confirm = false;  // cancelled: the Lost folder keeps the last finds
+    drive->FindLostData(progress);
+    EXPECT_EQ(Names(), (Names_{"cluster 200.JPG"}));
+}
+
+}  // namespace
+}  // namespace tarvik::test
