@@ -4,7 +4,7 @@
 // copies and folders when their boot sector is gone. One line per sector that is something.
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
-#include "cli/SectorRange.h"
+#include "cli/RangeOption.h"
 #include "cli/TerminalProgress.h"
 
 #include "devices/Device.h"
@@ -134,7 +134,7 @@ int runAnalyse(const AnalyseOptions& options) {
                   << "-byte sectors; only 512-byte sectors are analysed\n";
         return exitBadSource;
     }
-    SectorRange range;
+    NumberRange range;
     if (!ParseSectorRange(options.sectors, device->TotalSectors, range, &error)) {
         std::cerr << "tarvik-cli: " << options.source << ": " << error << "\n";
         return exitBadSource;

@@ -1,7 +1,7 @@
 #include "cli/LostDriveRun.h"
 
 #include "cli/Interrupt.h"
-#include "cli/SectorRange.h"
+#include "cli/RangeOption.h"
 #include "cli/TerminalProgress.h"
 
 #include "devices/Device.h"
@@ -41,7 +41,7 @@ private:
 
 std::optional<TLostDriveSearchResult> RunLostDriveSearch(TDevice& device, TDriveList& drives, const std::string& source,
                                                          const std::string& sectors, std::string* error) {
-    SectorRange range;
+    NumberRange range;
     if (!ParseSectorRange(sectors, device.TotalSectors, range, error)) return std::nullopt;
     interruptFlag();
     // A device of a command is not measured when it is opened: the search reads ahead a whole

@@ -26,4 +26,13 @@ bool ParseRangeOption(const std::string& Option, const std::string& Text, std::u
     return true;
 }
 
+bool ParseSectorRange(const std::string& text, std::uint32_t totalSectors, NumberRange& range, std::string* error) {
+    if (totalSectors == 0) return *error = "the source holds no sector", false;
+    if (text.empty()) {
+        range = {0, totalSectors - 1};
+        return true;
+    }
+    return ParseRangeOption("--sectors", text, 0, totalSectors - 1, "sectors", range, error);
+}
+
 }  // namespace tarvik::cli

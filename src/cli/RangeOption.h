@@ -21,4 +21,8 @@ struct NumberRange {
 bool ParseRangeOption(const std::string& Option, const std::string& Text, std::uint32_t Lowest,
                       std::uint32_t Highest, const std::string& Unit, NumberRange& Range, std::string* error);
 
+// --sectors of a source of totalSectors sectors, as analyse and the lost-drive search take
+// it; an empty text is every sector.
+bool ParseSectorRange(const std::string& text, std::uint32_t totalSectors, NumberRange& range, std::string* error);
+
 }  // namespace tarvik::cli

@@ -4,19 +4,11 @@
 // proposal; the caller reads StartCluster and EndCluster back after Execute.
 #pragma once
 
-#include <QDialog>
-
-#include <cstdint>
-
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
+#include "ui/fat/TRangeDialog.h"
 
 namespace tarvik::ui {
 
-class TClusterDialog : public QDialog {
+class TClusterDialog : public TRangeDialog {
     Q_OBJECT
 public:
     explicit TClusterDialog(QWidget* parent = nullptr);
@@ -27,25 +19,19 @@ public:
     std::uint32_t EndCluster = 0;       // the answer after Execute
     std::uint32_t BytesPerCluster = 0;  // 32 bits: 64 KiB clusters
 
-    QGroupBox *GroupBox1, *GroupBox2;
     QSlider *TrackBarStartClus, *TrackBarEndClus;
     QLineEdit *EditStartClus, *EditEndClus;
-    QLabel* LabelSize;
-    QPushButton *ButtonOK, *ButtonCancel, *ButtonApply;
 
-    // Shows the dialog modally; false when it was not closed with OK (the fields stay).
-    // Otherwise each edit that holds a whole decimal number goes to its field; no other check.
-    bool Execute();
-
-    // What the dialog does when it is shown and when a slider moves.
-    void FormActivate();
-    void TrackBarStartClusChange(int position);
-    void TrackBarEndClusChange(int position);
+    bool Execute() { return ExecuteInto(StartCluster, EndCluster); }
+    void FormActivate() override;
     // Also "Apply": the size of the typed range in MB.
-    void UpdateSize();
+    void UpdateSize() override;
+    void TrackBarStartClusChange(int position) { StartSliderMoved(position); }
+    void TrackBarEndClusChange(int position) { EndSliderMoved(position); }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void StartSliderMoved(int position) override;
+    void EndSliderMoved(int position) override;
 };
 
 }  // namespace tarvik::ui
