@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvik::fat {
 
 namespace {
@@ -26,6 +30,33 @@ constexpr BitrateRow kMpeg2Layer23{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112
 
 // Hz by sample-rate index, for MPEG-1; MPEG-2 halves them and MPEG-2.5 quarters them.
 constexpr std::array<std::uint32_t, 3> kMpeg1SampleRates{44100, 48000, 32000};
+
+// The first position from `pos` on, below `limit`, where a frame sync can start (a 0xFF byte
+// whose next byte has its top three bits set); `limit` when there is none. The search runs
+// over every unaccounted cluster of a volume, where random data holds a 0xFF every 256
+// bytes but a sync only every 2 KiB: sixteen positions are tested at once where the
+// processor allows. The byte after `limit` must be readable.
+std::size_t nextSyncCandidate(const std::uint8_t* bytes, std::size_t pos, std::size_t limit) {
+#if defined(__SSE2__)
+    const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+    const __m128i topBits = _mm_set1_epi8(static_cast<char>(0xE0));
+    for (; pos + 16 < limit; pos += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos + 1));
+        const __m128i sync = _mm_and_si128(_mm_cmpeq_epi8(here, ff),
+                                           _mm_cmpeq_epi8(_mm_and_si128(next, topBits), topBits));
+        if (const int mask = _mm_movemask_epi8(sync); mask != 0)
+            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; pos < limit; ++pos) {
+        const void* next = std::memchr(bytes + pos, 0xFF, limit - pos);
+        if (!next) return limit;
+        pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - bytes);
+        if ((bytes[pos + 1] & 0xE0) == 0xE0) return pos;
+    }
+    return limit;
+}
 
 const BitrateRow& bitrateRow(std::uint8_t versionId, std::uint8_t layer) {
     if (versionId == kVersion1) return layer == 1 ? kMpeg1Layer1 : layer == 2 ? kMpeg1Layer2 : kMpeg1Layer3;
@@ -120,18 +151,10 @@ bool IsMpegAudioStream(std::span<const std::uint8_t> Block) {
     if (length <= kHeaderBytes) return false;
     std::uint32_t count = 0;
     std::size_t pos = 0;
-    while (pos < length - kHeaderBytes) {
-        if (Block[pos] != 0xFF) {
-            // The next byte that can start a sync, found at memchr's speed: the search runs
-            // over every unaccounted cluster of a volume.
-            const void* next = std::memchr(Block.data() + pos, 0xFF, length - kHeaderBytes - pos);
-            if (!next) break;
-            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - Block.data());
-        }
-        if ((Block[pos + 1] & 0xE0) != 0xE0) {
-            ++pos;
-            continue;
-        }
+    const std::size_t limit = length - kHeaderBytes;
+    while (pos < limit) {
+        pos = nextSyncCandidate(Block.data(), pos, limit);
+        if (pos >= limit) break;
         const auto frame = Block.subspan(pos);
         const auto header = DecodeMpegFrameHeader(frame);
         if (!header) {

@@ -230,6 +230,20 @@ TEST(DetectFileType, Mp3FramesGiveTheStreamCode) {
     EXPECT_EQ(Detect(Mp3Block(4096, false, 200)).extension, "MP3");
 }
 
+TEST(IsMpegAudioStream, FindsTheFirstSyncAtAnyOffsetPastBytesThatOnlyLookLikeOne) {
+    // 0xFF bytes whose next byte lacks the sync bits come before the first frame, which
+    // starts at every offset in turn: in the middle of a block and in its last bytes.
+    for (const std::size_t size : {std::size_t(4096), std::size_t(64)}) {
+        for (std::size_t at = size == 64 ? 20 : 0; at < (size == 64 ? 60 : 48); ++at) {
+            Bytes b = Mp3Block(size, false, at);
+            for (std::size_t i = 0; i + 1 < at; i += 2) b[i] = 0xFF, b[i + 1] = 0x1F;
+            EXPECT_TRUE(IsMpegAudioStream(b)) << size << " " << at;
+            b[at + 1] = 0x1F;  // the first frame's sync gone: the walk starts at the second
+            EXPECT_EQ(IsMpegAudioStream(b), size == 4096) << size << " " << at;
+        }
+    }
+}
+
 TEST(DetectFileType, Mp3WalkRejects) {
     Bytes badFirst = Mp3Block(4096, false);
     badFirst[2] = 0xF0;  // bitrate index 15 at offset 0, valid frames after it
