@@ -55,7 +55,7 @@ int runCat(const CatOptions& options) {
     const auto located = SplitTreePath(options.path, options.deleted         ? TopFolder::Deleted
                                                      : options.from.lost.run ? TopFolder::Lost
                                                                              : TopFolder::Root);
-    if (const std::string notice = NotBuiltNotice(located.top, source.lostSearched); !notice.empty()) {
+    if (const std::string notice = EmptyTreeNotice(located.top, options.from.lost.run); !notice.empty()) {
         std::cerr << "tarvik-cli cat: " << options.path << ": " << notice << "\n";
         return exitBadSource;
     }

@@ -199,7 +199,7 @@ TreePath SplitTreePath(const std::string& path, TopFolder otherwise) {
     return {otherwise, path};
 }
 
-std::string NotBuiltNotice(TopFolder top, bool lostSearched) {
+std::string EmptyTreeNotice(TopFolder top, bool lostSearched) {
     if (top == TopFolder::Lost && !lostSearched)
         return "the Lost folder is filled by the lost-data search: add --lost to run it first";
     if (top == TopFolder::Searched)

@@ -60,7 +60,7 @@ TreePath SplitTreePath(const std::string& path, TopFolder otherwise);
 // Why a tree cannot be read, or "" when it can: the Lost folder is filled by the lost-data
 // search (--lost; lostSearched: it ran), and the Searched folder holds the hits of a find
 // in the browser only.
-std::string NotBuiltNotice(TopFolder top, bool lostSearched);
+std::string EmptyTreeNotice(TopFolder top, bool lostSearched);
 
 struct FatSource {
     TDeviceList devices;
@@ -71,8 +71,6 @@ struct FatSource {
     int openFailure = exitBadSource;
     // The lost-drive search ended at a sector it could not read.
     bool searchReadFailed = false;
-    bool lostSearched = false;  // the lost-data search ran (--lost)
-    LostSearchReport lostReport;
 };
 
 // Opens SOURCE and its drive number driveIndex (0-based, drive-list order); fatMode, when

@@ -69,8 +69,8 @@ int runFind(const FindOptions& options) {
     dialog.json = options.json;
     const ScopedFindDialog installedFindDialog(&dialog);
     interruptFlag();
-    if (!source.lostSearched)
-        std::cerr << "tarvik-cli find: " << NotBuiltNotice(TopFolder::Lost, false) << "; Deleted and Root are searched\n";
+    if (!options.from.lost.run)
+        std::cerr << "tarvik-cli find: " << EmptyTreeNotice(TopFolder::Lost, false) << "; Deleted and Root are searched\n";
     source.drive->Find();
     std::cerr << "tarvik-cli find: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
     if (interruptFlag().load()) return exitInterrupted;

@@ -79,7 +79,7 @@ int runList(const ListOptions& options) {
     const auto located = SplitTreePath(
         options.path, options.deleted ? TopFolder::Deleted : options.from.lost.run ? TopFolder::Lost : TopFolder::Root);
     const TopFolder top = located.top;
-    if (const std::string notice = NotBuiltNotice(top, source.lostSearched); !notice.empty()) {
+    if (const std::string notice = EmptyTreeNotice(top, options.from.lost.run); !notice.empty()) {
         std::cerr << "tarvik-cli ls: " << notice << "\n";
         return exitBadSource;
     }

@@ -52,7 +52,8 @@ int runLost(const LostOptions& options) {
             std::cout << kind << RowText(*values, "") << "\n";
         }
     }
-    return messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
+    const bool unread = ReportUnreadSectors("lost", source, options.from.source);
+    return unread || messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
 }
 
 }  // namespace tarvik::cli

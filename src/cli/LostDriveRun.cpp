@@ -2,6 +2,7 @@
 
 #include "cli/Interrupt.h"
 #include "cli/RangeOption.h"
+#include "cli/SearchReadAhead.h"
 #include "cli/TerminalProgress.h"
 
 #include "devices/Device.h"
@@ -12,46 +13,14 @@
 
 namespace tarvik::cli {
 
-namespace {
-
-// Ctrl+C cancels as the dialog's button does; the search looks at each refresh.
-class SearchProgress : public TerminalProgress {
-public:
-    void PumpMessages() override {
-        if (interruptFlag().load()) Cancel();
-    }
-};
-
-// The cache serves the search only while it runs, as the browser's option would allow it.
-class CacheEnabledWhileSearching {
-public:
-    explicit CacheEnabledWhileSearching(TReadCache& cache) : cache_(cache), was_(cache.Enabled()) {
-        cache_.SetEnabled(true);
-    }
-    ~CacheEnabledWhileSearching() { cache_.SetEnabled(was_); }
-    CacheEnabledWhileSearching(const CacheEnabledWhileSearching&) = delete;
-    CacheEnabledWhileSearching& operator=(const CacheEnabledWhileSearching&) = delete;
-
-private:
-    TReadCache& cache_;
-    bool was_;
-};
-
-}  // namespace
-
 std::optional<TLostDriveSearchResult> RunLostDriveSearch(TDevice& device, TDriveList& drives, const std::string& source,
                                                          const std::string& sectors, std::string* error) {
     NumberRange range;
     if (!ParseSectorRange(sectors, device.TotalSectors, range, error)) return std::nullopt;
     interruptFlag();
-    // A device of a command is not measured when it is opened: the search reads ahead a whole
-    // cache line, which images and today's disks serve at once (measuring would cost 100 ms
-    // of one-sector reads).
-    if (device.ReadAhead == 0 && device.BytesPerSector > 0) device.ReadAhead = kCacheLineBytes / device.BytesPerSector;
-    std::optional<CacheEnabledWhileSearching> cacheOn;
-    if (device.Cache) cacheOn.emplace(*device.Cache);
+    const SearchReadAhead readAhead(device);
     FatLostDriveAnalyser analyser;
-    SearchProgress progress;
+    CancellableProgress progress;
     const TLostDriveSearchResult result = device.FindLostDrives(range.first, range.last, drives, analyser, progress);
     progress.finish();
     if (result.End == TLostDriveSearchEnd::ReadFailed)

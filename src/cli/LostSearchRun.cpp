@@ -2,11 +2,13 @@
 
 #include "cli/Interrupt.h"
 #include "cli/RangeOption.h"
+#include "cli/SearchReadAhead.h"
 #include "cli/TerminalProgress.h"
 
 #include "devices/Device.h"
 
 #include <iostream>
+#include <optional>
 
 namespace tarvik::cli {
 
@@ -26,18 +28,13 @@ bool RunLostSearch(const std::string& command, const FatSourceOptions& from, Fat
     settings.Last = range.last;
     settings.FindLostFiles = !from.lost.noFiles;
     settings.EstimateSizes = from.lost.estimateSizes;
-    // The search reads the volume from end to end: the read-ahead cache serves it in whole
-    // lines, as the desktop program's does where it measured the device.
-    if (TDevice* device = drive.Device; device && device->BytesPerSector > 0) {
-        if (device->ReadAhead == 0) device->ReadAhead = kCacheLineBytes / device->BytesPerSector;
-        if (device->Cache) device->Cache->SetEnabled(true);
-    }
     interruptFlag();
+    std::optional<SearchReadAhead> readAhead;
+    if (drive.Device) readAhead.emplace(*drive.Device);
     CancellableProgress progress;
-    source.lostReport = drive.SearchLostData(settings, progress);
+    const LostSearchReport r = drive.SearchLostData(settings, progress);
     progress.finish();
-    source.lostSearched = true;
-    const LostSearchReport& r = source.lostReport;
+    readAhead.reset();
     std::cerr << "tarvik-cli " << command << ": lost-data search of clusters " << r.First << " to " << r.Last << ": "
               << r.Folders << " lost folder(s), " << r.Files << " lost file(s)";
     if (settings.EstimateSizes) std::cerr << ", " << r.SizesEstimated << " size(s) taken from the files' contents";

@@ -86,7 +86,7 @@ int runSave(const SaveOptions& options) {
     std::vector<std::string> paths;
     for (const std::string& path : options.paths) {
         const auto located = SplitTreePath(path, top);
-        if (const std::string notice = NotBuiltNotice(located.top, source.lostSearched); !notice.empty()) {
+        if (const std::string notice = EmptyTreeNotice(located.top, options.from.lost.run); !notice.empty()) {
             std::cerr << "tarvik-cli save: " << path << ": " << notice << "\n";
             code = exitSomeFailed;
             continue;

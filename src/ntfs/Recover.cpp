@@ -45,7 +45,8 @@ std::uint64_t heldBytes(const DataRunList& runs, std::uint32_t clusterBytes) {
     return clusters > UINT64_MAX / clusterBytes ? UINT64_MAX : clusters * clusterBytes;
 }
 
-// Copies the clusters of the runs into the output, up to dataSize (which they cover).
+// Copies the clusters of the runs into the output, up to dataSize (which they cover, sparse
+// runs as zeros).
 RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,
                         std::uint32_t clusterBytes, platform::OutputFile& out, const std::atomic<bool>* stop) {
     std::vector<std::uint8_t> buffer;
@@ -73,7 +74,6 @@ RecoverOutcome copyRuns(platform::ByteSource& volume, const DataRunList& runs, s
         }
         left -= take;
     }
-    if (!out.writeZeros(left, &error)) return failed(RecoverStatus::OutputError, error);
     return {};
 }
 
@@ -159,7 +159,7 @@ RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& r
     std::string error;
     std::uint64_t left = dataSize;
     for (std::uint64_t vcn = 0; left > 0; vcn += unitClusters) {
-        if (vcn >= map.End()) break;  // the rest are zeros, written at once below
+        if (vcn >= map.End()) break;  // the caller keeps dataSize within the runs
         if (stopped(stop)) return stopOutcome();
         const auto pieces = map.Pieces(vcn, unitClusters);
         std::uint64_t onDisk = 0;
@@ -187,7 +187,6 @@ RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& r
         }
         left -= take;
     }
-    if (!out.writeZeros(left, &error)) return failed(RecoverStatus::OutputError, error);
     return {};
 }
 
