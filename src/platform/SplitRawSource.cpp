@@ -27,8 +27,9 @@ bool startsRun(const std::string& path) {
     const std::size_t at = suffixStart(path);
     if (at == std::string::npos) return false;
     const std::string suffix = path.substr(at);
+    // 000 or 001, with as many digits as the run has (a long suffix is no number to convert).
     if (suffix.size() >= 2 && allOf(path, at, ::isdigit))
-        return std::stoull(suffix) <= 1;  // 000 or 001
+        return suffix.find_first_not_of('0') >= suffix.size() - 1 && suffix.back() <= '1';
     return suffix.size() >= 2 && std::all_of(suffix.begin(), suffix.end(), [](char c) { return c == 'a'; });
 }
 

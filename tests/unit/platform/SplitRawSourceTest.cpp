@@ -17,6 +17,9 @@ TEST(SplitRawSource, NamesOfANumberedRun) {
         {"x.Aa", ""},             {"x.1", ""},              {"dir.1/disk", ""},    {"noext", ""},
     };
     for (const auto& [path, next] : cases) EXPECT_EQ(NextSplitSegment(path), next) << path;
+    // A suffix longer than any number is looked at as digits, not converted (it once threw).
+    for (const char* path : {"x.99999999999999999999999", "x.0000000000000000000000001"})
+        EXPECT_EQ(SplitRawSegments(path), std::vector<std::string>{path});
 }
 
 struct SplitSet : ::testing::Test {
