@@ -59,6 +59,12 @@ public:
     // Buffer gives false without a read). ShowErrors lets a failed physical read ask the user.
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer);
     void SetCacheActive(bool Value) { CacheActive = Value; }
+    // Reads Count sectors from the source itself, past the cache and without asking about a
+    // failure. Workers of a long pass may call it at once when ReadsFromAnyThread().
+    bool ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const {
+        return source_ && source_->ReadSectors(Sector, Count, false, Buffer);
+    }
+    bool ReadsFromAnyThread() const { return source_ && source_->ReadsFromAnyThread(); }
     // Sets ReadAhead: ten times the sectors read one by one in 100 ms, at most one line.
     void MeasureReadAhead();
     // The lost-drive search over FirstSector..LastSector, both included, cut to the device

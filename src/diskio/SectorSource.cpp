@@ -48,6 +48,8 @@ public:
     std::uint32_t sectorSize() const override { return kPhysicalSectorBytes; }
     std::string name() const override { return raw_->name(); }
     std::string LinuxSource() const override { return linuxSource_.empty() ? raw_->name() : linuxSource_; }
+    // Straight reads of the raw source, which takes reads from any thread.
+    bool ReadsFromAnyThread() const override { return true; }
 
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
                      std::span<std::uint8_t> Buffer) override {
@@ -80,6 +82,8 @@ public:
     std::uint32_t sectorSize() const override { return bytesPerSector_; }
     std::string name() const override { return raw_->name(); }
     std::string LinuxSource() const override { return linuxSource_.empty() ? raw_->name() : linuxSource_; }
+    // Straight reads of the raw source, which takes reads from any thread.
+    bool ReadsFromAnyThread() const override { return true; }
 
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool, std::span<std::uint8_t> Buffer) override {
         if (Count == 0) return true;

@@ -28,6 +28,8 @@ public:
                              std::span<std::uint8_t> Buffer) = 0;
     // The Linux path behind the device, for showing to the user.
     virtual std::string LinuxSource() const = 0;
+    // ReadSectors without ShowErrors may be called from several threads at once.
+    virtual bool ReadsFromAnyThread() const { return false; }
 };
 
 // drive: the BIOS number named in the error box; linuxSource: what LinuxSource shows ("" the

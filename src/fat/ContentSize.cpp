@@ -243,15 +243,6 @@ Size tarSize(Reader& r) {
     return padded == record ? record : end;
 }
 
-// The true frame length: MPEG-2 and 2.5 layer III frames hold half the samples of MPEG-1.
-std::uint32_t frameBytes(const MpegFrameHeader& h, std::uint8_t headerByte2) {
-    const std::uint32_t padding = (headerByte2 >> 1) & 1;
-    const std::uint32_t bits = h.Bitrate * 1000;
-    if (h.Layer == 1) return (12 * bits / h.SampleRate + padding) * 4;
-    const std::uint32_t factor = (h.Layer == 3 && h.VersionId != 3) ? 72 : 144;
-    return factor * bits / h.SampleRate + padding;
-}
-
 // The frames that follow one another from pos on, all of the first one's version, layer and
 // sample rate; the end of the last one, and how many there were.
 std::pair<std::uint64_t, std::uint32_t> frameRun(Reader& r, std::uint64_t pos) {
@@ -264,7 +255,7 @@ std::pair<std::uint64_t, std::uint32_t> frameRun(Reader& r, std::uint64_t pos) {
         if (first && (h->VersionId != first->VersionId || h->Layer != first->Layer ||
                       h->SampleRate != first->SampleRate))
             break;
-        const std::uint32_t length = frameBytes(*h, bytes[2]);
+        const std::uint32_t length = h->FrameLength;
         if (!r.holds(pos, length)) break;
         if (!first) first = h;
         pos += length;

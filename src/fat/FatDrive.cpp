@@ -33,6 +33,11 @@ bool TFATdrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool Show
     return Device->ReadSectors(static_cast<std::uint32_t>(absolute), Count, ShowError, Buffer);
 }
 
+bool TFATdrive::ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const {
+    const std::uint64_t absolute = std::uint64_t(StartSector) + Sector;
+    return Device && absolute <= UINT32_MAX && Device->ReadStraight(static_cast<std::uint32_t>(absolute), Count, Buffer);
+}
+
 bool TFATdrive::Open(bool Quiet) {
     // Room for one sector of the device, whatever its size; the boot record is in the first 512.
     const std::size_t deviceSector = Device ? std::max<std::size_t>(Device->BytesPerSector, kFatSectorBytes)

@@ -91,6 +91,8 @@ public:
 
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
                      std::span<std::uint8_t> Buffer) override;
+    // TDevice::ReadStraight of the drive's sectors, for the workers of a long pass.
+    bool ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const;
     bool Open(bool Quiet) override;
     // Derives the layout from a boot record; Quiet suppresses every message box.
     bool DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet);

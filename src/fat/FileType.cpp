@@ -2,10 +2,12 @@
 
 #include "diskio/Helpers.h"
 #include "fat/MpegAudio.h"
+#include "util/BytePairs.h"
 #include "util/ByteView.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace tarvik::fat {
@@ -41,10 +43,13 @@ bool isPdf(const ByteView& v) {
 bool hasHtmlTag(std::span<const std::uint8_t> data) {
     constexpr std::string_view kTag = "<HTML>";
     if (data.size() <= kTag.size()) return false;
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     // The tag may start at any offset below Length - 6, so it never ends on the last byte.
-    const std::size_t at = text.find(kTag);
-    return at != std::string_view::npos && at < data.size() - kTag.size();
+    const std::size_t limit = data.size() - kTag.size();
+    for (std::size_t at = 0;; ++at) {
+        at = FindBytePair(data.data(), at, limit, '<', 0xFF, 'H');
+        if (at >= limit) return false;
+        if (std::memcmp(data.data() + at, kTag.data(), kTag.size()) == 0) return true;
+    }
 }
 
 // The signature tests at fixed offsets, in their order; empty when none matches.

@@ -6,6 +6,7 @@
 #include "devices/Device.h"
 #include "fat/ChainTrail.h"
 #include "fat/ClusterBits.h"
+#include "fat/ClusterVerdicts.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "fat/FileType.h"
@@ -242,74 +243,43 @@ void LostDataSearch::rootAreaPass() {
     }
 }
 
-// The clusters of the pass are read a window of whole clusters at a time, in one read: the
-// tests on a cluster's own bytes then run on the window, and only the tests that follow a
-// folder's entries further read through the drive. A window that cannot be read leaves its
-// clusters to those tests on the drive, which ask about the sector that failed.
-class ClusterWindow {
-public:
-    explicit ClusterWindow(TFATdrive& drive) : drive_(drive) {}
-
-    std::optional<std::span<const std::uint8_t>> bytesOf(std::uint32_t n, std::uint32_t last) {
-        const std::uint32_t size = drive_.Layout.BytesPerCluster;
-        if (size == 0 || drive_.Layout.SectorsPerCluster == 0) return std::nullopt;
-        if (n < first_ || n >= first_ + count_) load(n, last);
-        if (!ok_) return std::nullopt;
-        return std::span<const std::uint8_t>(buffer_).subspan(std::size_t(n - first_) * size, size);
-    }
-
-private:
-    void load(std::uint32_t n, std::uint32_t last) {
-        const std::uint32_t size = drive_.Layout.BytesPerCluster;
-        first_ = n;
-        count_ = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(std::max<std::uint32_t>(1, kWindowBytes / size), std::uint64_t(last) - n + 1));
-        buffer_.resize(std::size_t(count_) * size);
-        const auto sectors = static_cast<std::uint16_t>(count_ * drive_.Layout.SectorsPerCluster);
-        // The window is one large read; the read-ahead cache would only copy it once more.
-        const bool cached = drive_.Device && drive_.Device->CacheActive;
-        if (drive_.Device) drive_.Device->SetCacheActive(false);
-        ok_ = drive_.ReadSectors(drive_.ClusterToSector(n), sectors, false, buffer_);
-        if (drive_.Device) drive_.Device->SetCacheActive(cached);
-    }
-
-    static constexpr std::uint32_t kWindowBytes = 1 << 20;
-    TFATdrive& drive_;
-    std::vector<std::uint8_t> buffer_;
-    std::uint32_t first_ = 0, count_ = 0;
-    bool ok_ = false;
-};
-
 void LostDataSearch::clusterPass() {
     std::string previousExtension;
     std::uint32_t previousCluster = 0;
     TFATAnalyser& a = drive_.Analyser;
     const FatLayout& layout = drive_.Layout;
-    ClusterWindow window(drive_);
+    // What each cluster's bytes say is worked out ahead; the decisions that read through the
+    // drive stay here. A cluster whose bytes could not be had is tested on the drive, which
+    // asks about the sector that failed.
+    ClusterVerdicts verdicts(drive_, first_, last_, map_, settings_.FindLostFiles);
+    const auto keepWaiting = [this] {
+        if (progress_.RefreshDue()) pump();
+        return !progress_.Cancelled();
+    };
     for (std::uint32_t n = first_; n <= last_ && n >= first_; ++n) {
         if (!map_.Test(n)) {
             map_.Set(n);
             const bool bad = drive_.SkipBadClusters &&
                              a.ClassifyFatEntry(layout.FatType, drive_.GetFatEntry(n, examinedCopy())) == feBad;
             if (!bad) {
-                // The same tests as on the drive, on the cluster's bytes where the window holds them.
-                const auto bytes = window.bytesOf(n, last_);
-                std::uint32_t dot = 0;
-                const auto first = bytes ? bytes->first(kFatSectorBytes) : std::span<const std::uint8_t>();
-                const bool dots = bytes ? a.ParseDotEntries(first, dot) : a.IsSubdirectoryStart(drive_, n, 0);
+                const ClusterVerdict* v = verdicts.Of(n, keepWaiting);
+                if (progress_.Cancelled()) return;
+                const bool dots = v ? v->Dots : a.IsSubdirectoryStart(drive_, n, 0);
                 const bool isFolder = dots && !a.IsEmptyDirectory(drive_, n, 0);
-                const bool isRoot =
-                    !isFolder &&
-                    (bytes ? a.CheckDirectoryEntries(first, layout.DataSectors, layout.ClusterCount) &&
-                                 a.BufferHasSingleVolumeLabel(*bytes)
-                           : a.IsDirectorySector(drive_, n, 0) && a.HasSingleVolumeLabel(drive_, n, 0));
+                const bool isRoot = !isFolder && (v ? v->RootEntries
+                                                    : a.IsDirectorySector(drive_, n, 0) &&
+                                                          a.HasSingleVolumeLabel(drive_, n, 0));
                 std::uint8_t code = 0;
                 std::string extension;
+                if (v && v->FileStart) {
+                    code = v->Code;
+                    extension = v->Extension;
+                }
                 if (isFolder || isRoot) {
                     addFolder("cluster " + std::to_string(n) + (isRoot ? " (root)" : ""), n, 0, isRoot);
                     walkFound(n, 0);
-                } else if (settings_.FindLostFiles && (bytes ? DetectFileType(*bytes, extension, code)
-                                                             : a.DetectFileInCluster(drive_, n, code, extension))) {
+                } else if (settings_.FindLostFiles &&
+                           (v ? v->FileStart : a.DetectFileInCluster(drive_, n, code, extension))) {
                     // Consecutive hits of a stream type are one file, found at its first cluster.
                     const bool continues =
                         n - 1 == previousCluster && extension == previousExtension && code == kStreamHit;

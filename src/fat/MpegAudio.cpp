@@ -1,13 +1,9 @@
 #include "fat/MpegAudio.h"
 
+#include "util/BytePairs.h"
 #include "util/ByteView.h"
 
 #include <array>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tarvik::fat {
 
@@ -32,30 +28,10 @@ constexpr BitrateRow kMpeg2Layer23{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112
 constexpr std::array<std::uint32_t, 3> kMpeg1SampleRates{44100, 48000, 32000};
 
 // The first position from `pos` on, below `limit`, where a frame sync can start (a 0xFF byte
-// whose next byte has its top three bits set); `limit` when there is none. The search runs
-// over every unaccounted cluster of a volume, where random data holds a 0xFF every 256
-// bytes but a sync only every 2 KiB: sixteen positions are tested at once where the
-// processor allows. The byte after `limit` must be readable.
+// whose next byte has its top three bits set); `limit` when there is none. Random data holds
+// a 0xFF every 256 bytes but a sync only every 2 KiB. The byte after `limit` must be readable.
 std::size_t nextSyncCandidate(const std::uint8_t* bytes, std::size_t pos, std::size_t limit) {
-#if defined(__SSE2__)
-    const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
-    const __m128i topBits = _mm_set1_epi8(static_cast<char>(0xE0));
-    for (; pos + 16 < limit; pos += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos + 1));
-        const __m128i sync = _mm_and_si128(_mm_cmpeq_epi8(here, ff),
-                                           _mm_cmpeq_epi8(_mm_and_si128(next, topBits), topBits));
-        if (const int mask = _mm_movemask_epi8(sync); mask != 0)
-            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (; pos < limit; ++pos) {
-        const void* next = std::memchr(bytes + pos, 0xFF, limit - pos);
-        if (!next) return limit;
-        pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - bytes);
-        if ((bytes[pos + 1] & 0xE0) == 0xE0) return pos;
-    }
-    return limit;
+    return FindBytePair(bytes, pos, limit, 0xFF, 0xE0, 0xE0);
 }
 
 const BitrateRow& bitrateRow(std::uint8_t versionId, std::uint8_t layer) {
@@ -111,13 +87,15 @@ std::optional<MpegFrameHeader> DecodeMpegFrameHeader(std::span<const std::uint8_
     h.Layer = static_cast<std::uint8_t>(4 - layerBits);
     h.Bitrate = bitrateRow(h.VersionId, h.Layer)[bitrateIndex];
     h.SampleRate = sampleRate(h.VersionId, rateIndex);
-    // The factor 144 stands for every version: the walk asks only whether frames follow one
-    // another, and MPEG-2 layer III files written that way still chain within the block.
+    // Layers II and III carry 1,152 samples a frame, layer I 384; MPEG-2 and 2.5 layer III
+    // carry half as many, so their frames are half as long. The shortest frame is judged at
+    // the full factor, so which headers count as valid does not depend on the version.
     const std::uint32_t bitsPerSecond = h.Bitrate * 1000;
-    const std::uint32_t length = h.Layer == 1 ? (12 * bitsPerSecond / h.SampleRate + padding) * 4
-                                              : 144 * bitsPerSecond / h.SampleRate + padding;
-    h.FrameLength = static_cast<std::uint16_t>(length);
-    if (h.FrameLength < kShortestFrame) return std::nullopt;
+    const std::uint32_t slots = h.Layer == 1 ? (12 * bitsPerSecond / h.SampleRate + padding) * 4
+                                             : 144 * bitsPerSecond / h.SampleRate + padding;
+    if (slots < kShortestFrame) return std::nullopt;
+    const bool halfFrames = h.Layer == 3 && h.VersionId != kVersion1;
+    h.FrameLength = static_cast<std::uint16_t>(halfFrames ? 72 * bitsPerSecond / h.SampleRate + padding : slots);
     return h;
 }
 

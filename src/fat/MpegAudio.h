@@ -30,11 +30,12 @@ struct MpegFrameHeader {
     std::uint32_t SampleRate = 0;
     std::uint8_t ChannelMode = 0;
     std::uint8_t ModeExtension = 0;
-    std::uint16_t FrameLength = 0;  // bytes, header included
+    std::uint16_t FrameLength = 0;  // bytes, header included (half for MPEG-2 and 2.5 layer III)
 };
 
 // The header at the start of Bytes (at least four bytes, frame sync included); absent when a
-// field holds a reserved value or the frame would be shorter than 32 bytes.
+// field holds a reserved value or the frame, counted at the MPEG-1 factor, would be shorter
+// than 32 bytes.
 std::optional<MpegFrameHeader> DecodeMpegFrameHeader(std::span<const std::uint8_t> Bytes);
 
 // Feeds the Bits low bits of Value, most significant first, into a CRC-16 with the

@@ -35,7 +35,8 @@ struct ReadStatus {
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    // Reads exactly out.size() bytes from the given offset.
+    // Reads exactly out.size() bytes from the given offset. Every source takes reads from
+    // several threads at once.
     virtual ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
     virtual std::uint64_t size() const = 0;
     // Logical sector size: 512 for images, the device's own for block devices.

@@ -24,6 +24,7 @@ void FaultySource::failBytes(std::uint64_t offset, std::uint64_t size, int times
 }
 
 platform::ReadStatus FaultySource::readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::lock_guard lock(mutex_);
     if (onRead) onRead();
     reads.push_back({offset, out.size()});
     const platform::ReadStatus status = base_->readAt(offset, out);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <vector>
 
 namespace tarvik {
@@ -35,7 +36,8 @@ struct ReadRecord {
 };
 
 // Wraps a source: reads that touch a bad byte range fail (leaving 0xBD in the buffer),
-// each range for a given number of times (or for ever); every read is logged.
+// each range for a given number of times (or for ever); every read is logged. Reads from
+// several threads at once take turns.
 class FaultySource : public platform::ByteSource {
 public:
     explicit FaultySource(std::shared_ptr<platform::ByteSource> base) : base_(std::move(base)) {}
@@ -60,6 +62,7 @@ private:
     };
     std::shared_ptr<platform::ByteSource> base_;
     std::vector<Fault> faults_;
+    std::mutex mutex_;
 };
 
 // Bytes computed from their offset: each 512-byte sector starts with its sector number

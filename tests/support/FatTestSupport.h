@@ -7,6 +7,7 @@
 #include "ports/CurrentDialogs.h"
 #include "ports/Log.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,7 +25,7 @@ public:
     // The 512 bytes of a sector, made (zeroed) on first use.
     std::vector<std::uint8_t>& sector(std::uint64_t number);
     void put(std::uint64_t offset, std::uint64_t value, std::size_t width);
-    std::size_t reads = 0;
+    std::atomic<std::size_t> reads = 0;  // reads may come from several threads
 
 private:
     std::uint64_t size_;

@@ -73,7 +73,15 @@ fs::path fixtureImage(const std::string& name, std::string* why) {
     const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ::flock(lock, LOCK_EX);
     std::error_code ec;
-    const bool fresh = fs::exists(image, ec) && fs::last_write_time(image, ec) >= fs::last_write_time(script, ec);
+    // Newer than its script and than the scripts that the script names (those it sources).
+    bool fresh = fs::exists(image, ec) && fs::last_write_time(image, ec) >= fs::last_write_time(script, ec);
+    if (fresh) {
+        const std::string text = slurp(script);
+        for (const auto& helper : fs::directory_iterator(script.parent_path(), ec))
+            if (helper.path().extension() == ".sh" && helper.path() != script &&
+                text.find(helper.path().filename().string()) != std::string::npos)
+                fresh = fresh && fs::last_write_time(image, ec) >= fs::last_write_time(helper.path(), ec);
+    }
     fs::path result;
     if (fresh) {
         result = image;

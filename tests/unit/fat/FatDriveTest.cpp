@@ -193,7 +193,7 @@ TEST_F(FatDrive, FatSectorIsReadOnceWhileCached) {
     Make(Floppy());
     ASSERT_TRUE(drive->Open(true));
     drive->GetFatEntry(3, 0);
-    const auto before = disk->reads;
+    const std::size_t before = disk->reads;
     for (std::uint32_t n = 4; n < 300; ++n) drive->GetFatEntry(n, 0);
     EXPECT_EQ(disk->reads, before);
     // Decoding a boot record again forgets every cache.

@@ -154,11 +154,13 @@ TEST(MpegFrameHeader, LengthsForEveryVersionAndLayer) {
         {"MPEG-1 II 384k 48k", Header(3, 2, false, 14, 1), 2, 384, 48000, 1152},
         {"MPEG-1 I 448k 32k", Header(3, 3, false, 14, 2), 1, 448, 32000, 672},
         {"MPEG-1 I padded (4 bytes)", Header(3, 3, false, 1, 1, 1), 1, 32, 48000, 36},
-        {"MPEG-2 III 64k 22.05k", Header(2, 1, false, 8, 0), 3, 64, 22050, 417},
+        // MPEG-2 and 2.5 layer III frames are half as long: 576 samples, not 1,152.
+        {"MPEG-2 III 64k 22.05k", Header(2, 1, false, 8, 0), 3, 64, 22050, 208},
+        {"MPEG-2 III padded", Header(2, 1, false, 8, 0, 1), 3, 64, 22050, 209},
         {"MPEG-2 II 8k 24k", Header(2, 2, false, 1, 1), 2, 8, 24000, 48},
         {"MPEG-2 I 256k 16k", Header(2, 3, false, 14, 2), 1, 256, 16000, 768},
-        {"MPEG-2.5 III 8k 8k", Header(0, 1, false, 1, 2), 3, 8, 8000, 144},
-        {"MPEG-2.5 III 160k 11.025k", Header(0, 1, false, 14, 0), 3, 160, 11025, 2089},
+        {"MPEG-2.5 III 8k 8k", Header(0, 1, false, 1, 2), 3, 8, 8000, 72},
+        {"MPEG-2.5 III 160k 11.025k", Header(0, 1, false, 14, 0), 3, 160, 11025, 1044},
     };
     for (const auto& c : cases) {
         const auto h = DecodeMpegFrameHeader(c.header);
@@ -228,6 +230,16 @@ TEST(DetectFileType, Mp3FramesGiveTheStreamCode) {
     }
     // The walk starts at the first sync: a cluster from the middle of the file starts mid-frame.
     EXPECT_EQ(Detect(Mp3Block(4096, false, 200)).extension, "MP3");
+    // MPEG-2 layer III at 64 kbit/s and 22.05 kHz, as encoders write it: frames of 208 bytes,
+    // every third one padded to 209. Stepping at the MPEG-1 factor would land inside a frame.
+    Bytes mpeg2(4096, 0x55);
+    for (std::size_t pos = 0, frame = 0; pos + 4 <= mpeg2.size(); ++frame) {
+        const int pad = frame % 3 == 2 ? 1 : 0;
+        const auto h = Header(2, 1, false, 8, 0, pad);
+        std::copy(h.begin(), h.end(), mpeg2.begin() + static_cast<std::ptrdiff_t>(pos));
+        pos += 208 + static_cast<std::size_t>(pad);
+    }
+    EXPECT_EQ(Detect(mpeg2).extension, "MP3");
 }
 
 TEST(IsMpegAudioStream, FindsTheFirstSyncAtAnyOffsetPastBytesThatOnlyLookLikeOne) {

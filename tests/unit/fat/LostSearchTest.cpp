@@ -46,7 +46,7 @@ struct LostSearch : FatDriveFixture {
         ASSERT_TRUE(drive->Open(true));
     }
     void Jpeg(std::uint32_t cluster) {
-        auto& s = disk->sector(FloppyCluster(cluster));
+        auto& s = disk->sector(drive->ClusterToSector(cluster));
         s[0] = 0xFF, s[1] = 0xD8, s[2] = 0xFF, s[3] = 0xE0;
     }
     // An MPEG-1 layer III frame of 417 bytes at 0 and the next one's header at 417.
@@ -58,7 +58,7 @@ struct LostSearch : FatDriveFixture {
     void Folder(std::uint32_t c, const std::vector<Entry>& entries) {
         auto all = DotEntries(c, 0);
         all.insert(all.end(), entries.begin(), entries.end());
-        PutEntries(*disk, FloppyCluster(c), 0, all);
+        PutEntries(*disk, drive->ClusterToSector(c), 0, all);
     }
     LostSearchReport Search(std::uint32_t first = 2, std::uint32_t last = kLastCluster, bool files = true) {
         const std::uint8_t mode = drive->FatMode;
@@ -250,6 +250,57 @@ TEST_F(LostSearch, ProgressTextsAndCancelKeepWhatWasFound) {
     EXPECT_TRUE(cancelled.Cancelled);
     EXPECT_EQ(Names(), (Names_{"cluster 100.JPG"}));
     EXPECT_LT(progress.refreshes, 160);
+}
+
+// Reads the volume as a source that takes one thread only: the pass reads every window itself.
+class OneThreadSource : public SectorSource {
+public:
+    explicit OneThreadSource(std::shared_ptr<SectorSource> inner) : inner_(std::move(inner)) {}
+    platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return inner_->readAt(offset, out);
+    }
+    std::uint64_t size() const override { return inner_->size(); }
+    std::uint32_t sectorSize() const override { return inner_->sectorSize(); }
+    std::string name() const override { return inner_->name(); }
+    std::string LinuxSource() const override { return inner_->LinuxSource(); }
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+                     std::span<std::uint8_t> Buffer) override {
+        return inner_->ReadSectors(Sector, Count, ShowErrors, Buffer);
+    }
+
+private:
+    std::shared_ptr<SectorSource> inner_;
+};
+
+// A FAT16 volume of 40,000 clusters of 512 bytes is twenty windows of 2,048 clusters: finds on
+// both sides of a window's edge, in the last cluster, in windows read ahead of a folder walk,
+// and after windows that hold only a live file's clusters, alike whether workers read the
+// windows ahead or the pass reads them itself.
+TEST_F(LostSearch, ManyWindowsGiveTheSameFindsWithAndWithoutWorkers) {
+    BootParams p;
+    p.fatSize = 160;
+    p.totalSectors = 1 + 2 * 160 + 32 + 40000;
+    Make(p);
+    ASSERT_TRUE(drive->Open(true));
+    ASSERT_EQ(drive->Layout.FatType, fat::ftFat16);
+    // A live file over clusters 5000..12000: windows 2 to 5 hold nothing else.
+    PutEntries(*disk, drive->Layout.RootSector, 0, {ShortEntry("LIVE    BIN", 0x20, 5000, 7001 * 512)});
+    for (std::uint32_t c = 5000; c < 12000; ++c) SetEntry(c, c + 1);
+    SetEntry(12000, 0xFFFF);
+    for (std::uint32_t c : {2049u, 2050u, 6000u, 25000u, 30000u, 31000u, 40001u}) Jpeg(c);
+    Folder(20000, {ShortEntry("INSIDE  JPG", 0x20, 25000, 512)});
+    Folder(35000, {ShortEntry("EARLIER JPG", 0x20, 31000, 512)});
+    drive->FatMode = 1;
+    const Names_ expected{"cluster 2049.JPG", "cluster 2050.JPG", "cluster 20000/", "cluster 30000.JPG",
+                          "cluster 35000/", "cluster 40001.JPG"};
+    ASSERT_TRUE(device->ReadsFromAnyThread());
+    const auto withWorkers = Search(2, UINT32_MAX);
+    EXPECT_EQ(Names(), expected);
+    device->SetSource(std::make_shared<OneThreadSource>(NtPhysicalSource(faulty)));
+    ASSERT_FALSE(device->ReadsFromAnyThread());
+    const auto alone = Search(2, UINT32_MAX);
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(alone.Files, withWorkers.Files);
 }
 
 // The browser's command: the range comes from the dialog, the options from the browser.

@@ -1,0 +1,177 @@
+#include "fat/ClusterVerdicts.h"
+
+#include "devices/Device.h"
+#include "fat/DirEntry.h"
+#include "fat/FatDrive.h"
+#include "fat/FileType.h"
+#include "fat/SectorTests.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tarvik::fat {
+
+namespace {
+
+constexpr std::uint32_t kWindowBytes = 1 << 20;
+constexpr unsigned kMostWorkers = 4;
+constexpr unsigned kSlotsPerWorker = 3;
+constexpr auto kWaitStep = std::chrono::milliseconds(50);
+
+}  // namespace
+
+ClusterVerdict JudgeClusterBytes(const TFATAnalyser& Analyser, std::span<const std::uint8_t> Bytes,
+                                 std::uint32_t DataSectors, std::uint32_t ClusterCount, bool FindFiles) {
+    ClusterVerdict v;
+    const auto first = Bytes.first(std::min<std::size_t>(Bytes.size(), kFatSectorBytes));
+    std::uint32_t dot = 0;
+    v.Dots = Analyser.ParseDotEntries(first, dot);
+    v.RootEntries = CheckDirectoryEntries(first, DataSectors, ClusterCount) && BufferHasSingleVolumeLabel(Bytes);
+    if (FindFiles) v.FileStart = DetectFileType(Bytes, v.Extension, v.Code);
+    return v;
+}
+
+ClusterVerdicts::ClusterVerdicts(TFATdrive& Drive, std::uint32_t First, std::uint32_t Last, const ClusterBits& Skip,
+                                 bool FindFiles)
+    : drive_(Drive), first_(First), last_(Last), skip_(Skip), findFiles_(FindFiles) {
+    const std::uint32_t size = drive_.Layout.BytesPerCluster;
+    if (size == 0 || drive_.Layout.SectorsPerCluster == 0 || First > Last) return;
+    perWindow_ = std::max<std::uint32_t>(1, kWindowBytes / size);
+    windows_ = (std::uint64_t(Last) - First) / perWindow_ + 1;
+    // Workers only where the device's source takes reads from several threads; elsewhere the
+    // pass reads each window itself.
+    const bool ahead = drive_.Device && drive_.Device->ReadsFromAnyThread();
+    const unsigned workers = ahead ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers) : 0;
+    slots_.resize(std::max(1u, workers * kSlotsPerWorker));
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+}
+
+ClusterVerdicts::~ClusterVerdicts() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (auto& worker : workers_) worker.join();
+}
+
+std::uint32_t ClusterVerdicts::countOf(std::uint64_t index) const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(perWindow_, std::uint64_t(last_) - firstOf(index) + 1));
+}
+
+std::uint16_t ClusterVerdicts::sectorsOf(std::uint64_t index) const {
+    return static_cast<std::uint16_t>(countOf(index) * drive_.Layout.SectorsPerCluster);
+}
+
+bool ClusterVerdicts::allSkipped(std::uint64_t index) const {
+    const std::uint32_t from = firstOf(index), count = countOf(index);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!skip_.Test(from + i)) return false;
+    return true;
+}
+
+void ClusterVerdicts::judge(Window& window, std::uint64_t index, std::span<const std::uint8_t> bytes) {
+    const std::uint32_t from = firstOf(index), count = countOf(index), size = drive_.Layout.BytesPerCluster;
+    window.Verdicts.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        window.Verdicts[i] = skip_.Test(from + i)
+                                 ? ClusterVerdict{}
+                                 : JudgeClusterBytes(drive_.Analyser, bytes.subspan(std::size_t(i) * size, size),
+                                                     drive_.Layout.DataSectors, drive_.Layout.ClusterCount, findFiles_);
+    window.Read = true;
+}
+
+void ClusterVerdicts::judgeAhead(Window& window, std::uint64_t index, std::vector<std::uint8_t>& buffer) {
+    window.Read = window.Settled = false;
+    if (allSkipped(index)) {
+        // Nothing here is asked about: the bytes are not needed.
+        window.Verdicts.assign(countOf(index), ClusterVerdict{});
+        window.Read = window.Settled = true;
+        return;
+    }
+    buffer.resize(std::size_t(countOf(index)) * drive_.Layout.BytesPerCluster);
+    // A window that fails is read again by the pass, which says what failed.
+    if (!drive_.ReadStraight(drive_.ClusterToSector(firstOf(index)), sectorsOf(index), buffer)) return;
+    judge(window, index, buffer);
+    window.Settled = true;
+}
+
+void ClusterVerdicts::readHere(Window& window, std::uint64_t index) {
+    window.Read = false;
+    window.Settled = true;
+    const std::size_t bytes = std::size_t(countOf(index)) * drive_.Layout.BytesPerCluster;
+    buffer_.resize(bytes);
+    // The window is one large read; the read-ahead cache would only copy it once more.
+    const bool cached = drive_.Device && drive_.Device->CacheActive;
+    if (drive_.Device) drive_.Device->SetCacheActive(false);
+    const bool ok = drive_.ReadSectors(drive_.ClusterToSector(firstOf(index)), sectorsOf(index), false, buffer_);
+    if (drive_.Device) drive_.Device->SetCacheActive(cached);
+    if (ok) judge(window, index, buffer_);
+}
+
+bool ClusterVerdicts::claimable() {
+    next_ = std::max(next_, current_);
+    return next_ < windows_ && next_ < current_ + slots_.size() && !slots_[next_ % slots_.size()].Busy;
+}
+
+void ClusterVerdicts::work() {
+    std::vector<std::uint8_t> buffer;
+    for (;;) {
+        std::uint64_t index = 0;
+        Window* window = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || claimable(); });
+            if (stop_) return;
+            index = next_++;
+            window = &slots_[index % slots_.size()];
+            window->Index = index;
+            window->Busy = true;
+            window->Done = false;
+        }
+        // The slot is this worker's alone until it is done: the pass reads only the slot of
+        // its own window, and no other worker takes a busy slot.
+        try {
+            judgeAhead(*window, index, buffer);
+        } catch (...) {
+            window->Settled = window->Read = false;  // the pass reads the window itself
+        }
+        {
+            std::lock_guard lock(mutex_);
+            window->Busy = false;
+            window->Done = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+const ClusterVerdict* ClusterVerdicts::Of(std::uint32_t N, const std::function<bool()>& Wait) {
+    if (N < first_ || N > last_ || windows_ == 0) return nullptr;
+    const std::uint64_t index = (std::uint64_t(N) - first_) / perWindow_;
+    Window* window = &slots_[index % slots_.size()];
+    if (workers_.empty()) {
+        if (window->Index != index) {
+            window->Index = index;
+            window->Settled = false;
+        }
+    } else {
+        std::unique_lock lock(mutex_);
+        if (index != current_) {
+            current_ = index;
+            changed_.notify_all();
+        }
+        while (window->Index != index || !window->Done) {
+            if (changed_.wait_for(lock, kWaitStep) == std::cv_status::timeout) {
+                lock.unlock();
+                const bool goOn = Wait();
+                lock.lock();
+                if (!goOn) return nullptr;
+            }
+        }
+    }
+    // A window the workers could not read is read here, once.
+    if (!window->Settled) readHere(*window, index);
+    return window->Read ? &window->Verdicts[N - firstOf(index)] : nullptr;
+}
+
+}  // namespace tarvik::fat
