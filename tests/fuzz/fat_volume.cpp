@@ -1,6 +1,7 @@
 // A whole FAT volume in memory: the drive opened, the Root and Deleted trees walked with
 // their long names, and the first clusters of every file read through the FAT and
-// consecutively.
+// consecutively; then the lost-data search over the clusters the input holds, its sizes
+// taken from the contents, and its finds walked and read the same way.
 #include "FuzzSupport.h"
 #include "devices/Device.h"
 #include "fat/FatDrive.h"
@@ -8,6 +9,7 @@
 #include "fat/FatStream.h"
 #include "fat/Recoverable.h"
 #include "platform/ByteSource.h"
+#include "ports/Progress.h"
 
 #include <memory>
 #include <vector>
@@ -36,5 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool deleted = top == drive.DeletedFolder.get();
             folder->ForEach(readFile, deleted, true, deleted);
         }
+
+    // A volume may claim far more clusters than the input holds: the search stops at its end.
+    const std::uint64_t sectors = size / 512;
+    if (sectors <= drive.Layout.FirstDataSector || drive.Layout.SectorsPerCluster == 0) return 0;
+    LostSearchSettings settings;
+    settings.Last = static_cast<std::uint32_t>((sectors - drive.Layout.FirstDataSector) / drive.Layout.SectorsPerCluster + 1);
+    settings.EstimateSizes = true;
+    Progress progress;
+    (void)drive.SearchLostData(settings, progress);
+    for (const auto& item : *drive.LostFolder->Children) {
+        readFile(*item);
+        if (auto* folder = dynamic_cast<TFATDirectory*>(item.get())) folder->ForEach(readFile, false, true, false);
+    }
     return 0;
 }
