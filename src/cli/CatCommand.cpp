@@ -52,14 +52,12 @@ int runCat(const CatOptions& options) {
     if (!OpenCommandSource("cat", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     TFATdrive& drive = *source.drive;
-    const auto located = SplitTreePath(options.path, options.deleted         ? TopFolder::Deleted
-                                                     : options.from.lost.run ? TopFolder::Lost
-                                                                             : TopFolder::Root);
+    const auto located = SplitTreePath(options.path, DefaultTree(options.deleted, options.from.lost.run));
     if (const std::string notice = EmptyTreeNotice(located.top, options.from.lost.run); !notice.empty()) {
         std::cerr << "tarvik-cli cat: " << options.path << ": " << notice << "\n";
         return exitBadSource;
     }
-    TItem* item = FindItemByPath(drive, located.top, located.rest, &error);
+    TItem* item = FindItemByPath(drive, located.top, located.rest, DeletedView(located.top, options.deleted), &error);
     auto* file = dynamic_cast<TFATFile*>(item);
     if (!file) {
         std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? options.path + " is not a file" : error)

@@ -150,13 +150,12 @@ std::string nameOf(const TItem& item) {
 
 }  // namespace
 
-TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, std::string* error) {
+TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, bool deletedView, std::string* error) {
     TFATDirectory* folder = TopFolderOf(drive, top);
     if (!folder) {
         *error = "the drive has no such folder";
         return nullptr;
     }
-    const bool deleted = top == TopFolder::Deleted;
     TItem* item = folder;
     std::string walked;
     for (const std::string& part : splitPath(path)) {
@@ -165,7 +164,7 @@ TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, 
             *error = walked + " is a file, not a folder";
             return nullptr;
         }
-        if (!dir->Children) dir->ReadChildren(deleted, true);
+        if (!dir->Children) dir->ReadChildren(deletedView, true);
         TItem* found = nullptr;
         TItem* foldedMatch = nullptr;
         if (dir->Children) {
@@ -187,6 +186,14 @@ TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, 
         item = found;
     }
     return item;
+}
+
+TopFolder DefaultTree(bool deletedOption, bool lost) {
+    return lost ? TopFolder::Lost : deletedOption ? TopFolder::Deleted : TopFolder::Root;
+}
+
+bool DeletedView(TopFolder top, bool deletedOption) {
+    return top == TopFolder::Deleted || (top == TopFolder::Lost && deletedOption);
 }
 
 TreePath SplitTreePath(const std::string& path, TopFolder otherwise) {

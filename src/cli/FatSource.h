@@ -56,6 +56,12 @@ struct TreePath {
     std::string rest;  // below the top folder
 };
 TreePath SplitTreePath(const std::string& path, TopFolder otherwise);
+// The tree of a path that names none: Lost with --lost, Deleted with --deleted, else Root.
+TopFolder DefaultTree(bool deletedOption, bool lost);
+// Whether the folders of a tree list their deleted items and every subfolder, as the Deleted
+// tree does: the Deleted tree, and the Lost tree with --deleted (the deleted items that lost
+// folders still hold).
+bool DeletedView(TopFolder top, bool deletedOption);
 
 // Why a tree cannot be read, or "" when it can: the Lost folder is filled by the lost-data
 // search (--lost; lostSearched: it ran), and the Searched folder holds the hits of a find
@@ -96,8 +102,8 @@ bool ReportUnreadSectors(const std::string& command, const FatSource& source, co
 
 // The item at PATH ("Docs/Old", "" for the top folder itself) below the top folder, each
 // part matched against the display names of the children (exactly, else ignoring letter
-// case). Children are read as the browser reads them (Deleted: deleted items and all
+// case). Children are read as the browser reads them (deletedView: deleted items and all
 // folders). Null when a part is missing; *error then names it.
-TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, std::string* error);
+TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, bool deletedView, std::string* error);
 
 }  // namespace tarvik::cli

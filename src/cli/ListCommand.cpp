@@ -76,14 +76,14 @@ int runList(const ListOptions& options) {
     FatSource source;
     if (!OpenCommandSource("ls", options.from, source, readFailures)) return source.openFailure;
     std::string error;
-    const auto located = SplitTreePath(
-        options.path, options.deleted ? TopFolder::Deleted : options.from.lost.run ? TopFolder::Lost : TopFolder::Root);
+    const auto located = SplitTreePath(options.path, DefaultTree(options.deleted, options.from.lost.run));
     const TopFolder top = located.top;
+    const bool deletedView = DeletedView(top, options.deleted);
     if (const std::string notice = EmptyTreeNotice(top, options.from.lost.run); !notice.empty()) {
         std::cerr << "tarvik-cli ls: " << notice << "\n";
         return exitBadSource;
     }
-    TItem* item = FindItemByPath(*source.drive, top, located.rest, &error);
+    TItem* item = FindItemByPath(*source.drive, top, located.rest, deletedView, &error);
     auto* folder = dynamic_cast<TFATDirectory*>(item);
     int code = exitOk;
     if (!folder) {
@@ -99,7 +99,7 @@ int runList(const ListOptions& options) {
         const std::string& path = options.path;
         const std::string prefix = path.empty() ? "" : path + (path.back() == '/' ? "" : "/");
         folder->Enter(lister.visited);
-        lister.list(*folder, prefix, top == TopFolder::Deleted);
+        lister.list(*folder, prefix, deletedView);
         if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }
     if (interruptFlag().load()) return exitInterrupted;

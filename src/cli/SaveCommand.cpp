@@ -82,7 +82,7 @@ int runSave(const SaveOptions& options) {
     TFATdrive& drive = *source.drive;
     int code = exitOk;
     // Every item of one run comes from one tree: the first path's "Deleted/" picks it for all.
-    TopFolder top = options.deleted ? TopFolder::Deleted : options.from.lost.run ? TopFolder::Lost : TopFolder::Root;
+    TopFolder top = DefaultTree(options.deleted, options.from.lost.run);
     std::vector<std::string> paths;
     for (const std::string& path : options.paths) {
         const auto located = SplitTreePath(path, top);
@@ -99,7 +99,7 @@ int runSave(const SaveOptions& options) {
         }
         paths.push_back(located.rest);
     }
-    const bool deleted = top == TopFolder::Deleted;
+    const bool deleted = DeletedView(top, options.deleted);
     std::vector<TItem*> items;
     if (options.all) {
         TFATDirectory* folder = TopFolderOf(drive, top);
@@ -108,7 +108,7 @@ int runSave(const SaveOptions& options) {
             for (const auto& child : *folder->Children) items.push_back(child.get());
     }
     for (const std::string& path : paths) {
-        TItem* item = FindItemByPath(drive, top, path, &error);
+        TItem* item = FindItemByPath(drive, top, path, deleted, &error);
         if (!item || item == TopFolderOf(drive, top)) {
             std::cerr << "tarvik-cli save: " << options.from.source << ": "
                       << (item ? "use --all for the whole tree" : error) << "\n";

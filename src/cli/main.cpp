@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
     auto* listCommand = app.add_subcommand("ls", "List a folder of a FAT drive as the browser does, folders first");
     addFatSource(listCommand, list.from, true);
     listCommand->add_option("PATH", list.path, "Folder below Root (or Deleted, Lost), like Docs/Old");
-    auto* listDeleted = listCommand->add_flag("--deleted", list.deleted, "The Deleted tree: deleted items and all folders");
-    addLostSearch(listCommand, list.from.lost, true)->excludes(listDeleted);
+    listCommand->add_flag("--deleted", list.deleted,
+                          "The Deleted tree: deleted items and all folders; with --lost, those of the lost folders");
+    addLostSearch(listCommand, list.from.lost, true);
     listCommand->add_flag("-r,--recursive", list.recursive, "Every folder below as well");
     listCommand->add_flag("--json", list.json, "One JSON object per line (times ISO 8601 wall-clock, no zone)");
 
@@ -178,8 +179,9 @@ int main(int argc, char** argv) {
     auto* saveCommand = app.add_subcommand("save", "Save files and folder trees of a FAT drive into a folder");
     addFatSource(saveCommand, save.from, true);
     saveCommand->add_option("PATH", save.paths, "Files or folders below Root (or Deleted, Lost), like Docs/Old");
-    auto* saveDeleted = saveCommand->add_flag("--deleted", save.deleted, "Paths are below the Deleted tree");
-    addLostSearch(saveCommand, save.from.lost, true)->excludes(saveDeleted);
+    saveCommand->add_flag("--deleted", save.deleted,
+                          "Paths are below the Deleted tree; with --lost, the deleted items of the lost folders");
+    addLostSearch(saveCommand, save.from.lost, true);
     saveCommand->add_flag("--all", save.all, "The whole Root (or Deleted, Lost) tree");
     saveCommand->add_option("--out", save.out, "Folder to save into (made when missing)")->required();
     saveCommand->add_option("--overwrite", save.overwrite,
@@ -191,8 +193,9 @@ int main(int argc, char** argv) {
     auto* catCommand = app.add_subcommand("cat", "Write a file of a FAT drive to standard output");
     addFatSource(catCommand, cat.from, true);
     catCommand->add_option("PATH", cat.path, "File below Root (or Deleted, Lost), like Docs/README.TXT")->required();
-    auto* catDeleted = catCommand->add_flag("--deleted", cat.deleted, "The path is below the Deleted tree");
-    addLostSearch(catCommand, cat.from.lost, true)->excludes(catDeleted);
+    catCommand->add_flag("--deleted", cat.deleted,
+                         "The path is below the Deleted tree; with --lost, a deleted item of a lost folder");
+    addLostSearch(catCommand, cat.from.lost, true);
     catCommand->add_flag("--hex", cat.hex, "A hex dump instead of the bytes");
 
     FindOptions find;

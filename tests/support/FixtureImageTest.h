@@ -27,7 +27,9 @@ struct FixtureImageTest : ::testing::Test {
         hashBefore = fileHash(image);
     }
     void TearDown() override {
-        if (!image.empty()) EXPECT_EQ(fileHash(image), hashBefore) << "the examined image changed";
+        if (!image.empty()) {
+            EXPECT_EQ(fileHash(image), hashBefore) << "the examined image changed";
+        }
     }
     // tarvik-cli SUBCOMMAND IMAGE ARGS...
     CommandResult cli(std::vector<std::string> args) {

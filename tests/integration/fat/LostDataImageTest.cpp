@@ -1,7 +1,8 @@
 // The lost-data search on FAT16 and FAT32 volumes that mkfs.fat formatted again after mtools
 // filled them (tests/fixtures/quick-formatted-content.sh): the folders that were in the root
-// come back as lost folders whose trees hold the original names and bytes, the root's files
-// of known types are found by their first cluster, with --estimate-sizes they are saved
+// come back as lost folders whose trees hold the original names and bytes (and, with
+// --deleted, the deleted file of one of them), the root's files of known types are found by
+// their first cluster, with --estimate-sizes they are saved
 // byte-identical, and PhotoRec, where it is installed, recovers no file that the search
 // misses. The images are never changed.
 #include "TestSupport.h"
@@ -157,6 +158,37 @@ TEST_P(QuickFormatted, CatAndFindWorkOnTheLostTree) {
     for (const auto& row : jsonLines(r.out)) EXPECT_NE(row["found_as"], "file");
 }
 
+// DOCS held GONE.TXT, deleted before the format: the lost folder lists it, and ls, cat and
+// save reach it, with --deleted only, as the Deleted tree shows what the Root held.
+TEST_P(QuickFormatted, DeletedItemsOfLostFoldersWithDeleted) {
+    const auto deletedPaths = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"ls", "--lost", "-r", "--json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> paths;
+        for (const auto& row : jsonLines(r.out))
+            if (row["deleted"] == true) paths.push_back(row["path"]);
+        return paths;
+    };
+    EXPECT_TRUE(deletedPaths({}).empty());
+    const auto paths = deletedPaths({"--deleted"});
+    ASSERT_EQ(paths.size(), 1u);
+    const std::string& path = paths[0];
+    EXPECT_EQ(path.substr(path.size() - std::string("ONE.TXT").size()), "ONE.TXT") << path;
+    const std::string original = bytesOf(tree / "deleted" / "GONE.TXT");
+    auto r = cli({"cat", "--lost", "--deleted", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out == original);
+    r = cli({"cat", "--lost", path});
+    EXPECT_NE(r.exitCode, 0);
+    r = cli({"save", "--lost", "--deleted", path, "--out", (temp / "gone").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto saved = filesBelow(temp / "gone");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved.begin()->second == original);
+}
+
 // What PhotoRec brings back whole, the lost-data search brings back too.
 TEST_P(QuickFormatted, RecoversWhatPhotoRecRecovers) {
     if (toolOutput("command -v photorec").empty()) GTEST_SKIP() << "photorec (testdisk) is not installed";
@@ -166,7 +198,9 @@ TEST_P(QuickFormatted, RecoversWhatPhotoRecRecovers) {
                image.string() + "' search");
     std::set<std::string> theirs, ours;
     for (const auto& [path, bytes] : filesBelow(work)) theirs.insert(bytes);
+    // The lost folders' live items, then their deleted ones.
     for (const auto& [path, bytes] : savedLost("ours", {"--estimate-sizes"})) ours.insert(bytes);
+    for (const auto& [path, bytes] : savedLost("ours-deleted", {"--estimate-sizes", "--deleted"})) ours.insert(bytes);
     std::ostringstream table;
     int theirCount = 0, ourCount = 0;
     for (const auto& [path, bytes] : filesBelow(tree)) {
