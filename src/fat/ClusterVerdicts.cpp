@@ -1,13 +1,13 @@
 #include "fat/ClusterVerdicts.h"
 
 #include "devices/Device.h"
-#include "fat/DirEntry.h"
 #include "fat/FatDrive.h"
 #include "fat/FileType.h"
 #include "fat/SectorTests.h"
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace tarvik::fat {
 
@@ -43,7 +43,13 @@ ClusterVerdicts::ClusterVerdicts(TFATdrive& Drive, std::uint32_t First, std::uin
     const bool ahead = drive_.Device && drive_.Device->ReadsFromAnyThread();
     const unsigned workers = ahead ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers) : 0;
     slots_.resize(std::max(1u, workers * kSlotsPerWorker));
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers; ++i) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: those that started do the work, or the pass alone
+        }
+    }
 }
 
 ClusterVerdicts::~ClusterVerdicts() {
