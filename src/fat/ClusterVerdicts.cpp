@@ -88,25 +88,22 @@ void ClusterVerdicts::judge(Window& window, std::uint64_t index, std::span<const
 }
 
 void ClusterVerdicts::judgeAhead(Window& window, std::uint64_t index, std::vector<std::uint8_t>& buffer) {
-    window.Read = window.Settled = false;
+    window.Read = false;
     if (allSkipped(index)) {
         // Nothing here is asked about: the bytes are not needed.
         window.Verdicts.assign(countOf(index), ClusterVerdict{});
-        window.Read = window.Settled = true;
+        window.Read = true;
         return;
     }
     buffer.resize(std::size_t(countOf(index)) * drive_.Layout.BytesPerCluster);
     // A window that fails is read again by the pass, which says what failed.
-    if (!drive_.ReadStraight(drive_.ClusterToSector(firstOf(index)), sectorsOf(index), buffer)) return;
-    judge(window, index, buffer);
-    window.Settled = true;
+    if (drive_.ReadStraight(drive_.ClusterToSector(firstOf(index)), sectorsOf(index), buffer))
+        judge(window, index, buffer);
 }
 
 void ClusterVerdicts::readHere(Window& window, std::uint64_t index) {
     window.Read = false;
-    window.Settled = true;
-    const std::size_t bytes = std::size_t(countOf(index)) * drive_.Layout.BytesPerCluster;
-    buffer_.resize(bytes);
+    buffer_.resize(std::size_t(countOf(index)) * drive_.Layout.BytesPerCluster);
     // The window is one large read; the read-ahead cache would only copy it once more.
     const bool cached = drive_.Device && drive_.Device->CacheActive;
     if (drive_.Device) drive_.Device->SetCacheActive(false);
@@ -133,51 +130,51 @@ void ClusterVerdicts::work() {
             window = &slots_[index % slots_.size()];
             window->Index = index;
             window->Busy = true;
-            window->Done = false;
         }
         // The slot is this worker's alone until it is done: the pass reads only the slot of
         // its own window, and no other worker takes a busy slot.
         try {
             judgeAhead(*window, index, buffer);
         } catch (...) {
-            window->Settled = window->Read = false;  // the pass reads the window itself
+            window->Read = false;  // the pass reads the window itself
         }
         {
             std::lock_guard lock(mutex_);
             window->Busy = false;
-            window->Done = true;
         }
         changed_.notify_all();
     }
 }
 
+bool ClusterVerdicts::awaitWorkers(std::uint64_t index, const std::function<bool()>& wait) {
+    std::unique_lock lock(mutex_);
+    if (index != current_) {
+        current_ = index;
+        changed_.notify_all();
+    }
+    const Window& window = slots_[index % slots_.size()];
+    while (window.Index != index || window.Busy) {
+        if (changed_.wait_for(lock, kWaitStep) == std::cv_status::timeout) {
+            lock.unlock();
+            const bool goOn = wait();
+            lock.lock();
+            if (!goOn) return false;
+        }
+    }
+    return true;
+}
+
 const ClusterVerdict* ClusterVerdicts::Of(std::uint32_t N, const std::function<bool()>& Wait) {
     if (N < first_ || N > last_ || windows_ == 0) return nullptr;
     const std::uint64_t index = (std::uint64_t(N) - first_) / perWindow_;
-    Window* window = &slots_[index % slots_.size()];
-    if (workers_.empty()) {
-        if (window->Index != index) {
-            window->Index = index;
-            window->Settled = false;
-        }
-    } else {
-        std::unique_lock lock(mutex_);
-        if (index != current_) {
-            current_ = index;
-            changed_.notify_all();
-        }
-        while (window->Index != index || !window->Done) {
-            if (changed_.wait_for(lock, kWaitStep) == std::cv_status::timeout) {
-                lock.unlock();
-                const bool goOn = Wait();
-                lock.lock();
-                if (!goOn) return nullptr;
-            }
-        }
+    Window& window = slots_[index % slots_.size()];
+    if (index != held_) {
+        if (!workers_.empty() && !awaitWorkers(index, Wait)) return nullptr;
+        held_ = index;
+        // A window the workers did not judge is read here, once.
+        if (workers_.empty() || !window.Read) readHere(window, index);
     }
-    // A window the workers could not read is read here, once.
-    if (!window->Settled) readHere(*window, index);
-    return window->Read ? &window->Verdicts[N - firstOf(index)] : nullptr;
+    return window.Read ? &window.Verdicts[N - firstOf(index)] : nullptr;
 }
 
 }  // namespace tarvik::fat

@@ -60,16 +60,15 @@ public:
 
 private:
     struct Window {
-        std::uint64_t Index = UINT64_MAX;  // the window this slot holds
-        bool Busy = false;     // a worker is judging it
-        bool Done = false;     // the worker is through with it
-        bool Settled = false;  // judged, or found unreadable by the pass: nothing more to do
-        bool Read = false;     // judged on its bytes; else the tests read through the drive
+        std::uint64_t Index = UINT64_MAX;  // the window a worker took into this slot
+        bool Busy = false;  // the worker is judging it
+        bool Read = false;  // judged on its bytes; else the pass reads it, and then the drive tests
         std::vector<ClusterVerdict> Verdicts;
     };
 
     void work();
     bool claimable();
+    bool awaitWorkers(std::uint64_t index, const std::function<bool()>& wait);
     void judgeAhead(Window& window, std::uint64_t index, std::vector<std::uint8_t>& buffer);
     void readHere(Window& window, std::uint64_t index);
     void judge(Window& window, std::uint64_t index, std::span<const std::uint8_t> bytes);
@@ -85,6 +84,7 @@ private:
     std::uint32_t perWindow_ = 1;
     std::uint64_t windows_ = 0;
     std::vector<std::uint8_t> buffer_;  // the pass's own reads
+    std::uint64_t held_ = UINT64_MAX;   // the window the pass has its verdicts of
 
     std::mutex mutex_;
     std::condition_variable changed_;

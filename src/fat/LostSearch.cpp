@@ -17,8 +17,7 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <span>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -252,7 +251,7 @@ void LostDataSearch::clusterPass() {
     // drive stay here. A cluster whose bytes could not be had is tested on the drive, which
     // asks about the sector that failed.
     ClusterVerdicts verdicts(drive_, first_, last_, map_, settings_.FindLostFiles);
-    const auto keepWaiting = [this] {
+    const std::function<bool()> keepWaiting = [this] {
         if (progress_.RefreshDue()) pump();
         return !progress_.Cancelled();
     };

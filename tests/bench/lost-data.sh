@@ -13,15 +13,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
-source_image="$build/bench/fat32-many-files.img"
+. "$here/bench-image.sh"
+bench_image fat32-many-files "about half a minute"
+source_image="$image"
 image="$build/bench/fat32-quick-formatted.img"
-mkdir -p "$build/bench"
-if [ ! -e "$source_image" ] || [ "$source_image" -ot "$here/fat32-many-files.sh" ]; then
-  echo "bench: making $source_image (about half a minute)" >&2
-  bash "$here/fat32-many-files.sh" "$source_image.part" >"$build/bench/fat32-many-files.log" 2>&1 || {
-    code=$?; cat "$build/bench/fat32-many-files.log" >&2; exit $code; }
-  mv "$source_image.part" "$source_image"
-fi
 if [ ! -e "$image" ] || [ "$image" -ot "$source_image" ] || [ "$image" -ot "$0" ]; then
   cp "$source_image" "$image.part"
   mkfs.fat -F 32 -s 8 -n QUICKBENCH "$image.part" >/dev/null

@@ -5,6 +5,7 @@
 // their first cluster, with --estimate-sizes they are saved
 // byte-identical, and PhotoRec, where it is installed, recovers no file that the search
 // misses. The images are never changed.
+#include "FixtureImageTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,28 +35,9 @@ std::map<std::string, std::string> filesBelow(const fs::path& top) {
     return files;
 }
 
-class QuickFormatted : public ::testing::TestWithParam<const char*> {
+class QuickFormatted : public FixtureImageTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    fs::path image, tree;
-    std::uint64_t hash = 0;
-    TempDir temp;
-
-    void SetUp() override {
-        std::string why;
-        image = fixtureImage(GetParam(), &why);
-        if (image.empty()) GTEST_SKIP() << why;
-        tree = image.string() + ".tree";
-        hash = fileHash(image);
-    }
-    void TearDown() override {
-        if (!image.empty()) {
-            EXPECT_EQ(fileHash(image), hash) << "the examined image changed";
-        }
-    }
-    CommandResult cli(std::vector<std::string> args) {
-        args.insert(args.begin() + 1, image.string());
-        return runCli(args);
-    }
+    void SetUp() override { UseFixture(GetParam()); }
     // The bytes of every file saved by save --lost --all with the extra arguments.
     std::map<std::string, std::string> savedLost(const std::string& folder, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"save", "--lost", "--all", "--out", (temp / folder).string()};
