@@ -3,6 +3,7 @@
 #include "devices/Device.h"
 #include "fat/FatDrive.h"
 #include "fat/FileType.h"
+#include "fat/FolderContinuation.h"
 #include "fat/SectorTests.h"
 
 #include <algorithm>
@@ -27,7 +28,9 @@ ClusterVerdict JudgeClusterBytes(const TFATAnalyser& Analyser, std::span<const s
     std::uint32_t dot = 0;
     v.Dots = Analyser.ParseDotEntries(first, dot);
     v.RootEntries = CheckDirectoryEntries(first, DataSectors, ClusterCount) && BufferHasSingleVolumeLabel(Bytes);
-    if (FindFiles) v.FileStart = DetectFileType(Bytes, v.Extension, v.Code);
+    if (!v.Dots && !v.RootEntries) v.LaterFolder = IsLaterFolderCluster(Bytes, DataSectors, ClusterCount);
+    // Entries are no file's start; the walk of the folder they continue names their files.
+    if (FindFiles && !v.LaterFolder) v.FileStart = DetectFileType(Bytes, v.Extension, v.Code);
     return v;
 }
 

@@ -30,6 +30,7 @@ namespace fat {
 struct ClusterVerdict {
     bool Dots = false;         // "." and ".." open it (ParseDotEntries)
     bool RootEntries = false;  // its first sector holds plausible entries, the cluster one volume label
+    bool LaterFolder = false;  // it holds folder entries but opens no folder: a later cluster of one
     bool FileStart = false;    // it starts a file of a known type (DetectFileType)
     std::uint8_t Code = 0;
     std::string Extension;

@@ -36,7 +36,7 @@ constexpr std::uint32_t kMostClaimedPerFile = 65536;
 
 }  // namespace
 
-bool TFATdrive::readCluster(std::uint32_t Cluster, std::vector<std::uint8_t>& Bytes) {
+bool TFATdrive::ReadClusterQuietly(std::uint32_t Cluster, std::vector<std::uint8_t>& Bytes) {
     Bytes.assign(Layout.BytesPerCluster, 0);
     // Without questions: a cluster that cannot be read is simply not taken.
     return Layout.SectorsPerCluster > 0 &&
@@ -73,7 +73,7 @@ bool TFATdrive::subfoldersPointBack(std::span<const std::uint8_t> Cluster, std::
         if (IsEndOfFolder(entry)) break;
         if (IsLongNamePiece(entry) || (entry[11] & kAttrFolder) == 0) continue;
         const DirEntryFields f = DecodeDirEntry(entry);
-        if (!Layout.ValidCluster(f.FirstCluster) || !readCluster(f.FirstCluster, start)) continue;
+        if (!Layout.ValidCluster(f.FirstCluster) || !ReadClusterQuietly(f.FirstCluster, start)) continue;
         std::uint32_t dot = 0;
         if (!Analyser.ParseDotEntries(start, dot)) continue;
         // ".." names the folder above: a subfolder of another folder shows this cluster is not ours.
@@ -97,7 +97,7 @@ const std::vector<std::uint32_t>* TFATdrive::DeletedFolderRoute(std::uint32_t Fi
     std::vector<std::uint8_t> bytes;
     ChainTrail claimed;
     claimed.add(FirstCluster);
-    if (!readCluster(FirstCluster, bytes)) return &(folderRoutes_[FirstCluster] = route);
+    if (!ReadClusterQuietly(FirstCluster, bytes)) return &(folderRoutes_[FirstCluster] = route);
     FolderTail tail = TailAfter(bytes, {});
     claimEntriesOf(bytes, claimed);
     std::uint32_t budget = kContinuationBudget;
@@ -112,7 +112,7 @@ const std::vector<std::uint32_t>* TFATdrive::DeletedFolderRoute(std::uint32_t Fi
                 continue;
             --window;
             --budget;
-            if (!readCluster(*c, bytes)) continue;
+            if (!ReadClusterQuietly(*c, bytes)) continue;
             if (FitsDeletedFolder(bytes, tail, Layout.DataSectors, Layout.ClusterCount) != ContinuationFit::Fits) continue;
             if (!subfoldersPointBack(bytes, FirstCluster)) continue;
             found = *c;

@@ -23,6 +23,12 @@ bool IsLongNamePiece(EntryBytes entry) {
     return entry[11] == kAttrLongName && entry[26] == 0 && entry[27] == 0;
 }
 
+std::uint8_t ShortNameChecksum(EntryBytes entry) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 11; ++i) sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + entry[i]);
+    return sum;
+}
+
 std::array<std::uint16_t, kLongNameUnits> LongNameUnits(EntryBytes entry) {
     static constexpr std::array<std::uint8_t, kLongNameUnits> kOffsets{1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     std::array<std::uint16_t, kLongNameUnits> units{};

@@ -32,6 +32,8 @@ inline constexpr std::uint8_t kAttrFolder = 0x10;
 inline constexpr std::uint8_t kAttrLongName = 0x0F;
 inline constexpr std::uint8_t kDeletedMarker = 0xE5;
 inline constexpr std::uint8_t kLongNameFirst = 0x40;
+inline constexpr std::uint8_t kLongNameOrdinal = 0x3F;  // the piece's number in its run, from 1
+inline constexpr std::uint8_t kMostLongNamePieces = 20;  // 255 characters
 inline constexpr std::size_t kLongNameUnits = 13;
 inline constexpr std::uint8_t kLowerCaseBase = 0x08;
 inline constexpr std::uint8_t kLowerCaseExtension = 0x10;
@@ -53,6 +55,10 @@ inline bool IsDeletedEntry(EntryBytes entry) { return entry[0] == kDeletedMarker
 // A long-name piece: the attribute byte 0x0F and first-cluster-low 0.
 bool IsLongNamePiece(EntryBytes entry);
 inline std::uint8_t LongNameChecksum(EntryBytes entry) { return entry[13]; }
+// The piece's number in its run; 0 for a deleted piece, whose marker took the number's place.
+inline std::uint8_t PieceOrdinal(EntryBytes entry) { return IsDeletedEntry(entry) ? 0 : entry[0] & kLongNameOrdinal; }
+// The checksum that the long-name pieces of this short entry carry.
+std::uint8_t ShortNameChecksum(EntryBytes entry);
 // The piece's 13 units in name order.
 std::array<std::uint16_t, kLongNameUnits> LongNameUnits(EntryBytes entry);
 

@@ -109,6 +109,7 @@ void TFATdrive::resetCaches() {
     folderRoutes_.clear();
     firstClusterOnly_.clear();
     continuationOwners_.clear();
+    foundRoutes_.clear();
 }
 
 TDriveClass FatDriveClass() {

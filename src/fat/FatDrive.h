@@ -130,9 +130,24 @@ public:
     // consecutively) otherwise; null as well when FirstCluster lies off the volume. Found
     // once per folder; a cluster one folder took is not given to another.
     const std::vector<std::uint32_t>* DeletedFolderRoute(std::uint32_t FirstCluster);
+    // The clusters of a folder that the lost-data search put together by their bytes, where no
+    // FAT links them (LostFolderJoin.h); null when it knows none for FirstCluster. Kept until
+    // the next search.
+    const std::vector<std::uint32_t>* FoundFolderRoute(std::uint32_t FirstCluster) const {
+        const auto found = foundRoutes_.find(FirstCluster);
+        return found == foundRoutes_.end() ? nullptr : &found->second;
+    }
+    void SetFoundFolderRoute(std::uint32_t FirstCluster, std::vector<std::uint32_t> Route) {
+        foundRoutes_[FirstCluster] = std::move(Route);
+    }
+    void ForgetFoundFolderRoutes() { foundRoutes_.clear(); }
     // Free clusters read at most after each cluster found, and in all for one folder.
     static constexpr std::uint32_t kContinuationWindow = 256;
     static constexpr std::uint32_t kContinuationBudget = 4096;
+
+    // The bytes of one cluster, without asking about a read error: a cluster that cannot be
+    // read is simply not taken by the searches that look at it.
+    bool ReadClusterQuietly(std::uint32_t Cluster, std::vector<std::uint8_t>& Bytes);
 
     // The chain reader (FatChain.cpp).
     bool InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosition& P);
@@ -203,8 +218,10 @@ private:
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
     bool logCursorStep(const fat::CursorStep& step, const char* operation);
     std::uint32_t routeNext(const fat::TDirCursor& cursor, std::uint32_t cluster);
-    // The continuation search's reads and claims (DeletedFolderRoute.cpp).
-    bool readCluster(std::uint32_t Cluster, std::vector<std::uint8_t>& Bytes);
+    // routeNext for a walk of folder entries: read consecutively, the next cluster is taken
+    // only when its bytes go on with this folder's entries.
+    std::uint32_t entryRouteNext(const fat::TDirCursor& cursor, std::uint32_t cluster);
+    // The continuation search's claims (DeletedFolderRoute.cpp).
     void claimEntriesOf(std::span<const std::uint8_t> Cluster, fat::ChainTrail& Claimed);
     bool subfoldersPointBack(std::span<const std::uint8_t> Cluster, std::uint32_t Folder);
 
@@ -220,6 +237,7 @@ private:
     std::map<std::uint32_t, std::vector<std::uint32_t>> folderRoutes_;  // by first cluster
     std::map<std::uint32_t, std::vector<std::uint32_t>> firstClusterOnly_;
     std::map<std::uint32_t, std::uint32_t> continuationOwners_;        // cluster -> folder's first
+    std::map<std::uint32_t, std::vector<std::uint32_t>> foundRoutes_;  // by first cluster
 };
 
 // The drive class the drive list makes its drives with.

@@ -5,6 +5,7 @@
 #include "fat/DirEntry.h"
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
+#include "fat/FatMode.h"
 #include "ports/Log.h"
 
 #include <array>
@@ -33,14 +34,35 @@ std::uint8_t rateDeleted(TFATdrive& drive, std::uint32_t firstCluster) {
     return drive.Analyser.ClassifyFatEntry(drive.Layout.FatType, value) == feFree ? kConditionGood : kConditionPoor;
 }
 
-// A deleted folder is read along the clusters its continuation search found.
+// A folder that the lost-data search put together is read along the clusters it found; a
+// deleted folder along those its continuation search finds.
 TDirCursor startCursor(const TFATDirectory& folder, TFATdrive& drive) {
     TDirCursor cursor;
     cursor.Cluster = folder.FirstCluster;
     cursor.Sector = folder.FirstSector;
-    if ((folder.ItemFlags & kItemDeleted) != 0 && folder.FirstCluster != 0)
+    if (folder.FirstCluster == 0) return cursor;
+    if (const auto* found = drive.FoundFolderRoute(folder.FirstCluster))
+        cursor.Route = found;
+    else if ((folder.ItemFlags & kItemDeleted) != 0)
         cursor.Route = drive.DeletedFolderRoute(folder.FirstCluster);
     return cursor;
+}
+
+// Whether the folder lies in the Lost tree, whose entries no FAT vouches for.
+bool inLostTree(const TCustomDirectory* folder, const TFATdrive& drive) {
+    for (; folder; folder = folder->Parent)
+        if (folder == drive.LostFolder.get()) return true;
+    return false;
+}
+
+// A file entry that no volume could hold: a first cluster off the volume, or more bytes than
+// the data area has from its first cluster on. (A deleted entry without a cluster is listed:
+// it names a file whose data cannot come back.)
+bool cannotBeTrue(const DirEntryFields& f, const FatLayout& layout) {
+    if (f.FirstCluster == 0) return false;
+    if (!layout.ValidCluster(f.FirstCluster)) return true;
+    const std::uint64_t room = (std::uint64_t(layout.MaxCluster()) - f.FirstCluster + 1) * layout.BytesPerCluster;
+    return f.Size > room;
 }
 
 std::string withSlash(const std::string& name, const std::string& rest) { return DisplayName(name) + "/" + rest; }
@@ -69,6 +91,9 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
         return;
     }
     TDirCursor cursor = startCursor(*this, *drive);
+    // Without a FAT, or where no directory above is known, an entry is taken only for what
+    // it can be: a folder that starts with "." and "..", a file the volume can hold.
+    const bool untrusted = !FollowsFatCopy(drive->FatMode) || inLostTree(this, *drive);
     std::string name;
     std::array<std::uint8_t, 32> entry{};
     while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {
@@ -77,7 +102,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
         std::unique_ptr<TItem> item;
         if ((f.Attributes & kAttrFolder) != 0 && f.Attributes != kAttrLongName) {
             if (isDotName(name)) continue;
-            if (deleted && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
+            if ((deleted || untrusted) && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
             if (leadsBack(this, f.FirstCluster, 0)) {
                 Log("ReadChildren: folder " + DisplayName(name) + " in " + GetPath(nullptr) +
                         " leads back to a folder above it; left out",
@@ -98,6 +123,12 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             item = std::move(folder);
         } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0) {
             if (IncludeDeleted && OnlyDeleted && !deleted) continue;
+            if ((deleted || untrusted) && cannotBeTrue(f, drive->Layout)) {
+                Log("ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
+                        " names clusters or a size the volume cannot hold; left out",
+                    3);
+                continue;
+            }
             auto file = std::make_unique<TFATFile>();
             file->Drive = Drive;
             file->FirstCluster = f.FirstCluster;

@@ -72,6 +72,8 @@ public:
     std::uint32_t FirstCluster = 0;
     std::uint16_t Time = 0;
     std::uint16_t Date = 0;
+    // A lost file whose size its own structure gave, rather than the default size.
+    bool SizeFromContent = false;
 
     // The base copy, then Attributes, FirstCluster, Time, Date and Size.
     void CopyTo(TCustomFile& Target) const override;

@@ -3,6 +3,7 @@
 #include "fat/FatDrive.h"
 
 #include "devices/Device.h"
+#include "fat/FolderContinuation.h"
 #include "ports/Log.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace tarvik {
 using namespace fat;
 
 namespace {
+
+// Past a route's last cluster the folder has no more: an end-of-chain value of every FAT type.
+constexpr std::uint32_t kEndOfRoute = 0x0FFFFFFF;
 
 std::string rangeText(const char* what, const char* name, std::uint64_t value, std::uint64_t first,
                       std::uint64_t last) {
@@ -102,9 +106,20 @@ std::uint32_t TFATdrive::routeNext(const TDirCursor& cursor, std::uint32_t clust
     if (!cursor.Route) return NextCluster(cluster, FatMode);
     const auto& route = *cursor.Route;
     const auto at = std::find(route.begin(), route.end(), cluster);
-    // Past the route's last cluster the folder has no more: an end-of-chain value of every FAT type.
-    constexpr std::uint32_t kEndOfRoute = 0x0FFFFFFF;
     return at == route.end() || std::next(at) == route.end() ? kEndOfRoute : *std::next(at);
+}
+
+std::uint32_t TFATdrive::entryRouteNext(const TDirCursor& cursor, std::uint32_t cluster) {
+    if (cursor.Route || FatMode != kFatModeConsecutive || !Layout.ValidCluster(cluster) ||
+        !Layout.ValidCluster(std::uint64_t(cluster) + 1))
+        return routeNext(cursor, cluster);
+    // Without a FAT the cluster after the last one holds whatever was written there: its
+    // bytes are decoded as entries only when they are entries that can follow this cluster's.
+    std::vector<std::uint8_t> here, next;
+    if (!ReadClusterQuietly(cluster, here) || !ReadClusterQuietly(cluster + 1, next)) return kEndOfRoute;
+    const FolderTail tail = TailAfter(here, {});
+    return FitsFolder(next, tail, Layout.DataSectors, Layout.ClusterCount, false) == ContinuationFit::Fits ? cluster + 1
+                                                                                                       : kEndOfRoute;
 }
 
 bool TFATdrive::logCursorStep(const CursorStep& step, const char* operation) {
@@ -139,7 +154,8 @@ bool TFATdrive::ReadDataSector(TDirCursor& Cursor, std::span<std::uint8_t> Buffe
 
 bool TFATdrive::ReadNextEntry(TDirCursor& Cursor, std::span<std::uint8_t, 32> Entry) {
     if (!readable_) return false;
-    const CursorStep step = StepEntry(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return routeNext(Cursor, c); });
+    const CursorStep step =
+        StepEntry(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return entryRouteNext(Cursor, c); });
     if (!logCursorStep(step, "GetNextRecord")) return false;
     readCached(step.sector, dirCached_, dirBuffer_);
     std::memcpy(Entry.data(), dirBuffer_.data() + step.offset, Entry.size());

@@ -1,16 +1,19 @@
-// Whether a cluster can continue a deleted folder. A deleted folder's FAT entries are freed,
-// so after its first cluster nothing links on; where the folder grew while other clusters
-// were being taken, its later clusters lie further on among the free ones. Pure: each test
-// takes the bytes of a cluster; the drive's search (DeletedFolderRoute.cpp) reads them.
+// Whether a cluster can continue a folder whose FAT chain is gone. A deleted folder's FAT
+// entries are freed, and a quick format clears the whole FAT, so after a folder's first
+// cluster nothing links on; where the folder grew while other clusters were being taken, its
+// later clusters lie further on. Pure: each test takes the bytes of a cluster; the searches
+// (DeletedFolderRoute.cpp, LostFolderJoin.cpp) read them.
 //
 // A cluster continues the folder when
 //   - it does not start a folder of its own (no "." entry first),
-//   - its entries up to the end entry pass the directory-sector test (SectorTests.h),
-//   - every one of them is deleted: a folder is emptied before it is removed, so a live entry
-//     belongs to another folder,
-//   - a long name that the cluster before left open goes on with pieces of the same checksum
-//     or ends with its short entry.
+//   - its entries up to the end entry pass the folder-entry test (SectorTests.h),
+//   - for a deleted folder, every one of them is deleted: a folder is emptied before it is
+//     removed, so a live entry belongs to another folder,
+//   - a long name that the cluster before left open goes on with its next piece or ends
+//     with a short entry of its checksum, and none is opened in the middle otherwise.
 #pragma once
+
+#include "fat/SectorTests.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +24,7 @@ namespace tarvik::fat {
 // What the clusters of a folder read so far leave open for the next one.
 struct FolderTail {
     bool Ended = false;                        // an end entry came: no cluster follows
-    std::optional<std::uint8_t> OpenLongName;  // the last entry was a long-name piece of this checksum
+    std::optional<LongNameRun> OpenLongName;   // the last entry was a long-name piece of this run
 };
 
 // The tail after Cluster, read behind Before.
@@ -30,8 +33,17 @@ FolderTail TailAfter(std::span<const std::uint8_t> Cluster, const FolderTail& Be
 enum class ContinuationFit { Fits, StartsFolder, NotFolderEntries, LiveEntry, BrokenLongName };
 
 // Whether Cluster can follow a folder whose clusters so far left Tail, on a volume of
-// DataSectors data sectors and ClusterCount clusters.
-ContinuationFit FitsDeletedFolder(std::span<const std::uint8_t> Cluster, const FolderTail& Tail,
-                                  std::uint32_t DataSectors, std::uint32_t ClusterCount);
+// DataSectors data sectors and ClusterCount clusters; with OnlyDeleted, a deleted folder.
+ContinuationFit FitsFolder(std::span<const std::uint8_t> Cluster, const FolderTail& Tail, std::uint32_t DataSectors,
+                           std::uint32_t ClusterCount, bool OnlyDeleted);
+inline ContinuationFit FitsDeletedFolder(std::span<const std::uint8_t> Cluster, const FolderTail& Tail,
+                                         std::uint32_t DataSectors, std::uint32_t ClusterCount) {
+    return FitsFolder(Cluster, Tail, DataSectors, ClusterCount, true);
+}
+
+// Cluster holds folder entries but does not start a folder: a later cluster of some folder,
+// which may open inside a long name that its predecessor began.
+bool IsLaterFolderCluster(std::span<const std::uint8_t> Cluster, std::uint32_t DataSectors,
+                          std::uint32_t ClusterCount);
 
 }  // namespace tarvik::fat

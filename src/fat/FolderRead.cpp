@@ -13,8 +13,7 @@ using namespace fat;
 namespace {
 
 // A long name has at most 255 characters: 20 pieces of 13 units.
-constexpr std::uint32_t kMaxLongNamePieces = 20;
-constexpr std::uint32_t kLongNameBufferUnits = kMaxLongNamePieces * kLongNameUnits;
+constexpr std::uint32_t kLongNameBufferUnits = kMostLongNamePieces * kLongNameUnits;
 constexpr std::uint8_t kMaxLongNameChars = 255;
 
 bool isDotEntry(EntryBytes entry, const char* name) {
@@ -35,7 +34,7 @@ bool TFATdrive::ReadLongName(TDirCursor& Index, std::string& Name, std::array<st
     // checksum byte ties a run together; ordinals are not checked. The run is read to its
     // end, so Entry is the item's own entry afterwards.
     while (IsLongNamePiece(Entry) && LongNameChecksum(Entry) == checksum) {
-        if (++pieces <= kMaxLongNamePieces) {
+        if (++pieces <= kMostLongNamePieces) {
             pos -= kLongNameUnits;
             const auto piece = LongNameUnits(Entry);
             std::copy(piece.begin(), piece.end(), units.begin() + static_cast<std::ptrdiff_t>(pos));
@@ -45,7 +44,7 @@ bool TFATdrive::ReadLongName(TDirCursor& Index, std::string& Name, std::array<st
         if (!more) return false;
     }
     // A run longer than any name can be is damaged: the item keeps its short name.
-    if (pieces > kMaxLongNamePieces) return false;
+    if (pieces > kMostLongNamePieces) return false;
     Name = WideToText(std::span<const std::uint16_t>(units).subspan(pos), kMaxLongNameChars);
     return true;
 }

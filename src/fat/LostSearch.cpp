@@ -3,6 +3,8 @@
 // browser's "Find lost data", which asks for the range first.
 #include "fat/LostSearch.h"
 
+#include "fat/LostDataSearch.h"
+
 #include "devices/Device.h"
 #include "fat/ChainTrail.h"
 #include "fat/ClusterBits.h"
@@ -10,6 +12,8 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "fat/FileType.h"
+#include "fat/ContentSize.h"
+#include "fat/FolderContinuation.h"
 #include "fat/LostSizes.h"
 #include "ports/LostDataDialog.h"
 #include "ports/Log.h"
@@ -33,54 +37,13 @@ constexpr std::uint32_t kChainStepsPerPoll = 4096;
 
 bool isDotName(const std::string& name) { return name == "." || name == ".."; }
 
-class LostDataSearch {
-public:
-    LostDataSearch(TFATdrive& drive, const LostSearchSettings& settings, Progress& progress)
-        : drive_(drive), settings_(settings), progress_(progress), lost_(*drive.LostFolder) {}
+}  // namespace
 
-    LostSearchReport Run();
+void LostDataSearch::setReadAhead(bool on) {
+    if (drive_.Device) drive_.Device->SetCacheActive(on);
+}
 
-private:
-    bool inRange(std::uint32_t c) const { return c >= first_ && c <= last_; }
-    void mark(std::uint32_t c) {
-        map_.Set(c);
-        if (settings_.EstimateSizes) claimed_.Set(c);
-    }
-    void setReadAhead(bool on) {
-        if (drive_.Device) drive_.Device->SetCacheActive(on);
-    }
-    void pump() { progress_.PumpMessages(); }
-
-    void MarkDirectoryTree(std::uint32_t Cluster, std::uint32_t Sector, bool RemoveFound, std::uint32_t Depth);
-    void markFileChain(std::uint32_t cluster);
-    void RemoveFoundLost(std::uint32_t Cluster, std::uint32_t Sector);
-    void addFolder(const std::string& name, std::uint32_t cluster, std::uint32_t sector, bool root);
-    void addFile(std::uint32_t cluster, const std::string& extension);
-    void walkFound(std::uint32_t cluster, std::uint32_t sector);
-    void rootAreaPass();
-    void clusterPass();
-    void estimatePass();
-    bool coveredBySectorWalk(std::uint32_t sector) const;
-    void count(std::uint32_t& folders, std::uint32_t& files) const;
-    std::uint8_t examinedCopy() const { return drive_.FatMode == kFatModeConsecutive ? 0 : drive_.FatMode - 1; }
-
-    TFATdrive& drive_;
-    const LostSearchSettings& settings_;
-    Progress& progress_;
-    TCustomDirectory& lost_;
-    std::uint32_t first_ = 0, last_ = 0;
-    ClusterBits map_;
-    // For the size estimate: the clusters that the tree walks and the lost folders account
-    // for (not those that the cluster pass only looked at), and the lost files' first ones.
-    ClusterBits claimed_;
-    ClusterBits fileStarts_;
-    // The lost folder whose tree is being walked: a folder entry that leads back to it does
-    // not take it out of the Lost folder.
-    std::uint32_t walkTop_ = 0;
-    // Sector runs that the walks of sector-addressed folders went through.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> sectorWalks_;
-    std::uint32_t estimated_ = 0;
-};
+void LostDataSearch::pump() { progress_.PumpMessages(); }
 
 void LostDataSearch::addFolder(const std::string& name, std::uint32_t cluster, std::uint32_t sector, bool root) {
     auto folder = std::make_unique<TFATDirectory>();
@@ -92,7 +55,7 @@ void LostDataSearch::addFolder(const std::string& name, std::uint32_t cluster, s
     folder->FirstSector = sector;
     folder->LostRoot = root;
     lost_.Children->push_back(std::move(folder));
-    if (settings_.EstimateSizes && cluster != 0) claimed_.Set(cluster);
+    if (cluster != 0) claimed_.Set(cluster);
 }
 
 void LostDataSearch::addFile(std::uint32_t cluster, const std::string& extension) {
@@ -105,7 +68,7 @@ void LostDataSearch::addFile(std::uint32_t cluster, const std::string& extension
     file->Drive = &drive_;
     file->Parent = &lost_;
     lost_.Children->push_back(std::move(file));
-    if (settings_.EstimateSizes) fileStarts_.Set(cluster);
+    fileStarts_.Set(cluster);
 }
 
 void LostDataSearch::RemoveFoundLost(std::uint32_t Cluster, std::uint32_t Sector) {
@@ -130,11 +93,24 @@ void LostDataSearch::MarkDirectoryTree(std::uint32_t Cluster, std::uint32_t Sect
         pump();
     }
     if (Cluster == 0 || inRange(Cluster)) mark(Cluster);
-    std::uint32_t previous = Cluster;
     if (RemoveFound) RemoveFoundLost(Cluster, Sector);
     TDirCursor cursor;
     cursor.Cluster = Cluster;
     cursor.Sector = Sector;
+    if (byContent_ && Cluster != 0) {
+        // Without a FAT only the clusters the join finds belong to a folder after its first.
+        if (!drive_.FoundFolderRoute(Cluster)) {
+            drive_.SetFoundFolderRoute(Cluster, {Cluster});
+            walkedFolders_.push_back(Cluster);
+        }
+        cursor.Route = drive_.FoundFolderRoute(Cluster);
+    }
+    markEntries(cursor, Depth);
+    if (Cluster == 0) sectorWalks_.emplace_back(Sector, cursor.Sector);
+}
+
+void LostDataSearch::markEntries(TDirCursor& cursor, std::uint32_t Depth) {
+    std::uint32_t previous = cursor.Cluster;
     std::string name;
     std::array<std::uint8_t, 32> entry{};
     for (;;) {
@@ -164,9 +140,9 @@ void LostDataSearch::MarkDirectoryTree(std::uint32_t Cluster, std::uint32_t Sect
         } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0) {
             RemoveFoundLost(f.FirstCluster, 0);
             markFileChain(f.FirstCluster);
+            if (drive_.FatMode == kFatModeConsecutive) claimExtent(f.FirstCluster, f.Size);
         }
     }
-    if (Cluster == 0) sectorWalks_.emplace_back(Sector, cursor.Sector);
 }
 
 void LostDataSearch::markFileChain(std::uint32_t cluster) {
@@ -195,6 +171,37 @@ void LostDataSearch::markFileChain(std::uint32_t cluster) {
             if (progress_.RefreshDue()) pump();
             if (progress_.Cancelled()) break;
         }
+    }
+}
+
+void LostDataSearch::claimExtent(std::uint32_t cluster, std::uint32_t size) {
+    // Read consecutively the file lies in the clusters its size needs: a lost file found in
+    // one of them is not given the bytes after it.
+    const std::uint32_t bytes = std::max<std::uint32_t>(drive_.Layout.BytesPerCluster, 1);
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(cluster) + (std::uint64_t(size) + bytes - 1) / bytes, std::uint64_t(last_) + 1);
+    for (std::uint64_t c = cluster; c < end && inRange(static_cast<std::uint32_t>(c)); ++c) claimed_.Set(static_cast<std::uint32_t>(c));
+}
+
+void LostDataSearch::capLostFiles() {
+    // A file found without a directory entry claims at most the clusters that nothing else
+    // holds after its first, and never more than the data area has from there on: the Lost
+    // folder cannot claim more than the volume holds.
+    const std::uint64_t bytes = drive_.Layout.BytesPerCluster;
+    const std::uint64_t volumeLast = drive_.Layout.MaxCluster();
+    for (const auto& item : *lost_.Children) {
+        auto* file = dynamic_cast<TFATFile*>(item.get());
+        if (!file || bytes == 0) continue;
+        const std::uint64_t toEnd = (volumeLast - std::min<std::uint64_t>(file->FirstCluster, volumeLast) + 1) * bytes;
+        std::uint64_t most = toEnd;
+        if (!file->SizeFromContent) {
+            std::uint64_t c = std::uint64_t(file->FirstCluster) + 1;
+            const std::uint64_t want = (std::uint64_t(file->Size) + bytes - 1) / bytes;
+            while (c - file->FirstCluster < want && c <= volumeLast &&
+                   !(c <= last_ && (claimed_.Test(static_cast<std::uint32_t>(c)) || fileStarts_.Test(static_cast<std::uint32_t>(c)))))
+                ++c;
+            most = std::min(most, (c - file->FirstCluster) * bytes);
+        }
+        file->Size = static_cast<std::uint32_t>(std::min<std::uint64_t>(file->Size, most));
     }
 }
 
@@ -242,6 +249,32 @@ void LostDataSearch::rootAreaPass() {
     }
 }
 
+bool LostDataSearch::laterFolderOnDrive(std::uint32_t n) {
+    std::vector<std::uint8_t> bytes;
+    return drive_.ReadClusterQuietly(n, bytes) &&
+           IsLaterFolderCluster(bytes, drive_.Layout.DataSectors, drive_.Layout.ClusterCount);
+}
+
+bool LostDataSearch::freeForLostFile(std::uint32_t c) {
+    // A lost file may run on into clusters that nothing accounts for and whose FAT entry is free.
+    if (c <= last_ && claimed_.Test(c)) return false;
+    return drive_.Analyser.ClassifyFatEntry(drive_.Layout.FatType, drive_.GetFatEntry(c, examinedCopy())) == feFree;
+}
+
+void LostDataSearch::followStream(std::uint32_t n, const std::string& extension) {
+    // Frames that start a cluster inside a stream found before are no new file: where the
+    // stream's own frames say it ends, it ends.
+    stream_ = {n, extension};
+    streamEnd_ = n;
+    if (!HasContentSize(extension)) return;
+    const LostSize size = EstimateLostFileSize(
+        drive_, n, "cluster." + extension, settings_.LostDefaultSize, [this](std::uint32_t c) { return freeForLostFile(c); },
+        [](std::uint32_t) { return false; }, [this] { return progress_.Cancelled(); });
+    const std::uint64_t bytes = std::max<std::uint32_t>(drive_.Layout.BytesPerCluster, 1);
+    if (size.FromContent && size.Bytes > 0)
+        streamEnd_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(n + (size.Bytes - 1) / bytes, UINT32_MAX));
+}
+
 void LostDataSearch::clusterPass() {
     std::string previousExtension;
     std::uint32_t previousCluster = 0;
@@ -277,12 +310,16 @@ void LostDataSearch::clusterPass() {
                 if (isFolder || isRoot) {
                     addFolder("cluster " + std::to_string(n) + (isRoot ? " (root)" : ""), n, 0, isRoot);
                     walkFound(n, 0);
+                } else if (byContent_ && (v ? v->LaterFolder : laterFolderOnDrive(n))) {
+                    leftovers_.push_back(n);  // a folder's later cluster: the join places it
                 } else if (settings_.FindLostFiles &&
                            (v ? v->FileStart : a.DetectFileInCluster(drive_, n, code, extension))) {
                     // Consecutive hits of a stream type are one file, found at its first cluster.
                     const bool continues =
-                        n - 1 == previousCluster && extension == previousExtension && code == kStreamHit;
+                        code == kStreamHit && extension == previousExtension &&
+                        (n - 1 == previousCluster || (extension == stream_.second && n <= streamEnd_));
                     if (!continues) addFile(n, extension);
+                    if (!continues && code == kStreamHit) followStream(n, extension);
                     previousExtension = extension;
                     previousCluster = n;
                 }
@@ -302,12 +339,7 @@ void LostDataSearch::clusterPass() {
 }
 
 void LostDataSearch::estimatePass() {
-    // A file may run on into clusters that nothing accounts for and whose FAT entry is free.
-    const std::uint8_t copy = examinedCopy();
-    const auto free = [this, copy](std::uint32_t c) {
-        if (c <= last_ && claimed_.Test(c)) return false;
-        return drive_.Analyser.ClassifyFatEntry(drive_.Layout.FatType, drive_.GetFatEntry(c, copy)) == feFree;
-    };
+    const auto free = [this](std::uint32_t c) { return freeForLostFile(c); };
     for (const auto& item : *lost_.Children) {
         auto* file = dynamic_cast<TFATFile*>(item.get());
         if (!file) continue;
@@ -320,6 +352,7 @@ void LostDataSearch::estimatePass() {
             drive_, file->FirstCluster, file->Name, settings_.LostDefaultSize, free,
             [this](std::uint32_t c) { return fileStarts_.Test(c); }, [this] { return progress_.Cancelled(); });
         file->Size = size.Bytes;
+        file->SizeFromContent = size.FromContent;
         if (size.FromContent) ++estimated_;
     }
 }
@@ -332,6 +365,8 @@ LostSearchReport LostDataSearch::Run() {
     report.First = first_;
     report.Last = last_;
     lost_.ClearChildren();
+    drive_.ForgetFoundFolderRoutes();
+    byContent_ = !FollowsFatCopy(drive_.FatMode);
     if (!lost_.Children) lost_.Children = std::make_shared<TItemList>();
     lost_.Expanded = false;
     if (!drive_.Readable() || drive_.Layout.ClusterCount == 0) return report;
@@ -342,7 +377,7 @@ LostSearchReport LostDataSearch::Run() {
     progress_.Setup("Find lost data - Please wait...", "", "", "", "", true, true);
     progress_.Show();
     map_ = ClusterBits(empty ? 0 : last_);
-    if (settings_.EstimateSizes) claimed_ = fileStarts_ = ClusterBits(empty ? 0 : last_);
+    claimed_ = fileStarts_ = ClusterBits(empty ? 0 : last_);
     if (empty) Log("Find lost data: the range holds no cluster of the volume", 1);
 
     setReadAhead(false);
@@ -350,7 +385,9 @@ LostSearchReport LostDataSearch::Run() {
     setReadAhead(true);
     if (!progress_.Cancelled() && drive_.Layout.FatType != ftFat32) rootAreaPass();
     if (!progress_.Cancelled() && !empty) clusterPass();
+    if (!progress_.Cancelled() && byContent_) joinLaterClusters();
     if (!progress_.Cancelled() && settings_.EstimateSizes) estimatePass();
+    capLostFiles();
 
     setReadAhead(false);
     report.Cancelled = progress_.Cancelled();
@@ -360,8 +397,6 @@ LostSearchReport LostDataSearch::Run() {
     progress_.Hide();
     return report;
 }
-
-}  // namespace
 
 std::string ScanningClusterText(std::uint32_t Cluster) { return "Scanning cluster " + std::to_string(Cluster); }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tarvik::fat {
@@ -190,20 +191,37 @@ bool CheckDirectoryEntries(std::span<const std::uint8_t> Buffer, std::uint32_t D
 }
 
 std::size_t CheckFolderEntriesToEnd(std::span<const std::uint8_t> Buffer, std::uint32_t DataSectors,
-                                    std::uint32_t ClusterCount) {
-    bool inLongName = false;
+                                    std::uint32_t ClusterCount, bool MayStartInLongName) {
+    // A live run of long-name pieces counts its ordinals down to 1 under one checksum; a run
+    // that breaks this is not what a file system wrote. Deleted pieces have lost their ordinal.
+    std::optional<LongNameRun> run;
     std::size_t count = 0;
     for (std::size_t at = 0; at + kDirEntryBytes <= Buffer.size(); at += kDirEntryBytes, ++count) {
         const EntryBytes entry = Buffer.subspan(at).first<kDirEntryBytes>();
         if (IsEndOfFolder(entry)) break;
-        if (IsLongNamePiece(entry) && ((entry[0] & kLongNameFirst) != 0 || inLongName)) {
-            inLongName = true;
+        if (IsLongNamePiece(entry)) {
+            const bool starts = (entry[0] & kLongNameFirst) != 0;
+            const bool continues = run || (count == 0 && MayStartInLongName);
+            if (!starts && !continues) return 0;
+            if (!ContinuesLongNameRun(starts ? std::nullopt : run, entry)) return 0;
+            run = LongNameRun{LongNameChecksum(entry), PieceOrdinal(entry)};
             continue;
         }
-        inLongName = false;
+        if (run && !IsDeletedEntry(entry) && run->Ordinal > 1) return 0;  // a live run cut short
+        run.reset();
         if (!plausibleEntry(entry, DataSectors, ClusterCount, true)) return 0;
     }
     return count;
+}
+
+bool ContinuesLongNameRun(const std::optional<LongNameRun>& Before, EntryBytes Piece) {
+    if (IsDeletedEntry(Piece)) return !Before || Before->Checksum == LongNameChecksum(Piece);
+    const std::uint8_t ordinal = PieceOrdinal(Piece);
+    if (ordinal == 0 || ordinal > kMostLongNamePieces || Piece[12] != 0) return false;
+    if ((Piece[0] & kLongNameFirst) != 0) return true;
+    // A piece inside a run: one less than the piece before, under its checksum. A cluster
+    // that starts inside a run it cannot see is judged on its own pieces.
+    return !Before || (Before->Checksum == LongNameChecksum(Piece) && (Before->Ordinal == 0 || Before->Ordinal == ordinal + 1));
 }
 
 bool IsVolumeLabelEntry(EntryBytes Entry) {

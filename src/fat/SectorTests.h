@@ -12,6 +12,7 @@
 #include "fat/DirEntry.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace tarvik::fat {
@@ -31,10 +32,22 @@ bool CheckDirectoryEntries(std::span<const std::uint8_t> Buffer, std::uint32_t D
 
 // The entries of a folder cluster up to its first end entry (byte 0 = 0) pass the entry rules
 // of CheckDirectoryEntries, where a file without clusters (first cluster 0, size 0) passes as
-// well. Returns how many entries come before the end (all of Buffer's when none ends it); 0
-// when one fails or the first is an end entry.
+// well, and live long-name runs count their ordinals down under one checksum to a short entry.
+// With MayStartInLongName the cluster may open inside a run that began in the cluster before.
+// Returns how many entries come before the end (all of Buffer's when none ends it); 0 when
+// one fails or the first is an end entry.
 std::size_t CheckFolderEntriesToEnd(std::span<const std::uint8_t> Buffer, std::uint32_t DataSectors,
-                                    std::uint32_t ClusterCount);
+                                    std::uint32_t ClusterCount, bool MayStartInLongName = false);
+
+// Where a run of long-name pieces stands: its checksum and the ordinal of its last piece
+// (0 when that piece was deleted and its ordinal lost).
+struct LongNameRun {
+    std::uint8_t Checksum = 0;
+    std::uint8_t Ordinal = 0;
+};
+// Piece can follow Before (nothing: Piece opens the run or the run is not known): a live piece
+// has an ordinal of 1 to 20 and, inside a run, the one below its predecessor's and its checksum.
+bool ContinuesLongNameRun(const std::optional<LongNameRun>& Before, EntryBytes Piece);
 
 // A label entry: not a long-name piece, the label attribute, no cluster, and byte 0 with bit
 // 0x40 (letters have it), which keeps deleted and end entries out.

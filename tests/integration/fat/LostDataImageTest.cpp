@@ -96,13 +96,15 @@ TEST_P(QuickFormatted, SavedLostFoldersHoldTheOriginalBytes) {
             ASSERT_TRUE(below.count(path)) << path;
             EXPECT_TRUE(below.at(path) == bytes) << path;
         }
-    // The root's typed files start lost files of the default size.
+    // The root's typed files start lost files of the default size, cut where something else
+    // holds the clusters: each holds the whole original.
     for (const auto& [name, bytes] : filesBelow(tree / "root")) {
         if (name == "NOTES.TXT") continue;  // text has no signature
         bool found = false;
         for (const auto& [path, got] : saved)
             found = found || (path.rfind("cluster ", 0) == 0 && path.find('/') == std::string::npos &&
-                              got.size() == 1474560 && got.compare(0, bytes.size(), bytes) == 0);
+                              got.size() >= bytes.size() && got.size() <= 1474560 &&
+                              got.compare(0, bytes.size(), bytes) == 0);
         EXPECT_TRUE(found) << name;
     }
 }

@@ -58,7 +58,8 @@ TEST(FolderContinuation, WhatFitsADeletedFolder) {
     withEmpty.push_back(Deleted(ShortEntry("EMPTY   TXT", 0x20, 0, 0)));
     const FolderTail none{};
     const FolderTail open = fat::TailAfter(Bytes(openRun), none);
-    ASSERT_EQ(open.OpenLongName, std::optional<std::uint8_t>(0x31));
+    ASSERT_TRUE(open.OpenLongName);
+    EXPECT_EQ(open.OpenLongName->Checksum, 0x31);
     const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;

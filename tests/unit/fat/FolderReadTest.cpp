@@ -212,6 +212,7 @@ TEST_F(FolderRead, ManyEntriesLeadingToTheSameFoldersAreWalkedOnce) {
         PutEntries(*disk, FloppyCluster(here), 0, level);
         SetEntry(here, 0xFFF);
     }
+    PutEntries(*disk, FloppyCluster(2 + kLevels), 0, DotEntries(2 + kLevels, 1 + kLevels));
     SetEntry(2 + kLevels, 0xFFF);
     ASSERT_TRUE(drive->Open(true));
     int visits = 0;

@@ -95,11 +95,14 @@ TEST_F(LostSearch, DefaultRangeAndARangeOfOneCluster) {
 
 TEST_F(LostSearch, LostFilesHaveTheDefaultSizeAndTheLostFlag) {
     Jpeg(100);
+    Jpeg(kLastCluster - 10);
     Search();
-    ASSERT_EQ(drive->LostFolder->Children->size(), 1u);
+    ASSERT_EQ(drive->LostFolder->Children->size(), 2u);
     auto* file = dynamic_cast<TFATFile*>(drive->LostFolder->Children->front().get());
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->Size, 1474560u);
+    // The default size, but never past the next find nor past the volume's last cluster.
+    EXPECT_EQ(file->Size, (kLastCluster - 10 - 100) * 512u);
+    EXPECT_EQ(dynamic_cast<TFATFile*>(drive->LostFolder->Children->back().get())->Size, 11 * 512u);
     EXPECT_EQ(file->Attributes, 0x20);
     EXPECT_EQ(file->ItemFlags, kItemLost);
     EXPECT_EQ(file->FirstCluster, 100u);
