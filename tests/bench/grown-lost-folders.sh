@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The lost-data search on a volume whose folders grew: the 1 GiB FAT32 image of
-# grown-folders.sh (61 folders whose directories take two or three clusters far apart, 5,341
+# grown-folders.sh (61 folders whose directories take two or three clusters far apart, 5,344
 # files, quick-formatted), made once into BUILD/bench with its manifest. Reports:
 #   ls IMAGE --lost -r --json (and with --estimate-sizes): files listed; junk among them: a
 #     name with control characters, a size beyond the data area, or (below a lost folder) a
@@ -20,6 +20,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
 . "$here/bench-image.sh"
+[ -e "$build/bench/grown-folders.manifest.json" ] || rm -f "$build/bench/grown-folders.img"
 bench_image grown-folders "about a minute"
 
 python3 - "$build/tarvik-cli" "$image" "$build/bench/grown-folders.manifest.json" "${RUNS:-3}" "$build/bench" <<'PY'

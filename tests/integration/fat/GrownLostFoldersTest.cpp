@@ -41,8 +41,9 @@ constexpr Scenario kScenarios[] = {
     {"FULLRAND", "a full only cluster followed by random bytes"},
     {"ZEROED", "a sub folder whose parent's second cluster is zeros"},
     {"NOISY", "a sub folder whose parent's second cluster is random bytes"},
-    {"PAD", "a directory of two clusters, the files written between the others'"},
+    {"PAD", "a full first cluster followed by TWO's first cluster, a second cluster far away"},
 };
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.folder; }
 
 bool hasControlCharacters(const std::string& name) {
     for (const unsigned char c : name)
