@@ -4,8 +4,10 @@
 # times the NTFS deleted-file scan against its peers (ntfs-scan.sh), the FAT read path
 # against its peers (fat-read.sh), the hex page on a 1 GiB file (hex-viewer.sh), the
 # Deleted tree's folders against fls (deleted-folders.sh), the lost-drive search against a
-# plain read and TestDisk (lost-drives.sh) and the lost-data search against PhotoRec and
-# foremost (lost-data.sh); the EWF read (ewf-read.sh) first.
+# plain read and TestDisk (lost-drives.sh), the lost-data search against PhotoRec and
+# foremost (lost-data.sh), and what the lost-data search brings back of a volume whose
+# folders grew into clusters far apart, against PhotoRec (grown-lost-folders.sh); the EWF read
+# (ewf-read.sh) first.
 set -euo pipefail
 build="${1:-build}"
 cmake --build "$build" --target device_read_bench
@@ -44,3 +46,6 @@ bash "$(dirname "$0")/lost-drives.sh" "$build"
 
 echo
 bash "$(dirname "$0")/lost-data.sh" "$build"
+
+echo
+bash "$(dirname "$0")/grown-lost-folders.sh" "$build"
