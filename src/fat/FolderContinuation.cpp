@@ -60,8 +60,18 @@ ContinuationFit FitsFolder(std::span<const std::uint8_t> Cluster, const FolderTa
 
 bool IsLaterFolderCluster(std::span<const std::uint8_t> Cluster, std::uint32_t DataSectors,
                           std::uint32_t ClusterCount) {
-    return Cluster.size() >= kDirEntryBytes && !startsFolder(entryAt(Cluster, 0)) &&
-           CheckFolderEntriesToEnd(Cluster, DataSectors, ClusterCount, true) > 0;
+    if (Cluster.size() < kDirEntryBytes || startsFolder(entryAt(Cluster, 0))) return false;
+    const std::size_t entries = CheckFolderEntriesToEnd(Cluster, DataSectors, ClusterCount, true);
+    if (entries == 0) return false;
+    // Nothing links such a cluster to a folder, so it must look written by a file system
+    // throughout: every short entry has a name that does not start with a blank and the date
+    // it was written (a few bytes of text before zeros pass the entry rules otherwise).
+    for (std::size_t i = 0; i < entries; ++i) {
+        const EntryBytes e = entryAt(Cluster, i);
+        if (IsLongNamePiece(e)) continue;
+        if (e[0] == ' ' || DecodeDirEntry(e).Date == 0) return false;
+    }
+    return true;
 }
 
 }  // namespace tarvik::fat

@@ -42,7 +42,8 @@ inline ContinuationFit FitsDeletedFolder(std::span<const std::uint8_t> Cluster, 
 }
 
 // Cluster holds folder entries but does not start a folder: a later cluster of some folder,
-// which may open inside a long name that its predecessor began.
+// which may open inside a long name that its predecessor began. Its short entries must have
+// a name that starts with no blank and a write date.
 bool IsLaterFolderCluster(std::span<const std::uint8_t> Cluster, std::uint32_t DataSectors,
                           std::uint32_t ClusterCount);
 

@@ -10,6 +10,7 @@
 #include "fat/LostSearch.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +64,7 @@ private:
     std::vector<fat::FolderClusterFacts> describeLeftovers();
     std::optional<std::uint32_t> parentNamedBy(std::span<const std::uint8_t> cluster);
     void walkLaterCluster(std::uint32_t cluster);
+    std::map<std::uint32_t, std::vector<std::uint32_t>> lostFoldersByParent();
 
     TFATdrive& drive_;
     const LostSearchSettings& settings_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <tuple>
 
 namespace tarvik::fat {
 
@@ -29,11 +30,6 @@ std::optional<std::uint64_t> creationStamp(EntryBytes e) {
     return (days * 86400 + seconds) * 100 + std::min<std::uint8_t>(e[13], 199);
 }
 
-struct Candidate {
-    double cost = 0;
-    std::size_t later = 0, index = 0;
-    bool afterLater = false;
-};
 
 bool shareLiveName(const FolderClusterFacts& a, const FolderClusterFacts& b) {
     auto i = a.LiveNames.begin();
@@ -51,26 +47,60 @@ bool continuesLiveLongName(const FolderClusterFacts& before, const FolderCluster
            !IsDeletedEntry(first) && (first[0] & kLongNameFirst) == 0;
 }
 
-// Lower is likelier. Hard evidence first; then how far apart in time, then in place.
-std::optional<double> joinCost(const FolderClusterFacts& before, std::optional<std::uint32_t> folder,
-                               const FolderClusterFacts& later) {
+bool listsAll(const std::vector<std::uint32_t>& listed, const std::vector<std::uint32_t>& wanted) {
+    return std::all_of(wanted.begin(), wanted.end(),
+                       [&](std::uint32_t c) { return std::binary_search(listed.begin(), listed.end(), c); });
+}
+
+// How likely a join is, compared field by field: hard evidence first; then how long before
+// the later cluster's first entry the cluster before took an entry (a folder grows while
+// entries are being added: those that filled its last cluster and the first of the new one
+// are written in one go), in steps that tell one moment from another; then, of two later
+// clusters that fit equally well, the older first (a folder takes its clusters in turn); then
+// how far the later cluster lies after the data of the last entry before it.
+struct JoinRank {
+    int evidence = 0;
+    int moment = 0;
+    std::uint64_t laterFirst = 0;
+    double place = 0;
+    bool operator<(const JoinRank& o) const {
+        return std::tie(evidence, moment, laterFirst, place) < std::tie(o.evidence, o.moment, o.laterFirst, o.place);
+    }
+};
+
+// Steps of time apart: 0 within the same moment, then one per doubling.
+int momentsApart(const std::vector<std::uint64_t>& before, std::optional<std::uint64_t> later) {
+    if (before.empty() || !later) return 30;  // not known: behind any time that is
+    const auto after = std::upper_bound(before.begin(), before.end(), *later + std::uint64_t(kSameMoment));
+    if (after == before.begin()) return 40;  // every entry before it was written after it
+    const double d = std::max(0.0, double(*later) - double(*std::prev(after)));
+    return static_cast<int>(std::log2(1 + d / kSameMoment));
+}
+
+struct Candidate {
+    JoinRank rank;
+    std::size_t later = 0, index = 0;
+    bool afterLater = false;
+};
+
+std::optional<JoinRank> joinRank(const FolderClusterFacts& before, std::optional<std::uint32_t> folder,
+                                 const std::vector<std::uint32_t>* unlisted, const FolderClusterFacts& later) {
     if (before.Tail.Ended || before.Cluster == later.Cluster) return std::nullopt;
+    // Would it be the folder's last cluster, it must list the subfolders that name the folder.
+    if (unlisted && later.Tail.Ended && !listsAll(later.Subfolders, *unlisted)) return std::nullopt;
     if (FitsFolder(later.FirstEntry, before.Tail, UINT32_MAX, UINT32_MAX, false) == ContinuationFit::BrokenLongName)
         return std::nullopt;
     if (shareLiveName(before, later)) return std::nullopt;
     const bool named = later.Parent && folder && *later.Parent == *folder;
     if (later.Parent && folder && !named) return std::nullopt;
     if (later.Parent && before.Parent && *later.Parent != *before.Parent) return std::nullopt;
-    double cost = named || continuesLiveLongName(before, later) ? 0 : 1000;
-    if (before.NewestCreated && later.FirstCreated) {
-        const double d = double(*later.FirstCreated) - double(*before.NewestCreated);
-        cost += d >= -kSameMoment ? 2 * std::log2(1 + std::max(d, 0.0) / kSameMoment) : 60 + std::log2(1 - d);
-    } else {
-        cost += 30;
-    }
-    const double gap = double(later.Cluster) - double(before.NewestDataEnd);
-    cost += before.NewestDataEnd == 0 ? 20 : gap > 0 ? std::log2(gap) : 33 + std::log2(1 - gap);
-    return cost;
+    JoinRank rank;
+    rank.evidence = named || continuesLiveLongName(before, later) ? 0 : 1;
+    rank.moment = momentsApart(before.Created, later.FirstCreated);
+    rank.laterFirst = later.FirstCreated.value_or(UINT64_MAX);
+    const double gap = double(later.Cluster) - double(before.LastDataEnd);
+    rank.place = before.LastDataEnd == 0 ? 20 : gap > 0 ? std::log2(gap) : 33 + std::log2(1 - gap);
+    return rank;
 }
 
 }  // namespace
@@ -89,19 +119,23 @@ FolderClusterFacts DescribeFolderCluster(std::uint32_t Cluster, std::span<const 
             std::array<std::uint8_t, 11> name{};
             std::copy_n(e.begin(), 11, name.begin());
             facts.LiveNames.push_back(name);
+            if ((e[11] & kAttrFolder) != 0 && e[0] != '.') facts.Subfolders.push_back(DecodeDirEntry(e).FirstCluster);
         }
         const auto created = creationStamp(e);
         if (!created) continue;
         if (!facts.FirstCreated) facts.FirstCreated = created;
-        if (facts.NewestCreated && *created < *facts.NewestCreated) continue;
-        facts.NewestCreated = created;
+        facts.LastCreated = created;
+        facts.Created.push_back(*created);
         const DirEntryFields f = DecodeDirEntry(e);
+        facts.LastDataEnd = 0;
         if (f.FirstCluster < 2) continue;
         const std::uint64_t clusters =
             BytesPerCluster == 0 || (f.Attributes & kAttrFolder) ? 1 : std::max<std::uint64_t>(1, (std::uint64_t(f.Size) + BytesPerCluster - 1) / BytesPerCluster);
-        facts.NewestDataEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(f.FirstCluster + clusters - 1, UINT32_MAX));
+        facts.LastDataEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(f.FirstCluster + clusters - 1, UINT32_MAX));
     }
     std::sort(facts.LiveNames.begin(), facts.LiveNames.end());
+    std::sort(facts.Subfolders.begin(), facts.Subfolders.end());
+    std::sort(facts.Created.begin(), facts.Created.end());
     return facts;
 }
 
@@ -111,23 +145,29 @@ std::vector<LaterClusterJoin> JoinLaterClusters(const std::vector<FolderEnd>& Fo
     struct End {
         const FolderClusterFacts* facts;
         std::optional<std::uint32_t> folder;
+        const std::vector<std::uint32_t>* unlisted;
         std::size_t index;
         bool later;
     };
     std::vector<End> ends;
     for (std::size_t i = 0; i < Folders.size(); ++i)
-        if (!Folders[i].Last.Tail.Ended) ends.push_back({&Folders[i].Last, Folders[i].Folder, i, false});
+        if (!Folders[i].Last.Tail.Ended)
+            ends.push_back({&Folders[i].Last, Folders[i].Folder, &Folders[i].Unlisted, i, false});
     for (std::size_t i = 0; i < Later.size(); ++i)
-        if (!Later[i].Tail.Ended) ends.push_back({&Later[i], std::nullopt, i, true});
+        if (!Later[i].Tail.Ended) ends.push_back({&Later[i], std::nullopt, nullptr, i, true});
 
-    std::vector<std::size_t> byPlace(ends.size()), byTime;
+    std::vector<std::size_t> byPlace(ends.size());
     std::iota(byPlace.begin(), byPlace.end(), 0);
     std::sort(byPlace.begin(), byPlace.end(),
-              [&](std::size_t a, std::size_t b) { return ends[a].facts->NewestDataEnd < ends[b].facts->NewestDataEnd; });
-    for (std::size_t i = 0; i < ends.size(); ++i)
-        if (ends[i].facts->NewestCreated) byTime.push_back(i);
-    std::sort(byTime.begin(), byTime.end(),
-              [&](std::size_t a, std::size_t b) { return *ends[a].facts->NewestCreated < *ends[b].facts->NewestCreated; });
+              [&](std::size_t a, std::size_t b) { return ends[a].facts->LastDataEnd < ends[b].facts->LastDataEnd; });
+    // Every moment at which an end took an entry, with the end.
+    std::vector<std::pair<std::uint64_t, std::size_t>> byTime;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const auto& created = ends[i].facts->Created;
+        for (std::size_t k = 0; k < created.size(); ++k)
+            if (k == 0 || created[k] != created[k - 1]) byTime.emplace_back(created[k], i);
+    }
+    std::sort(byTime.begin(), byTime.end());
     std::multimap<std::uint32_t, std::size_t> byFolder;
     std::multimap<std::uint8_t, std::size_t> byOpenName;
     for (std::size_t i = 0; i < ends.size(); ++i) {
@@ -146,10 +186,17 @@ std::vector<LaterClusterJoin> JoinLaterClusters(const std::vector<FolderEnd>& Fo
     };
     for (std::size_t o = 0; o < Later.size(); ++o) {
         const FolderClusterFacts& later = Later[o];
+        // A cluster whose subfolders name its folder belongs to that folder, but not always
+        // right after its first cluster: it is put at the end of the folder's chain below.
+        if (later.Parent) continue;
         seen.clear();
-        nearest(byPlace, [&](std::size_t e) { return std::uint64_t(ends[e].facts->NewestDataEnd); }, later.Cluster);
-        if (later.FirstCreated)
-            nearest(byTime, [&](std::size_t e) { return *ends[e].facts->NewestCreated; }, *later.FirstCreated);
+        nearest(byPlace, [&](std::size_t e) { return std::uint64_t(ends[e].facts->LastDataEnd); }, later.Cluster);
+        if (later.FirstCreated) {
+            // The ends that took entries at the latest moments up to this cluster's first entry.
+            auto at = std::upper_bound(byTime.begin(), byTime.end(),
+                                       std::make_pair(*later.FirstCreated + std::uint64_t(kSameMoment), SIZE_MAX));
+            for (std::size_t taken = 0; at != byTime.begin() && taken < kNearest; ++taken) seen.push_back((--at)->second);
+        }
         if (later.Parent)
             for (auto [it, end] = byFolder.equal_range(*later.Parent); it != end; ++it) seen.push_back(it->second);
         if (IsLongNamePiece(EntryBytes(later.FirstEntry)))
@@ -157,36 +204,60 @@ std::vector<LaterClusterJoin> JoinLaterClusters(const std::vector<FolderEnd>& Fo
                 seen.push_back(it->second);
         std::sort(seen.begin(), seen.end());
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-        for (const std::size_t e : seen)
-            if (const auto cost = joinCost(*ends[e].facts, ends[e].folder, later))
-                candidates.push_back({*cost, o, ends[e].index, ends[e].later});
+        for (const std::size_t e : seen) {
+            if (ends[e].later && ends[e].facts->Parent) continue;
+            if (const auto rank = joinRank(*ends[e].facts, ends[e].folder, ends[e].unlisted, later))
+                candidates.push_back({*rank, o, ends[e].index, ends[e].later});
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+                     [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
 
-    // Greedy, likeliest first. A later cluster's chain leads back to its head; the head's
-    // folder (when a folder end heads it) must agree with what its ".." entries say.
+    // Greedy, likeliest first; no chain may go round in a loop.
     std::vector<bool> placed(Later.size(), false), folderTaken(Folders.size(), false), laterTaken(Later.size(), false);
-    std::vector<std::optional<std::size_t>> before(Later.size());
+    std::vector<std::optional<std::size_t>> before(Later.size()), folderNext(Folders.size()), laterNext(Later.size());
     const auto headOf = [&](std::size_t o) {
         std::size_t steps = 0;
         while (before[o] && steps++ <= Later.size()) o = *before[o];
         return o;
     };
     std::vector<LaterClusterJoin> joins;
+    const auto join = [&](std::size_t later, std::size_t index, bool afterLater) {
+        if (afterLater) {
+            before[later] = index;
+            laterTaken[index] = true;
+            laterNext[index] = later;
+        } else {
+            folderTaken[index] = true;
+            folderNext[index] = later;
+        }
+        placed[later] = true;
+        joins.push_back({later, index, afterLater});
+    };
     for (const Candidate& c : candidates) {
         if (placed[c.later] || (c.afterLater ? laterTaken[c.index] : folderTaken[c.index])) continue;
-        if (c.afterLater) {
-            if (headOf(c.index) == c.later) continue;  // round a loop
-            const std::size_t head = headOf(c.index);
-            if (Later[c.later].Parent && Later[head].Parent && *Later[head].Parent != *Later[c.later].Parent) continue;
-            before[c.later] = c.index;
-            laterTaken[c.index] = true;
-        } else {
-            folderTaken[c.index] = true;
-        }
-        placed[c.later] = true;
-        joins.push_back({c.later, c.index, c.afterLater});
+        if (c.afterLater && headOf(c.index) == c.later) continue;  // round a loop
+        join(c.later, c.index, c.afterLater);
+    }
+
+    // The clusters that name their folder go to the end of its chain, those that end it last.
+    std::vector<std::size_t> named;
+    for (std::size_t o = 0; o < Later.size(); ++o)
+        if (Later[o].Parent) named.push_back(o);
+    std::sort(named.begin(), named.end(), [&](std::size_t a, std::size_t b) {
+        return std::tuple(Later[a].Tail.Ended, Later[a].FirstCreated.value_or(UINT64_MAX), Later[a].Cluster) <
+               std::tuple(Later[b].Tail.Ended, Later[b].FirstCreated.value_or(UINT64_MAX), Later[b].Cluster);
+    });
+    for (const std::size_t o : named) {
+        const auto folder = std::find_if(Folders.begin(), Folders.end(),
+                                         [&](const FolderEnd& f) { return f.Folder == *Later[o].Parent; });
+        if (folder == Folders.end()) continue;
+        const std::size_t f = static_cast<std::size_t>(folder - Folders.begin());
+        std::optional<std::size_t> last;  // the chain's last later cluster, if any
+        for (std::optional<std::size_t> k = folderNext[f]; k; k = laterNext[*k]) last = k;
+        const FolderClusterFacts& end = last ? Later[*last] : folder->Last;
+        if (!joinRank(end, folder->Folder, &folder->Unlisted, Later[o])) continue;
+        join(o, last ? *last : f, last.has_value());
     }
     return joins;
 }

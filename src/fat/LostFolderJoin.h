@@ -5,10 +5,13 @@
 // folder it continues, on this evidence:
 //   - hard: the cluster before is full (no end entry); a long name open at its end goes on
 //     with the next piece or ends with its short entry; no live short name is in both; the
-//     ".." of a subfolder listed in the later cluster names the folder;
-//   - soft, to choose among the folders that remain: the later cluster's first entry was
-//     created close after the newest entry of the cluster before, and the later cluster lies
-//     shortly after the data of that newest entry (clusters are taken in turn as files grow).
+//     ".." of a subfolder listed in the later cluster names the folder; a folder that some
+//     lost folder's ".." names, but that does not list it yet, does not end with a cluster
+//     that does not list it either;
+//   - soft, to choose among the folders that remain: the cluster before took an entry at
+//     the moment the later cluster's first entry was created, or shortly before; of two
+//     later clusters, the older goes first; the later cluster lies shortly after the data of
+//     the last entry before it (clusters are taken in turn as files grow).
 // Pure: the search reads the clusters and describes them; this decides.
 #pragma once
 
@@ -28,9 +31,13 @@ struct FolderClusterFacts {
     FolderTail Tail;                          // what it leaves open for a cluster after it
     std::array<std::uint8_t, 32> FirstEntry{};
     std::vector<std::array<std::uint8_t, 11>> LiveNames;  // short names of live entries, sorted
-    std::optional<std::uint64_t> FirstCreated;  // creation stamp of its first item (10 ms steps)
-    std::optional<std::uint64_t> NewestCreated;
-    std::uint32_t NewestDataEnd = 0;  // last cluster of the newest item's data (0: none)
+    std::vector<std::uint32_t> Subfolders;                // first clusters of live folder entries, sorted
+    // Creation stamps (10 ms steps) of its first and last item: the last one was written
+    // when the cluster filled up (slots freed before it may be taken again later).
+    std::optional<std::uint64_t> FirstCreated;
+    std::optional<std::uint64_t> LastCreated;
+    std::vector<std::uint64_t> Created;  // every item's creation stamp, sorted
+    std::uint32_t LastDataEnd = 0;  // last cluster of the last item's data (0: none)
     // Set by the search for a cluster that does not start a folder: the first cluster of the
     // folder that the ".." entries of its subfolders name.
     std::optional<std::uint32_t> Parent;
@@ -40,10 +47,12 @@ struct FolderClusterFacts {
 FolderClusterFacts DescribeFolderCluster(std::uint32_t Cluster, std::span<const std::uint8_t> Bytes,
                                          std::uint32_t BytesPerCluster);
 
-// A folder as walked so far: its first cluster and its last cluster read.
+// A folder as walked so far: its first cluster and its last cluster read, and the folders
+// whose ".." names it that none of its clusters read so far lists.
 struct FolderEnd {
     std::uint32_t Folder = 0;
     FolderClusterFacts Last;
+    std::vector<std::uint32_t> Unlisted;
 };
 
 // Where one later cluster goes: after folder end Folders[Index], or after later cluster

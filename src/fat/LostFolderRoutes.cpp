@@ -10,6 +10,7 @@
 #include "ports/Progress.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tarvik {
 
@@ -68,13 +69,33 @@ void LostDataSearch::walkLaterCluster(std::uint32_t cluster) {
     markEntries(cursor, 0);
 }
 
+std::map<std::uint32_t, std::vector<std::uint32_t>> LostDataSearch::lostFoldersByParent() {
+    // The lost folders found by "." and "..": no walk reached them, so the folder their ".."
+    // names has not listed them so far.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> byParent;
+    std::vector<std::uint8_t> start;
+    for (const auto& item : *lost_.Children) {
+        const auto* folder = dynamic_cast<const TFATDirectory*>(item.get());
+        std::uint32_t dot = 0;
+        if (!folder || folder->FirstCluster == 0 || folder->LostRoot ||
+            !drive_.ReadClusterQuietly(folder->FirstCluster, start) || !drive_.Analyser.ParseDotEntries(start, dot))
+            continue;
+        std::uint32_t above = DecodeDirEntry(std::span<const std::uint8_t>(start).subspan<kDirEntryBytes, kDirEntryBytes>()).FirstCluster;
+        if (above == 0 && drive_.Layout.FatType == ftFat32) above = drive_.Layout.RootCluster;
+        if (above != 0) byParent[above].push_back(folder->FirstCluster);
+    }
+    return byParent;
+}
+
 bool LostDataSearch::joinRound(std::vector<FolderClusterFacts>& facts) {
     std::vector<FolderEnd> ends;
     std::vector<std::uint8_t> bytes;
+    auto byParent = lostFoldersByParent();
     for (const std::uint32_t folder : walkedFolders_) {
         const auto* route = drive_.FoundFolderRoute(folder);
         if (!route || route->empty() || !drive_.ReadClusterQuietly(route->back(), bytes)) continue;
-        ends.push_back({folder, DescribeFolderCluster(route->back(), bytes, drive_.Layout.BytesPerCluster)});
+        ends.push_back({folder, DescribeFolderCluster(route->back(), bytes, drive_.Layout.BytesPerCluster),
+                        std::move(byParent[folder])});
     }
     const std::vector<LaterClusterJoin> joins = JoinLaterClusters(ends, facts);
     std::vector<std::optional<std::size_t>> after(leftovers_.size());
