@@ -13,11 +13,6 @@ namespace tarvik {
 
 using namespace fat;
 
-namespace {
-// Entries 2 .. this many are looked at by the empty-FAT test.
-constexpr std::uint32_t kEmptyFatTestLast = 16;
-}  // namespace
-
 TFATdrive::TFATdrive() = default;
 
 // The folders are members and go with the drive; the copies in Searched are freed there,
@@ -72,17 +67,7 @@ bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quie
     Name = Layout.Label;
     if (!d.ok()) return false;
 
-    FatMode = 1;
-    bool inUse = false;
-    if (Layout.ClusterCount >= 2) {
-        const std::uint32_t last = std::min<std::uint64_t>(kEmptyFatTestLast, Layout.MaxCluster());
-        for (std::uint32_t n = 2; n <= last && !inUse; ++n) {
-            const std::uint32_t value = GetFatEntry(n, 0);
-            inUse = value != Layout.RootCluster &&
-                    Analyser.ClassifyFatEntry(Layout.FatType, value) == feUsed;
-        }
-    }
-    if (!inUse) FatMode = kFatModeConsecutive;
+    FatMode = ChooseFatCopy(Quiet);
     return true;
 }
 

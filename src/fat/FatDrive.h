@@ -97,6 +97,10 @@ public:
     // Derives the layout from a boot record; Quiet suppresses every message box.
     bool DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet);
     void CreateVirtualFolders();
+    // The FAT mode a volume opens with: the first FAT copy that holds a link anywhere and
+    // whose first entry keeps the media byte, else the first that holds a link (with a notice
+    // when that is not FAT 1), else consecutive (FatCopyChoice.cpp).
+    std::uint8_t ChooseFatCopy(bool Quiet);
     std::uint32_t ClusterToSector(std::uint32_t Cluster) const { return Layout.ClusterToSector(Cluster); }
     // True once a boot record was decoded into a layout this program reads.
     bool Readable() const { return readable_; }
@@ -224,6 +228,12 @@ private:
     // The continuation search's claims (DeletedFolderRoute.cpp).
     void claimEntriesOf(std::span<const std::uint8_t> Cluster, fat::ChainTrail& Claimed);
     bool subfoldersPointBack(std::span<const std::uint8_t> Cluster, std::uint32_t Folder);
+
+    struct FatCopyLook {
+        bool Media = false;  // entry 0 holds a media byte
+        bool Links = false;  // some entry leads to another cluster
+    };
+    FatCopyLook lookAtFatCopy(std::uint8_t Copy);
 
     bool readable_ = false;
     UnreadSectors unread_;

@@ -77,7 +77,8 @@ TEST_F(FatDrive, EmptyFatTest) {
         {"a bad mark", {{4, 0xFF7}}, 0},
         {"a link at 16", {{16, 17}}, 1},
         {"a link at 2", {{2, 3}}, 1},
-        {"a link only at 17", {{17, 18}}, 0},
+        {"a link only at 17", {{17, 18}}, 1},
+        {"a link far into the FAT", {{2800, 2801}}, 1},
     };
     for (const Case& c : cases) {
         Make(Floppy());
@@ -85,6 +86,29 @@ TEST_F(FatDrive, EmptyFatTest) {
         ASSERT_TRUE(drive->Open(true)) << c.what;
         EXPECT_EQ(drive->FatMode, c.mode) << c.what;
     }
+}
+
+TEST_F(FatDrive, ADamagedFirstFatGivesWayToASoundCopy) {
+    // Both copies keep their media entries and a chain far into the volume; then FAT 1's first
+    // sector is overwritten with 0xFF, which reads as end marks everywhere and no media byte.
+    Make(Floppy());
+    SetEntry(0, 0xFF0);
+    SetEntry(1, 0xFFF);
+    SetEntry(900, 901);
+    SetEntry(901, 0xFFF);
+    ASSERT_TRUE(drive->Open(false));
+    EXPECT_EQ(drive->FatMode, 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    auto& first = disk->sector(params.reserved);
+    std::fill(first.begin(), first.end(), std::uint8_t(0xFF));
+    ASSERT_TRUE(drive->Open(false));
+    EXPECT_EQ(drive->FatMode, 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("FAT 2 is read instead"), std::string::npos);
+    // Without a sound copy, the first that holds links is read.
+    SetEntryIn(1, 0, 0xFFF, fat::ftFat12);
+    ASSERT_TRUE(drive->Open(true));
+    EXPECT_EQ(drive->FatMode, 1);
 }
 
 TEST_F(FatDrive, EmptyFatTestIgnoresLinksToTheRootCluster) {

@@ -65,19 +65,19 @@ TEST(LostFolderJoin, LaterClustersGoToTheFoldersTheyContinue) {
     // Folders A (cluster 10) and B (cluster 40) filled their first cluster at minutes 1 and 2;
     // A grew into cluster 300 at minute 5, B into 200 at minute 6, each just after the data
     // written before it grew.
-    const FolderEnd a{10, Facts(10, Files("AAAA", 0, 16, 1, 11))};
-    const FolderEnd b{40, Facts(40, Files("BBBB", 0, 16, 2, 41))};
+    const FolderEnd a{10, Facts(10, Files("AAAA", 0, 16, 1, 11)), {}};
+    const FolderEnd b{40, Facts(40, Files("BBBB", 0, 16, 2, 41)), {}};
     auto aLater = Files("AAAA", 16, 3, 5, 301);
     auto bLater = Files("BBBB", 16, 3, 6, 201);
     auto aEnd = Files("AAAA", 0, 14, 1, 11);
     auto aLastTwo = Files("AAAA", 14, 2, 5, 298);  // written at minute 5, just before the folder grew
     aEnd.insert(aEnd.end(), aLastTwo.begin(), aLastTwo.end());
-    const FolderEnd aGrown{10, Facts(10, aEnd)};
+    const FolderEnd aGrown{10, Facts(10, aEnd), {}};
     EXPECT_EQ(Joined({aGrown, b}, {Facts(200, bLater), Facts(300, aLater)}),
               (std::map<std::uint32_t, std::string>{{200, "F40"}, {300, "F10"}}));
 
     // A folder whose first cluster ended takes nothing.
-    const FolderEnd ended{10, Facts(10, Files("AAAA", 0, 3, 1, 11))};
+    const FolderEnd ended{10, Facts(10, Files("AAAA", 0, 3, 1, 11)), {}};
     EXPECT_TRUE(Joined({ended}, {Facts(300, aLater)}).empty());
 
     // A name the folder has already cannot be in it twice.
@@ -95,8 +95,8 @@ TEST(LostFolderJoin, AnOpenLongNameOutweighsTimeAndPlace) {
     const auto run = LongNameRun(u"a rather long name.txt", 0x31);  // two pieces
     auto aEntries = Files("AAAA", 0, 15, 1, 11);
     aEntries.push_back(run[0]);
-    const FolderEnd a{10, Facts(10, aEntries)};
-    const FolderEnd b{40, Facts(40, Files("BBBB", 0, 16, 9, 41))};
+    const FolderEnd a{10, Facts(10, aEntries), {}};
+    const FolderEnd b{40, Facts(40, Files("BBBB", 0, 16, 9, 41)), {}};
     auto goesOn = std::vector<Entry>{run[1], Created(ShortEntry("ARATHE~1TXT", 0x20, 701, 10), 9, 50)};
     EXPECT_EQ(Joined({a, b}, {Facts(700, goesOn), Facts(100, Files("CCCC", 0, 2, 1, 101))}),
               (std::map<std::uint32_t, std::string>{{700, "F10"}, {100, "F40"}}));
@@ -105,8 +105,8 @@ TEST(LostFolderJoin, AnOpenLongNameOutweighsTimeAndPlace) {
 TEST(LostFolderJoin, SubfoldersNameTheirParent) {
     // Both folders end at the same moment and place; the ".." of a subfolder listed in the
     // later cluster says whose it is.
-    const FolderEnd a{10, Facts(10, Files("AAAA", 0, 16, 1, 11))};
-    const FolderEnd b{40, Facts(40, Files("BBBB", 0, 16, 1, 11))};
+    const FolderEnd a{10, Facts(10, Files("AAAA", 0, 16, 1, 11)), {}};
+    const FolderEnd b{40, Facts(40, Files("BBBB", 0, 16, 1, 11)), {}};
     auto later = Facts(300, Files("SUB_", 0, 2, 2, 301));
     later.Parent = 40;
     EXPECT_EQ(Joined({a, b}, {later}), (std::map<std::uint32_t, std::string>{{300, "F40"}}));
