@@ -10,9 +10,11 @@
 #include "app/core/Settings.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
+#include "platform/Clock.h"
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
+#include "ui/TStatusDialog.h"
 #include "ui/fat/TClusterDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TWelcomeDialog.h"
@@ -29,6 +31,21 @@ using namespace tarvik;
 using namespace tarvik::ui;
 using tarvik::test::captions;
 using tarvik::test::whenShown;
+
+namespace {
+
+// Each reading of the clock is 0.6 s after the one before: every refresh of the progress
+// dialog is due, so the search pumps the events at every poll and its estimate runs, without
+// the test waiting for real time to pass.
+class SteppingClock : public platform::Clock {
+public:
+    std::uint32_t tickMs() const override { return now_ += 600; }
+
+private:
+    mutable std::atomic<std::uint32_t> now_{1000};
+};
+
+}  // namespace
 
 class FatLostDataTest : public QObject {
     Q_OBJECT
@@ -126,6 +143,53 @@ private slots:
         browser->MenuFindLostDataClick();
         QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
         QVERIFY(captions(browser->listModel()).contains("cluster 6.JPG"));
+    }
+
+    void cancelEndsTheSearchAndKeepsWhatItFound() {
+        SteppingClock clock;
+        platform::setSystemClock(&clock);
+        auto browser = openBrowser();
+        platform::setSystemClock(nullptr);
+        auto* drive = dynamic_cast<TFATdrive*>(browser->CurrentDrive);
+        QVERIFY(drive);
+        QtLostData lostData(browser.get(), browser->Options);
+        const ScopedLostDataDialog installed(&lostData);
+        // The whole search first, for what it finds.
+        whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
+        browser->MenuFindLostDataClick();
+        const LostSearchReport whole = drive->LastLostSearch;
+        QVERIFY(!whole.Cancelled);
+        QVERIFY(whole.Folders + whole.Files >= 3);
+
+        // Cancel once a lost item is there and the time left is shown, while the browser is
+        // disabled.
+        TStatusDialog& progress = browser->progressDialog();
+        bool browserDisabled = false;
+        QString timeLeft;
+        auto* poll = new QTimer(browser.get());
+        connect(poll, &QTimer::timeout, browser.get(), [&, poll] {
+            if (!progress.isVisible() || drive->LostFolder->Children->empty() || progress.Label5->text().isEmpty())
+                return;
+            poll->stop();
+            browserDisabled = !browser->centralWidget()->isEnabled();
+            timeLeft = progress.Label5->text();
+            test::clickThroughWindow(progress.CancelBtn);
+        });
+        poll->start(0);
+        whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
+        browser->MenuFindLostDataClick();
+        QVERIFY(!poll->isActive());
+        QVERIFY(browserDisabled);
+        QVERIFY2(timeLeft.startsWith("Time left: "), qPrintable(timeLeft));
+        const LostSearchReport cancelled = drive->LastLostSearch;
+        QVERIFY(cancelled.Cancelled);
+        QVERIFY(cancelled.Folders + cancelled.Files >= 1);
+        QVERIFY(cancelled.Folders + cancelled.Files < whole.Folders + whole.Files);
+        QVERIFY(!progress.isVisible());
+        QVERIFY(browser->centralWidget()->isEnabled());
+        // The Lost folder lists what was found before Cancel.
+        QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
+        QCOMPARE(browser->listModel().Count(), std::size_t(cancelled.Folders + cancelled.Files));
     }
 
     void theOptionsSizeEstimateReachesTheSearch() {
