@@ -107,15 +107,19 @@ private slots:
             QTest::mouseClick(dialog.ButtonApply, Qt::LeftButton);
             sizeAfterApply = dialog.LabelSize->text();
             dialog.EditStartClus->setText("not a number");
+            QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);  // 1101 is past the last cluster
+            dialog.EditEndClus->setText("1001");
             QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
         });
         dialog.StartCluster = 7;
+        dialogs.messages.clear();
         QVERIFY(dialog.Execute());
         QCOMPARE(afterDrag, QString("102:203"));
         QCOMPARE(sizeBeforeApply, QString("0 MB"));  // (203 - 102 + 1) x 4 KiB
         QCOMPARE(sizeAfterApply, QString("4 MB"));   // (1101 - 102 + 1) x 4 KiB = 3.9 MB
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));  // the refused end
         QCOMPARE(dialog.StartCluster, 7u);           // not a number: the caller's value stays
-        QCOMPARE(dialog.EndCluster, 1101u);          // typed past the volume: returned as typed
+        QCOMPARE(dialog.EndCluster, 1001u);
     }
 
     void findLostDataFillsSelectsAndListsTheLostFolder() {

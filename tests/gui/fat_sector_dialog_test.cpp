@@ -1,4 +1,5 @@
-// The sector range dialog (its captions, sliders, size label and answers) and the drive
+// The sector range dialog (its captions, sliders, size label and answers), the limits that
+// both range dialogs hold a typed range to, and the drive
 // dialog's "Find logical drives..." on a disk made by sfdisk and mtools whose FAT32 partition
 // entry was zeroed: the search finds the volume, the logical list shows it, and it opens;
 // Cancel in its progress dialog, over the modal drive dialog, ends it.
@@ -13,6 +14,7 @@
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ui/TStatusDialog.h"
+#include "ui/fat/TClusterDialog.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TSectorDialog.h"
@@ -127,7 +129,7 @@ private slots:
         dialog.TotalSectors = 200000;
         dialog.StartSector = 0;
         dialog.EndSector = 100000;
-        // A start above the end is handed back as typed; a field with no number keeps its value.
+        // A field with no number keeps the caller's value.
         whenShown(dialog, [&] {
             QCOMPARE(dialog.EditEndSec->text(), QString("100000"));
             QCOMPARE(dialog.TrackBarEndSec->value(), 25);
@@ -140,6 +142,65 @@ private slots:
         whenShown(dialog, [&] { dialog.EditStartSec->setText("9"); }, dialog.ButtonCancel);
         QVERIFY(!dialog.Execute());
         QCOMPARE(dialog.StartSector, 700u);
+    }
+
+    void okRefusesARangeOutsideTheLimitsOrBackwards() {
+        TSectorDialog sectors;
+        sectors.TotalSectors = 1000;  // sectors 0 to 999
+        sectors.BytesPerSector = 512;
+        TClusterDialog clusters;
+        clusters.MaxCluster = 32696;  // clusters 2 to 32697
+        clusters.BytesPerCluster = 4096;
+        struct Case {
+            TRangeDialog* dialog;
+            QLineEdit *startEdit, *endEdit;
+            const char *start, *end;
+            bool accepted;
+        } cases[] = {
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "0", "999", true},
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "0", "1000", false},
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "500", "499", false},
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "12x", "999", true},  // no number: the caller's 0
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "2", "32697", true},
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "1", "32697", false},
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "2", "32698", false},
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "99999", "32696", false},
+        };
+        for (const Case& c : cases) {
+            const QString what = QString("%1 %2..%3").arg(c.dialog->windowTitle(), c.start, c.end);
+            sectors.StartSector = 0;
+            sectors.EndSector = 999;
+            clusters.StartCluster = 2;
+            clusters.EndCluster = 32697;
+            dialogs.messages.clear();
+            bool stayedOpen = false;
+            QString size;
+            QTimer::singleShot(0, c.dialog, [&] {
+                c.startEdit->setText(c.start);
+                c.endEdit->setText(c.end);
+                c.dialog->ButtonApply->click();
+                size = c.dialog->LabelSize->text();
+                c.dialog->ButtonOK->click();
+                stayedOpen = c.dialog->isVisible();
+                if (stayedOpen) c.dialog->ButtonCancel->click();
+            });
+            const bool accepted = c.dialog == &sectors ? sectors.Execute() : clusters.Execute();
+            QVERIFY2(accepted == c.accepted && stayedOpen == !c.accepted, qPrintable(what));
+            QVERIFY2(!size.startsWith('-'), qPrintable(what + ": " + size));
+            if (c.accepted) {
+                QVERIFY2(dialogs.messages.empty(), qPrintable(what));
+                continue;
+            }
+            QCOMPARE(dialogs.messages.size(), std::size_t(1));
+            const std::string expected = c.dialog == &sectors
+                ? "The start sector and the end sector must lie between 0 and 999, and the start must not come after the end."
+                : "The start cluster and the end cluster must lie between 2 and 32697, and the start must not come after the end.";
+            QCOMPARE(dialogs.messages[0], expected);
+        }
+        // Refused, then cancelled: the fields keep what the caller wrote.
+        QCOMPARE(clusters.StartCluster, 2u);
+        QCOMPARE(clusters.EndCluster, 32697u);
+        QCOMPARE(SectorRangeSizeText(500, 499, 512), QString("0.00 MB"));
     }
 
     void driveDialogFindsALostPartition() {
