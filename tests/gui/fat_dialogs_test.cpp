@@ -1,6 +1,6 @@
 // The FAT browser's dialogs on a real FAT16 image (mkfs.fat and mtools): the drive dialog's
 // lists, buttons and FAT choice, the preview of a drive, the options dialog's controls and the
-// FAT selection.
+// FAT selection; the rows name their images, and a disk image's partition is listed once.
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -162,6 +163,32 @@ private slots:
         QCOMPARE(gptRows.size(), 2);
         QVERIFY(gptRows[0].startsWith("GPTFAT32"));
         QVERIFY(gptRows[1].startsWith("GPTFAT16"));
+    }
+
+    void driveRowsNameTheirImagesAndADiskImagesPartitionOnce() {
+        std::string why;
+        const auto disk = test::fixtureImage("disk-mbr-fat16", &why);
+        if (disk.empty()) QSKIP(why.c_str());
+        std::string error;
+        QVERIFY2(platform::systemDriveMap().attachImage(disk.string(), &error), error.c_str());
+        TMainForm_FAT browser;
+        QVERIFY(browser.ScanDevices());
+        TDriveDlg& dialog = browser.driveDialog();
+        dialog.FormActivate();
+        QStringList rows;
+        for (int i = 0; i < dialog.ListView1->count(); ++i) rows << dialog.ListView1->item(i)->text();
+        const auto named = [&](const QString& start, const QString& image) {
+            return rows.filter(QRegularExpression("^" + QRegularExpression::escape(start) + ".*\\(" +
+                                                  QRegularExpression::escape(image) + "\\)$"));
+        };
+        // The partition of the disk image is there once, on the disk.
+        QCOMPARE(named("BROWSER", "fat16-browser.img").size(), 1);
+        const QStringList partition = named("DISKPART", "disk-mbr-fat16.img");
+        QCOMPARE(partition.size(), 1);
+        QVERIFY2(partition[0].contains("   on fixed disk #"), qPrintable(partition[0]));
+        QStringList devices;
+        for (int i = 0; i < dialog.ListView2->count(); ++i) devices << dialog.ListView2->item(i)->text();
+        QCOMPARE(devices.filter(QRegularExpression("^fixed disk #\\d+   \\(24\\.00 MB\\)   disk-mbr-fat16\\.img$")).size(), 1);
     }
 
     void fatSelectionOffersTheFreeClustersAndGivesTheirMode() {

@@ -67,10 +67,14 @@ bool TMainForm_FAT::ScanDevices() {
     if (!progress.Cancelled()) {
         progress.Setup("Scanning drives", "", "Please wait...", "", "", false, false);
         for (std::int32_t i = 0; i < Devices.Count(); ++i) {
-            progress.SetTexts("Scanning drives", "On device: " + Devices.Items(i)->Name, "Please wait...", "", "");
+            TDevice& device = *Devices.Items(i);
+            progress.SetTexts("Scanning drives", "On device: " + device.Name, "Please wait...", "", "");
             progress.PumpMessages();
             if (progress.Cancelled()) break;
-            Drives.DetectDrives(*Devices.Items(i));
+            // The partitions of a disk image are found on the disk; their letters would list
+            // them twice.
+            if (Devices.PartitionOfListedDisk(device)) continue;
+            Drives.DetectDrives(device);
         }
     }
     const bool cancelled = progress.Cancelled();
