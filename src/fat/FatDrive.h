@@ -100,6 +100,10 @@ public:
     std::uint32_t ClusterToSector(std::uint32_t Cluster) const { return Layout.ClusterToSector(Cluster); }
     // True once a boot record was decoded into a layout this program reads.
     bool Readable() const { return readable_; }
+    // Why the last Open or DecodeBootSector gave no readable layout ("" when it did), as
+    // its message box says it: "Bad parameters for calculating logical drive information
+    // from Boot Sector".
+    const std::string& OpenFailure() const { return openFailure_; }
 
     // The FAT (FatTable.cpp).
     std::uint32_t GetFatEntry(std::uint32_t N, std::uint8_t Copy);
@@ -209,6 +213,7 @@ private:
     bool subfoldersPointBack(std::span<const std::uint8_t> Cluster, std::uint32_t Folder);
 
     bool readable_ = false;
+    std::string openFailure_;
     UnreadSectors unread_;
     // The FAT sector last read, followed by the next one for FAT12 entries that straddle.
     std::array<std::uint8_t, 2 * fat::kFatSectorBytes> fatBuffer_{};

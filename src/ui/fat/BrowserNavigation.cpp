@@ -10,6 +10,7 @@
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/Log.h"
+#include "ports/ScopedPort.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/TDriveDlg.h"
 
@@ -24,6 +25,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace tarvik::ui {
@@ -36,7 +38,55 @@ TCustomDirectory* parentOf(TItem* item) {
     return nullptr;
 }
 
+// The message boxes of the boot sectors read while the drives are found, kept for the one
+// notice after the scan: a box per volume and rescan would stop the scan each time.
+class ScanNotices : public UserDialogs {
+public:
+    explicit ScanNotices(UserDialogs* next) : next_(next) {}
+    std::vector<std::string> texts;
+    void ShowMessage(MessageKind, const std::string&, const std::string& text) override {
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+    }
+    Answer AskYesNo(const std::string& caption, const std::string& text) override {
+        return next_ ? next_->AskYesNo(caption, text) : Answer::No;
+    }
+    Answer AskYesNoAll(const std::string& caption, const std::string& text) override {
+        return next_ ? next_->AskYesNoAll(caption, text) : Answer::No;
+    }
+
+private:
+    UserDialogs* next_;
+};
+
 }  // namespace
+
+std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
+                           const std::vector<std::string>& notices) {
+    std::vector<std::string> unopened, reasons;
+    for (std::int32_t i = 0; i < drives.Count(); ++i) {
+        const auto* drive = dynamic_cast<const TFATdrive*>(drives.Items(i));
+        if (!drive || drive->Readable()) continue;
+        const std::string why = drive->OpenFailure().empty() ? "no readable boot sector" : drive->OpenFailure();
+        unopened.push_back("    " + DriveRowText(*drive, devices) + ", at sector " +
+                           std::to_string(drive->StartSector) + ": " + why);
+        reasons.push_back(drive->OpenFailure());
+    }
+    std::string text;
+    if (!unopened.empty()) {
+        const bool one = unopened.size() == 1;
+        text = one ? "A volume cannot be opened:\n" : std::to_string(unopened.size()) + " volumes cannot be opened:\n";
+        for (const std::string& line : unopened) text += line + "\n";
+        text += std::string(one ? "Its boot sector" : "Their boot sectors") +
+                " may be damaged or gone. \"Find logical drives...\" in the drive dialog searches a disk or image "
+                "for the volumes it holds and rebuilds them.";
+    }
+    // The other notices of the boot sectors, each once, after what the failures said.
+    for (const std::string& notice : notices) {
+        if (std::find(reasons.begin(), reasons.end(), notice) != reasons.end()) continue;
+        text += (text.empty() ? "" : "\n\n") + notice;
+    }
+    return text;
+}
 
 std::string TMainForm_FAT::DisplayNameOf(TItem* item) const {
     if (auto* file = dynamic_cast<TCustomFile*>(item)) return DisplayName(file->Name);
@@ -64,7 +114,9 @@ bool TMainForm_FAT::ScanDevices() {
     progress.Show();
     progress.PumpMessages();
     Devices.Detect(&progress);
+    ScanNotices notices(CurrentUserDialogs());
     if (!progress.Cancelled()) {
+        const ScopedUserDialogs collected(&notices);
         progress.Setup("Scanning drives", "", "Please wait...", "", "", false, false);
         for (std::int32_t i = 0; i < Devices.Count(); ++i) {
             TDevice& device = *Devices.Items(i);
@@ -79,6 +131,8 @@ bool TMainForm_FAT::ScanDevices() {
     }
     const bool cancelled = progress.Cancelled();
     progress.Hide();
+    if (const std::string text = ScanNoticeText(Drives, Devices, notices.texts); !text.empty())
+        ShowMessageBox(MessageKind::Warning, "Scanning drives", text);
     return !cancelled;
 }
 

@@ -36,6 +36,7 @@ int DriveImageIndex(std::uint8_t kind, bool physical) {
 
 std::string DriveRowText(const TCustomDrive& drive, const TDeviceList& devices) {
     std::string text = drive.Name.empty() ? std::string("NONAME") : drive.Name;
+    if (const auto* fat = dynamic_cast<const TFATdrive*>(&drive); fat && !fat->Readable()) text += " (cannot be opened)";
     text += "   on " + devices.GetName(devices.IndexOf(drive.Device), false);
     if (const std::string source = drive.Device ? DeviceSourceName(*drive.Device) : std::string(); !source.empty())
         text += " (" + source + ")";

@@ -80,9 +80,10 @@ private:
     bool filling_ = false;
 };
 
-// A row of the logical list: the drive's name ("NONAME" without one), "   on " and its
-// device's name without the size, and in brackets the image file or device node it lies on:
-// two volumes of one label on two images can be told apart.
+// A row of the logical list: the drive's name ("NONAME" without one), " (cannot be opened)"
+// when its boot sector gave no layout, "   on " and its device's name without the size, and
+// in brackets the image file or device node it lies on: two volumes of one label on two
+// images can be told apart.
 std::string DriveRowText(const TCustomDrive& drive, const TDeviceList& devices);
 
 // The drive-image index of a device kind: in the physical list (physical true) floppies and

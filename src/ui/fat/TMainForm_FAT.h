@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -39,6 +41,12 @@ class TDialogSystemInfo;
 class TFATSelectDialog;
 class TPreviewDrvDialog;
 class TViewerDialog;
+
+// The notice after a device scan: the drives that cannot be opened (each with its image or
+// device and the reason) and what to try, then the other notices of the boot sectors; "" when
+// there is nothing to say.
+std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
+                           const std::vector<std::string>& notices);
 
 class TMainForm_FAT : public QMainWindow {
     Q_OBJECT
@@ -103,7 +111,8 @@ public:
 
     void SetMode(int M);
     // False when the scan was cancelled. Leaves the browser without a drive when the one it
-    // showed was freed.
+    // showed was freed. What the volumes' boot sectors had to say comes in one notice after
+    // the scan, volumes that cannot be opened first.
     bool ScanDevices();
     void UpdateMenus();
     void UpdateStatus();
