@@ -9,7 +9,6 @@
 #include "ports/ScopedPort.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDebugBox.h"
-#include "ui/TStatusDialog.h"
 #include "ui/ports/QtReadErrorPrompt.h"
 #include "ui/ports/QtLostData.h"
 #include "ui/ports/QtSaveTarget.h"
@@ -110,7 +109,6 @@ int RunApplication(int argc, char** argv) {
     // One instance of each window, kept for the whole run; the NTFS window is the main one.
     TMainForm mainForm;
     TAboutDialog about(&mainForm);
-    TStatusDialog status(&mainForm);
     TDebugBox debugBox;
     mainForm.setAboutDialog(&about);
     const ScopedLogSink installedLog(&debugBox);

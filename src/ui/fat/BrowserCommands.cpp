@@ -43,7 +43,9 @@ void TMainForm_FAT::MenuPropertiesClick() {
     auto* file = dynamic_cast<TFATFile*>(row->Data());
     auto* folder = dynamic_cast<TFATDirectory*>(row->Data());
     if (!file && !folder) return;
-    TItemPropertiesDialog dialog(this);
+    TItemPropertiesDialog& dialog = *properties_;
+    dialog.RecoverableConsecutive.reset();
+    dialog.RecoverableFree.reset();
     dialog.ItemName = DisplayNameOf(row->Data());
     dialog.ItemSize = file ? file->Size : 0;
     dialog.ItemCluster = file ? file->FirstCluster : folder->FirstCluster;
@@ -169,8 +171,7 @@ void TMainForm_FAT::MenuInvertselectionClick() {
 
 void TMainForm_FAT::MenuDrvInfoClick() {
     if (!CurrentDevice) return;
-    TDriveInfoDialog dialog(this);
-    dialog.Execute(*CurrentDevice);
+    driveInfo_->Execute(*CurrentDevice);
 }
 
 void TMainForm_FAT::MenuSysInfoClick() {

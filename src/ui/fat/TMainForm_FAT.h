@@ -35,6 +35,8 @@ class QWidget;
 namespace tarvik::ui {
 
 class TDriveDlg;
+class TDriveInfoDialog;
+class TItemPropertiesDialog;
 class TStatusDialog;
 class TAboutDialog;
 class TDialogSystemInfo;
@@ -106,6 +108,8 @@ public:
     TFATSelectDialog& fatSelectDialog() { return *fatSelect_; }
     TViewerDialog& viewerDialog() { return *viewer_; }
     TStatusDialog& progressDialog() { return *status_; }
+    TItemPropertiesDialog& itemPropertiesDialog() { return *properties_; }
+    TDriveInfoDialog& driveInfoDialog() { return *driveInfo_; }
     // The list view that shows the current style.
     QAbstractItemView* currentListView() const;
 
@@ -189,6 +193,8 @@ private:
     std::unique_ptr<TFATSelectDialog> fatSelect_;
     std::unique_ptr<TPreviewDrvDialog> preview_;
     std::unique_ptr<TViewerDialog> viewer_;
+    std::unique_ptr<TItemPropertiesDialog> properties_;
+    std::unique_ptr<TDriveInfoDialog> driveInfo_;
     TAboutDialog* about_ = nullptr;
     TDialogSystemInfo* sysInfo_ = nullptr;  // a child of the window, made at its first use
     QActionGroup* viewStyles_ = nullptr;
