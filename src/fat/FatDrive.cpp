@@ -108,6 +108,16 @@ void TFATdrive::CreateVirtualFolders() {
     SearchedFolder = make("Searched", false, true);
 }
 
+void TFATdrive::ForgetLostFolderItems() {
+    if (!LostFolder || !LostFolder->Children) return;
+    for (const auto& item : *LostFolder->Children)
+        if (auto* folder = dynamic_cast<TCustomDirectory*>(item.get())) {
+            folder->ForgetChildren();
+            folder->Expanded = false;
+        }
+    LostFolder->Expanded = false;
+}
+
 void TFATdrive::resetCaches() {
     fatCached_.reset();
     dirCached_.reset();

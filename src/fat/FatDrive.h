@@ -163,6 +163,10 @@ public:
     LostSearchReport SearchLostData(const LostSearchSettings& Settings, Progress& Progress);
     // What the last search of the browser's "Find lost data" did.
     LostSearchReport LastLostSearch;
+    // Drops what the lost folders read from the disk below them (their items and folders),
+    // keeping the Lost folder's own finds: the next look at a lost folder reads it again, as
+    // that look asks (with its deleted items, or without). Nothing may still point at them.
+    void ForgetLostFolderItems();
     void FillTree(TreeSink& Tree) override;
     void SetupColumns(ListSink& ListView) override;
     bool Find() override;

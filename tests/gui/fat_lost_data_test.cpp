@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -200,6 +201,40 @@ private slots:
         // The Lost folder lists what was found before Cancel.
         QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
         QCOMPARE(browser->listModel().Count(), std::size_t(cancelled.Folders + cancelled.Files));
+    }
+
+    void lostFoldersShowTheirDeletedItemsWhenAsked() {
+        auto browser = openBrowser();
+        QtLostData lostData(browser.get(), browser->Options);
+        const ScopedLostDataDialog installed(&lostData);
+        whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
+        browser->MenuFindLostDataClick();
+        QVERIFY(browser->MenuLostDeleted->isEnabled());
+        QVERIFY(!browser->MenuLostDeleted->isChecked());
+        // DOCS held GONE.TXT, deleted before the format: shown only with the menu item ticked,
+        // in place of the live files, as the Deleted branch shows the root.
+        const auto docsRows = [&] {
+            for (int i = 0; i < browser->LostNode->childCount(); ++i) {
+                test::selectNode(*browser, browser->LostNode->child(i));
+                const QStringList rows = captions(browser->listModel());
+                if (rows.contains("README.TXT") || rows.contains("OLD")) return rows;
+            }
+            return QStringList();
+        };
+        const auto gone = [](const QStringList& rows) { return rows.filter(QRegularExpression("^.ONE\\.TXT$")); };
+        QStringList rows = docsRows();
+        QVERIFY2(rows.contains("README.TXT") && gone(rows).isEmpty(), qPrintable(rows.join(",")));
+        browser->MenuLostDeleted->trigger();
+        // The Lost folder is shown again, its lost folders read anew.
+        QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
+        QVERIFY(browser->listModel().DeletedMode());
+        rows = docsRows();
+        QVERIFY2(gone(rows).size() == 1 && !rows.contains("README.TXT") && rows.contains("OLD"), qPrintable(rows.join(",")));
+        QVERIFY(browser->listModel().DeletedMode());  // saving reads them as deleted files
+        browser->MenuLostDeleted->trigger();
+        rows = docsRows();
+        QVERIFY2(rows.contains("README.TXT") && gone(rows).isEmpty(), qPrintable(rows.join(",")));
+        QVERIFY(!browser->listModel().DeletedMode());
     }
 
     void theOptionsSizeEstimateReachesTheSearch() {

@@ -207,6 +207,14 @@ bool TMainForm_FAT::InDeletedBranch(const TreeNodeItem* node) const {
     return false;
 }
 
+bool TMainForm_FAT::ShowsDeletedItems(const TreeNodeItem* node) const {
+    if (InDeletedBranch(node)) return true;
+    if (!MenuLostDeleted->isChecked() || !LostNode) return false;
+    for (const QTreeWidgetItem* n = node; n; n = n->parent())
+        if (n == LostNode) return true;
+    return false;
+}
+
 void TMainForm_FAT::TreeViewChange(QTreeWidgetItem*) {
     const int mine = ++ChangeCount;
     QElapsedTimer waited;
@@ -231,8 +239,8 @@ void TMainForm_FAT::ShowFolder(TreeNodeItem* node) {
     }
     auto* folder = dynamic_cast<TCustomDirectory*>(node->Data());
     if (!folder) return;
-    list_.setDeletedMode(InDeletedBranch(node));
-    folder->FillListView(list_, InDeletedBranch(node));
+    list_.setDeletedMode(ShowsDeletedItems(node));
+    folder->FillListView(list_, ShowsDeletedItems(node));
     CurrentNode = node;
     UpdateStatus();
     UpdateMenus();
@@ -243,7 +251,7 @@ void TMainForm_FAT::TreeViewExpanding(QTreeWidgetItem* item) {
     if (!node) return;
     if (auto* folder = dynamic_cast<TCustomDirectory*>(node->Data())) {
         try {
-            folder->ExpandNode(*tree_, node, InDeletedBranch(node));
+            folder->ExpandNode(*tree_, node, ShowsDeletedItems(node));
         } catch (const std::exception& e) {
             ShowMessageBox(MessageKind::Error, "Error", e.what());
             const QSignalBlocker quiet(TreeView);
@@ -290,8 +298,8 @@ void TMainForm_FAT::ListView1DblClick() {
     auto* folder = dynamic_cast<TCustomDirectory*>(selected.front()->Data());
     if (!folder) return;
     EnterChildFolder(folder);
-    list_.setDeletedMode(InDeletedBranch(CurrentNode));
-    folder->FillListView(list_, InDeletedBranch(CurrentNode));
+    list_.setDeletedMode(ShowsDeletedItems(CurrentNode));
+    folder->FillListView(list_, ShowsDeletedItems(CurrentNode));
     currentListView()->setFocus();
     UpdateStatus();
     UpdateMenus();
@@ -305,8 +313,8 @@ void TMainForm_FAT::ButtonParentDirClick() {
         TreeView->setCurrentItem(parent);
     }
     if (auto* folder = dynamic_cast<TCustomDirectory*>(parent->Data())) {
-        list_.setDeletedMode(InDeletedBranch(parent));
-        folder->FillListView(list_, InDeletedBranch(parent));
+        list_.setDeletedMode(ShowsDeletedItems(parent));
+        folder->FillListView(list_, ShowsDeletedItems(parent));
     }
     currentListView()->setFocus();
     CurrentNode = parent;

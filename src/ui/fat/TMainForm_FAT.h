@@ -98,7 +98,7 @@ public:
         *MenuSaveTo, *MenuFind, *MenuOptions, *MenuExit, *MenuSelectAll, *MenuInvertSelection, *MenuToolbar,
         *MenuStatusbar, *MenuLargeIcons, *MenuSmallIcons, *MenuList, *MenuDetails, *MenuArrangeByName,
         *MenuArrangeByDate, *MenuArrangeBySize, *MenuArrangeByType, *MenuArrangeDescending,
-        *MenuArrangeAscending, *MenuDrvInfo, *MenuSysInfo, *MenuFindLostData, *MenuHelpTopic,
+        *MenuArrangeAscending, *MenuDrvInfo, *MenuSysInfo, *MenuFindLostData, *MenuLostDeleted, *MenuHelpTopic,
         *MenuHomepage, *MenuAbout, *PopupSaveTo, *PopupProperties, *PopupRename, *PopupViewAsHex,
         *PopupViewAsText;
 
@@ -135,6 +135,13 @@ public:
     bool RenameItem(FileListRow& row, const std::string& text);
     // A node is in the Deleted branch when it is DeletedNode or lies below it.
     bool InDeletedBranch(const TreeNodeItem* node) const;
+    // Whether a node's folder lists deleted items (and every subfolder): in the Deleted branch,
+    // and in the Lost branch while "Deleted items in lost folders" is ticked.
+    bool ShowsDeletedItems(const TreeNodeItem* node) const;
+    // Ticks or clears "Deleted items in lost folders": the lost folders read their items again,
+    // the deleted ones (with every subfolder) or the others, as the Deleted and Root branches
+    // show the root folder.
+    void ShowLostDeletedItems(bool on);
     // The name of a file or folder as the list shows it.
     std::string DisplayNameOf(TItem* item) const;
     void SetSort(int column, bool ascending);
