@@ -30,10 +30,13 @@
 #include "ui/fat/TClusterDialog.h"
 #include "ui/fat/TWelcomeDialog.h"
 #include "ui/ports/QtLostData.h"
+#include "ui/ports/QtUserDialogs.h"
 #include "ports/ScopedPort.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +51,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 using namespace tarvik;
 
@@ -57,6 +62,27 @@ void save(QWidget& window, const QString& file) {
     QApplication::processEvents();
     window.grab().save(file);
     std::printf("%s\n", qPrintable(file));
+}
+
+// The whole screen as the X server shows it: every window that is up, modal boxes included.
+void saveScreen(const QString& file) {
+    QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    std::printf("%s\n", qPrintable(file));
+}
+
+// Grabs the screen once a message box is up and closes it with its default button.
+void screenWhenBoxShows(QObject& owner, const QString& file) {
+    auto* poll = new QTimer(&owner);
+    QObject::connect(poll, &QTimer::timeout, &owner, [poll, file] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        saveScreen(file);
+        box->accept();
+    });
+    poll->start(50);
 }
 
 // Lets the browser's debounced tree selection fill the list.
@@ -175,7 +201,7 @@ void fatDialogs(const QString& out) {
     save(welcome, out + "/fat-welcome-dialog.png");
     welcome.hide();
 
-    ui::TDriveInfoDialog info(&browser);
+    ui::TDriveInfoDialog& info = browser.driveInfoDialog();
     info.Fill(*browser.CurrentDevice);
     save(info, out + "/fat-drive-info.png");
     info.hide();
@@ -187,7 +213,7 @@ void fatDialogs(const QString& out) {
     }
     system.hide();
 
-    ui::TItemPropertiesDialog properties(&browser);
+    ui::TItemPropertiesDialog& properties = browser.itemPropertiesDialog();
     properties.EditName->setText("_ONE.TXT");
     properties.EditCluster->setText("12");
     properties.EditSize->setText("700");
@@ -238,10 +264,27 @@ void lostData(const QString& out, const char* image) {
     const ScopedLostDataDialog installed(&lost);
     SetMessagePump([] { QApplication::processEvents(); });
     ui::TClusterDialog& dialog = lost.dialog();
+    // A start after the end is refused with the limits; then the whole volume is searched.
     QTimer::singleShot(100, &dialog, [&] {
         save(dialog, out + "/fat-cluster-dialog.png");
+        dialog.EditStartClus->setText("99999");
+        dialog.ButtonApply->click();
+        screenWhenBoxShows(dialog, out + "/fat-cluster-dialog-refused.png");
+        dialog.ButtonOK->click();
+        dialog.TrackBarStartClus->setValue(0);
+        dialog.TrackBarEndClus->setValue(50);
+        dialog.EditStartClus->setText("2");
         dialog.accept();
     });
+    // The progress dialog over the disabled browser, as the screen shows it.
+    ui::TStatusDialog& progress = browser.progressDialog();
+    auto* during = new QTimer(&browser);
+    QObject::connect(during, &QTimer::timeout, &browser, [&, during] {
+        if (!progress.isVisible()) return;
+        during->stop();
+        saveScreen(out + "/fat-lost-search-progress.png");
+    });
+    during->start(0);
     browser.MenuFindLostDataClick();
     SetMessagePump(nullptr);
     settle(300);
@@ -252,6 +295,48 @@ void lostData(const QString& out, const char* image) {
         browser.LostNode->child(1)->setExpanded(true);
         save(browser, out + "/fat-browser-lost-folder.png");
     }
+    // The deleted items of the lost folders, in place of their other files.
+    browser.MenuLostDeleted->trigger();
+    settle(300);
+    for (int i = 0; browser.LostNode && i < browser.LostNode->childCount(); ++i) {
+        browser.TreeView->setCurrentItem(browser.LostNode->child(i));
+        settle(300);
+        bool deleted = false;
+        for (std::size_t row = 0; row < browser.listModel().Count(); ++row)
+            deleted = deleted || browser.listModel().Item(row)->ImageIndex() == kImageDeletedFile;
+        if (deleted) break;
+    }
+    save(browser, out + "/fat-browser-lost-deleted.png");
+}
+
+// The notice of a scan that meets a FAT partition whose boot sector is gone: a copy of the disk
+// image with that sector zeroed.
+void unopenedVolume(const QString& out, const char* disk) {
+    const auto copy = std::filesystem::temp_directory_path() / "tarvik-screenshots-damaged-disk.img";
+    std::error_code ec;
+    std::filesystem::copy_file(disk, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return;
+    {
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(2048 * 512);
+        const std::string zeros(512, '\0');
+        file.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+    std::string error;
+    if (!platform::systemDriveMap().attachImage(copy.string(), &error)) {
+        std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
+        return;
+    }
+    ui::TMainForm_FAT browser;
+    browser.show();
+    screenWhenBoxShows(browser, out + "/fat-scan-notice.png");
+    browser.ScanDevices();
+    ui::TDriveDlg& dialog = browser.driveDialog();
+    dialog.show();
+    dialog.FormActivate();
+    save(dialog, out + "/fat-drive-dialog-unopened.png");
+    dialog.hide();
+    std::filesystem::remove(copy, ec);
 }
 }  // namespace
 
@@ -289,6 +374,9 @@ void lostDrives(const QString& out, const char* image) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The message boxes of the engine, as the program shows them.
+    ui::QtUserDialogs dialogs;
+    const ScopedUserDialogs installedDialogs(&dialogs);
     if (argc < 3) {
         std::fprintf(stderr, "usage: tarvik-screenshots OUTDIR NTFS-IMAGE\n");
         return 2;
@@ -332,5 +420,6 @@ int main(int argc, char** argv) {
     }
     if (argc > 4) lostDrives(out, argv[4]);
     if (argc > 5) lostData(out, argv[5]);
+    if (argc > 4) unopenedVolume(out, argv[4]);
     return 0;
 }

@@ -148,8 +148,11 @@ int runDrives(const DrivesOptions& options) {
             const fat::FatLayout& L = drive->Layout;
             const bool opened = drive->Readable();
             if (!opened) {
+                // A volume whose boot sector is damaged or gone is what the lost-drive search rebuilds.
                 std::cerr << "tarvik-cli: " << path << ": drive " << i << " at sector " << drive->StartSector
-                          << " cannot be opened\n";
+                          << " cannot be opened";
+                if (!options.findDrives.enabled) std::cerr << "; --find-drives searches it for the volumes it holds";
+                std::cerr << "\n";
                 if (code == exitOk) code = exitSomeFailed;
             }
             const std::string name = DriveDisplayName(*drive, devices);

@@ -6,6 +6,7 @@
 #include "ntfs/BootSector.h"
 #include "ntfs/Volume.h"
 #include "platform/SourceVolumes.h"
+#include "util/PartitionTable.h"
 
 #include <cstdio>
 #include <iostream>
@@ -65,6 +66,12 @@ int runProbe(const ProbeOptions& options) {
                 if (!serial.empty()) std::cout << ", SN " << serial;
                 std::cout << "\n";
             }
+            // A partition whose entry says FAT but whose boot sector is none: what the lost-drive
+            // search rebuilds.
+            if (info.fileSystem.empty() && layout->partitioned && IsFatPartitionType(volume.mbrType))
+                std::cerr << "tarvik-cli probe: " << path << " volume " << i
+                          << ": a FAT partition whose boot sector is damaged or gone; tarvik-cli drives "
+                          << path << " --find-drives searches it for the volume\n";
             if (info.fileSystem.empty() && code == exitOk) code = exitSomeFailed;
         }
     }

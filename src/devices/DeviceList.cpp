@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 namespace tarvik {
 
@@ -137,6 +138,27 @@ std::string DeviceDisplayName(const TDevice& device, std::int32_t index, bool wi
         name += text;
     }
     return name;
+}
+
+bool TDeviceList::PartitionOfListedDisk(const TDevice& Device) const {
+    if (Device.Access != daLogical) return false;
+    // A partition's letter reads "IMAGE (bytes from OFFSET)"; the disk reads "IMAGE".
+    const std::string source = Device.LinuxSource();
+    const auto cut = source.find(" (bytes from ");
+    if (cut == std::string::npos) return false;
+    const std::string image = source.substr(0, cut);
+    return std::any_of(items_.begin(), items_.end(), [&](const auto& d) {
+        return d->Access == daPhysical && d->LinuxSource() == image;
+    });
+}
+
+std::string DeviceSourceName(const TDevice& device) {
+    std::string path = device.LinuxSource();
+    // A partition of a disk image names the image and where in it the partition lies.
+    path = path.substr(0, path.find(" (bytes from "));
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) return std::filesystem::path(path).filename().string();
+    return path;
 }
 
 void TDeviceList::Detect(Progress* progress) {

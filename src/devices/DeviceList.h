@@ -30,6 +30,10 @@ public:
     // Appends every device found; the caller clears the list first. Progress may be null.
     void Detect(Progress* progress);
 
+    // Whether Device is a drive letter for a partition of a disk image that the list holds as
+    // a disk too: the partition's drive is found on that disk, and listed once.
+    bool PartitionOfListedDisk(const TDevice& Device) const;
+
     // Appends a device the caller made (tests, the lost-drive search).
     TDevice* Add(std::unique_ptr<TDevice> device);
 
@@ -39,6 +43,10 @@ public:
 private:
     std::vector<std::unique_ptr<TDevice>> items_;
 };
+
+// What the user knows the device by: the file name of an image ("disk.img"), else the path of
+// its device node ("/dev/sdb"); "" when the device has no Linux source.
+std::string DeviceSourceName(const TDevice& device);
 
 // The name rule on its own: by Access and Kind, with Index + 1, and the size of TotalSectors
 // reckoned in 512-byte sectors ("%f" with two decimals and the locale's separator).

@@ -40,7 +40,10 @@ bool TFATdrive::Open(bool Quiet) {
     std::vector<std::uint8_t> sector(deviceSector);
     // The boot sector by its device sector: volume-relative BootSector - StartSector, without
     // the detour through 32-bit wrapping when a rebuilt drive's boot sector lies before its start.
-    if (!Device || !Device->ReadSectors(BootSector, 1, true, sector)) return false;
+    if (!Device || !Device->ReadSectors(BootSector, 1, true, sector)) {
+        openFailure_ = "the boot sector could not be read";
+        return false;
+    }
     LogHexDump(sector, kFatSectorBytes);
     std::copy_n(sector.begin(), BootRecord.size(), BootRecord.begin());
     const bool result = DecodeBootSector(BootRecord, Quiet);
@@ -60,6 +63,9 @@ bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quie
     Layout = d.layout;
     resetCaches();
     readable_ = d.ok();
+    openFailure_.clear();
+    for (const BootNotice& notice : d.notices)
+        if (!readable_ && notice.error && openFailure_.empty()) openFailure_ = notice.text;
     if (!Quiet)
         for (const BootNotice& notice : d.notices)
             ShowMessageBox(MessageKind::Information, notice.error ? "Error" : "Information", notice.text);
@@ -85,6 +91,16 @@ void TFATdrive::CreateVirtualFolders() {
     DeletedFolder = make("Deleted", true, false);
     LostFolder = make("Lost", false, true);
     SearchedFolder = make("Searched", false, true);
+}
+
+void TFATdrive::ForgetLostFolderItems() {
+    if (!LostFolder || !LostFolder->Children) return;
+    for (const auto& item : *LostFolder->Children)
+        if (auto* folder = dynamic_cast<TCustomDirectory*>(item.get())) {
+            folder->ForgetChildren();
+            folder->Expanded = false;
+        }
+    LostFolder->Expanded = false;
 }
 
 void TFATdrive::resetCaches() {

@@ -104,6 +104,10 @@ public:
     std::uint32_t ClusterToSector(std::uint32_t Cluster) const { return Layout.ClusterToSector(Cluster); }
     // True once a boot record was decoded into a layout this program reads.
     bool Readable() const { return readable_; }
+    // Why the last Open or DecodeBootSector gave no readable layout ("" when it did), as
+    // its message box says it: "Bad parameters for calculating logical drive information
+    // from Boot Sector".
+    const std::string& OpenFailure() const { return openFailure_; }
 
     // The FAT (FatTable.cpp).
     std::uint32_t GetFatEntry(std::uint32_t N, std::uint8_t Copy);
@@ -178,6 +182,10 @@ public:
     LostSearchReport SearchLostData(const LostSearchSettings& Settings, Progress& Progress);
     // What the last search of the browser's "Find lost data" did.
     LostSearchReport LastLostSearch;
+    // Drops what the lost folders read from the disk below them (their items and folders),
+    // keeping the Lost folder's own finds: the next look at a lost folder reads it again, as
+    // that look asks (with its deleted items, or without). Nothing may still point at them.
+    void ForgetLostFolderItems();
     void FillTree(TreeSink& Tree) override;
     void SetupColumns(ListSink& ListView) override;
     bool Find() override;
@@ -236,6 +244,7 @@ private:
     FatCopyLook lookAtFatCopy(std::uint8_t Copy);
 
     bool readable_ = false;
+    std::string openFailure_;
     UnreadSectors unread_;
     // The FAT sector last read, followed by the next one for FAT12 entries that straddle.
     std::array<std::uint8_t, 2 * fat::kFatSectorBytes> fatBuffer_{};

@@ -22,7 +22,8 @@ void fillRow(ListItem& row, TItem& item) {
     row.SetImageIndex(values->Folder ? (values->Deleted ? kImageDeletedFolder : kImageFolder)
                                      : (values->Deleted ? kImageDeletedFile : kImageFile));
     row.SetSubItem(0, values->Folder ? std::string() : UIntToText(values->Size));
-    row.SetSubItem(1, FatDateTimeToText(values->Time, values->Date));
+    // A date of 0 is none (the items of the lost-data search have none): no "00.00.1980".
+    row.SetSubItem(1, values->Date == 0 ? std::string() : FatDateTimeToText(values->Time, values->Date));
     row.SetSubItem(2, std::to_string(values->Cluster));
     row.SetSubItem(3, values->Condition);
     row.SetSubItem(4, values->Type);

@@ -27,6 +27,8 @@ int twoDigits(std::string_view t, std::size_t at) {
     return (t[at] - '0') * 10 + (t[at + 1] - '0');
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 }  // namespace
@@ -62,6 +64,32 @@ std::int32_t CompareTextsAlphabetically(std::string_view a, std::string_view b) 
     return 0;
 }
 
+std::int32_t CompareTextsNaturally(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // Two numbers, of any length: without their leading zeros, the longer is larger,
+            // and numbers of one length compare digit by digit.
+            while (i < a.size() && a[i] == '0') ++i;
+            while (j < b.size() && b[j] == '0') ++j;
+            const std::size_t fromA = i, fromB = j;
+            while (i < a.size() && isDigit(a[i])) ++i;
+            while (j < b.size() && isDigit(b[j])) ++j;
+            const std::string_view na = a.substr(fromA, i - fromA), nb = b.substr(fromB, j - fromB);
+            if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+            if (const int c = na.compare(nb); c != 0) return c < 0 ? -1 : 1;
+            continue;
+        }
+        const int la = std::tolower(static_cast<unsigned char>(a[i]));
+        const int lb = std::tolower(static_cast<unsigned char>(b[j]));
+        if (la != lb) return la < lb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return CompareTextsAlphabetically(a, b);
+}
+
 std::int32_t CompareColumnTexts(std::uint32_t Column, std::string_view A, std::string_view B) {
     switch (Column) {
     case 1:
@@ -74,7 +102,7 @@ std::int32_t CompareColumnTexts(std::uint32_t Column, std::string_view A, std::s
         if (!a || !b) return 0;
         return sign(*a - *b);
     }
-    default: return sign(CompareTextsAlphabetically(A, B));
+    default: return sign(CompareTextsNaturally(A, B));
     }
 }
 

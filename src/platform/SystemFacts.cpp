@@ -180,6 +180,22 @@ std::string programFolder() {
     return ec ? "" : exe.parent_path().string();
 }
 
+// The folder of the C library among the files mapped into the process ("libc.so.6", or
+// "libc-2.31.so" on older systems); "" when none is.
+std::string systemFolder(const std::string& maps) {
+    std::ifstream in(maps);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const fs::path file = line.substr(slash);
+        const std::string name = file.filename().string();
+        if (name.rfind("libc.so", 0) == 0 || (name.rfind("libc-", 0) == 0 && name.find(".so") != std::string::npos))
+            return file.parent_path().string();
+    }
+    return "";
+}
+
 }  // namespace
 
 SystemFacts ReadSystemFacts(const SystemFactSources& sources) {
@@ -194,6 +210,7 @@ SystemFacts ReadSystemFacts(const SystemFactSources& sources) {
     if (::uname(&names) == 0) facts.kernel = std::string(names.sysname) + " " + names.release;
     facts.distribution = prettyName(sources.osRelease);
     facts.programFolder = programFolder();
+    facts.systemFolder = systemFolder(sources.processMaps);
     facts.mounts = readMounts(sources);
     for (char** entry = environ; entry && *entry; ++entry) facts.environment.emplace_back(*entry);
     return facts;

@@ -1,7 +1,8 @@
 // What the system information dialog tells about this machine, read from Linux's own
 // sources: /proc/cpuinfo and sysfs for the processor, sysinfo(2) for memory and swap,
 // uname(2) and os-release for the system, /proc/self/mounts and statvfs(3) for the mounted
-// file systems, and the process environment. Paths are parameters so tests can give theirs.
+// file systems, /proc/self/maps for the folder of the system's libraries, and the process
+// environment. Paths are parameters so tests can give theirs.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct SystemFactSources {
     std::string mounts = "/proc/self/mounts";
     std::string sysBlock = "/sys/block";
     std::string diskByLabel = "/dev/disk/by-label";
+    std::string processMaps = "/proc/self/maps";
 };
 
 // The processor as the first entry of /proc/cpuinfo describes it.
@@ -46,6 +48,9 @@ struct SystemFacts {
     std::string kernel;          // "Linux 6.1.0-18-amd64"
     std::string distribution;    // os-release's PRETTY_NAME, "" when unknown
     std::string programFolder;   // the folder of the running program
+    // The folder of the system's shared libraries, as the C library this program runs with
+    // lies in ("/usr/lib/x86_64-linux-gnu"): what the system folder of Windows is to it.
+    std::string systemFolder;
     std::vector<MountedFileSystem> mounts;
     std::vector<std::string> environment;  // "NAME=value" entries in the process's order
 };

@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "app/core/Settings.h"
+#include "app/core/StartArguments.h"
 #include "diskio/Helpers.h"
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
@@ -8,7 +9,6 @@
 #include "ports/ScopedPort.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDebugBox.h"
-#include "ui/TStatusDialog.h"
 #include "ui/ports/QtReadErrorPrompt.h"
 #include "ui/ports/QtLostData.h"
 #include "ui/ports/QtSaveTarget.h"
@@ -25,6 +25,7 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -65,7 +66,29 @@ DesktopServices::DesktopServices() {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
+    // Help and version are printed before the toolkit starts: no display is needed for them.
+    const auto argumentsOf = [](const QStringList& list) {
+        std::vector<std::string> out;
+        for (const QString& a : list) out.push_back(a.toStdString());
+        return out;
+    };
+    const StartArguments early = ParseStartArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (early.action == StartArguments::Action::Help) {
+        std::cout << StartHelpText();
+        return 0;
+    }
+    if (early.action == StartArguments::Action::Version) {
+        std::cout << "tarvik " << TARVIK_VERSION << "\n";
+        return 0;
+    }
     QApplication app(argc, argv);
+    // The toolkit has taken its own options out of the arguments; what looks like an option
+    // now is none of the program's.
+    const StartArguments start = ParseStartArguments(argumentsOf(QApplication::arguments().mid(1)));
+    if (start.action == StartArguments::Action::Refuse) {
+        std::cerr << RefusedOptionText(start.refused);
+        return 2;
+    }
     QApplication::setApplicationName(kProductName);
     QApplication::setApplicationDisplayName(kProductName);
     QApplication::setWindowIcon(QIcon(":/icons/tarvik.png"));
@@ -73,13 +96,11 @@ int RunApplication(int argc, char** argv) {
     LoadSettings(platform::systemRegistry());
     const DesktopServices desktop;
 
-    QStringList arguments = QApplication::arguments().mid(1);
-    const bool debug = !arguments.isEmpty() && arguments.first() == "DEBUG";
-    if (debug) arguments.removeFirst();
+    const bool debug = start.debug;
     QStringList problems;
-    for (const QString& image : arguments) {
+    for (const std::string& image : start.images) {
         std::string error;
-        if (!platform::systemDriveMap().attachImage(image.toStdString(), &error)) {
+        if (!platform::systemDriveMap().attachImage(image, &error)) {
             std::cerr << "tarvik: " << error << "\n";
             problems << QString::fromStdString(error);
         }
@@ -88,7 +109,6 @@ int RunApplication(int argc, char** argv) {
     // One instance of each window, kept for the whole run; the NTFS window is the main one.
     TMainForm mainForm;
     TAboutDialog about(&mainForm);
-    TStatusDialog status(&mainForm);
     TDebugBox debugBox;
     mainForm.setAboutDialog(&about);
     const ScopedLogSink installedLog(&debugBox);

@@ -10,7 +10,9 @@ namespace tarvik::ui {
 
 TStatusDialog::TStatusDialog(QWidget* parent, const platform::Clock& clock) : QDialog(parent), Progress(clock) {
     setObjectName("StatusDialog");
-    setModal(false);
+    // Shown without exec, so the operation goes on; modal, so that no other window (nor a
+    // modal dialog below it) holds the input while Cancel waits for it.
+    setWindowModality(Qt::ApplicationModal);
     setFixedSize(313, 229);
     auto* bevel = new QFrame(this);
     bevel->setFrameShape(QFrame::Box);
@@ -64,5 +66,12 @@ void TStatusDialog::showWindow(bool visible) {
 }
 
 void TStatusDialog::reject() { Cancel(); }
+
+void SetWindowBusy(QWidget& window, bool busy) {
+    window.setEnabled(!busy);
+    // A disabled window disables its child windows too; an enabled child window is allowed.
+    if (busy)
+        for (TStatusDialog* progress : window.findChildren<TStatusDialog*>()) progress->setEnabled(true);
+}
 
 }  // namespace tarvik::ui

@@ -60,6 +60,14 @@ inline void whenShown(QWidget& dialog, std::function<void()> f, bool leaveOpen =
     poll->start(10);
 }
 
+// Clicks a button as the user's mouse does: through its window, where a modal dialog that
+// blocks the window keeps the click away (the widget overload of QTest hands it over directly).
+inline void clickThroughWindow(QWidget* button) {
+    QWidget* top = button->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(top, button->rect().center()));
+}
+
 // The drive dialog's logical row whose text starts with label, -1 when none.
 inline int driveRow(ui::TDriveDlg& dialog, const QString& label) {
     for (int i = 0; i < dialog.ListView1->count(); ++i)

@@ -38,6 +38,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -157,9 +158,14 @@ private slots:
         QCOMPARE(browser.MenuHelpTopic->shortcut(), QKeySequence(Qt::Key_F1));
         QVERIFY(browser.MenuDetails->isChecked());
         QVERIFY(browser.StatusPanel2->text().startsWith("Memory usage: "));
-        // Hints of menu items reach the first status panel.
+        // The window's own hint, until a menu item's hint replaces it; an empty hint (the
+        // menu closed) brings it back.
+        QCOMPARE(browser.StatusPanel0->text(), QString("Press F1 for help"));
         browser.MenuOptions->showStatusText(&browser);
         QCOMPARE(browser.StatusPanel0->text(), QString("Set program options"));
+        QStatusTipEvent none{QString()};
+        QApplication::sendEvent(&browser, &none);
+        QCOMPARE(browser.StatusPanel0->text(), QString("Press F1 for help"));
     }
 
     void rescanFreesTheShownDriveAndTheBrowserLetsGo() {

@@ -1,6 +1,7 @@
 // The FAT browser's dialogs on a real FAT16 image (mkfs.fat and mtools): the drive dialog's
 // lists, buttons and FAT choice, the preview of a drive, the options dialog's controls and the
-// FAT selection.
+// FAT selection; the rows name their images, a disk image's partition is listed once, and a
+// volume whose boot sector is gone gets one notice per scan.
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -22,10 +23,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace tarvik;
 using namespace tarvik::ui;
@@ -162,6 +167,55 @@ private slots:
         QCOMPARE(gptRows.size(), 2);
         QVERIFY(gptRows[0].startsWith("GPTFAT32"));
         QVERIFY(gptRows[1].startsWith("GPTFAT16"));
+    }
+
+    void driveRowsNameTheirImagesAndAnUnopenedVolumeGetsOneNoticePerScan() {
+        std::string why;
+        const auto disk = test::fixtureImage("disk-mbr-fat16", &why);
+        if (disk.empty()) QSKIP(why.c_str());
+        // The same disk once more, its partition's boot sector zeroed as a failed write leaves it.
+        test::TempDir folder;
+        const auto damaged = folder / "damaged-disk.img";
+        std::filesystem::copy_file(disk, damaged);
+        {
+            std::fstream out(damaged, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(2048 * 512);
+            const std::string zeros(512, '\0');
+            out.write(zeros.data(), std::streamsize(zeros.size()));
+        }
+        std::string error;
+        QVERIFY2(platform::systemDriveMap().attachImage(disk.string(), &error), error.c_str());
+        QVERIFY2(platform::systemDriveMap().attachImage(damaged.string(), &error), error.c_str());
+        TMainForm_FAT browser;
+        for (int scan = 0; scan < 2; ++scan) {
+            dialogs.messages.clear();
+            QVERIFY(browser.ScanDevices());
+            QCOMPARE(dialogs.messages.size(), std::size_t(1));
+            const QString notice = QString::fromStdString(dialogs.messages[0]);
+            QVERIFY2(notice.startsWith("A volume cannot be opened:\n    NONAME (cannot be opened)   on fixed disk #") &&
+                         notice.contains(" (damaged-disk.img), at sector 2048: Bad parameters for calculating "
+                                         "logical drive information from Boot Sector\n") &&
+                         notice.contains("\"Find logical drives...\""),
+                     qPrintable(notice));
+        }
+        TDriveDlg& dialog = browser.driveDialog();
+        dialog.FormActivate();
+        QStringList rows;
+        for (int i = 0; i < dialog.ListView1->count(); ++i) rows << dialog.ListView1->item(i)->text();
+        const auto named = [&](const QString& start, const QString& image) {
+            return rows.filter(QRegularExpression("^" + QRegularExpression::escape(start) + ".*\\(" +
+                                                  QRegularExpression::escape(image) + "\\)$"));
+        };
+        // The volume stays in the list, marked; the partition of the disk image is there once,
+        // on the disk.
+        QCOMPARE(named("NONAME (cannot be opened)   on fixed disk #", "damaged-disk.img").size(), 1);
+        QCOMPARE(named("BROWSER", "fat16-browser.img").size(), 1);
+        const QStringList partition = named("DISKPART", "disk-mbr-fat16.img");
+        QCOMPARE(partition.size(), 1);
+        QVERIFY2(partition[0].contains("   on fixed disk #"), qPrintable(partition[0]));
+        QStringList devices;
+        for (int i = 0; i < dialog.ListView2->count(); ++i) devices << dialog.ListView2->item(i)->text();
+        QCOMPARE(devices.filter(QRegularExpression("^fixed disk #\\d+   \\(24\\.00 MB\\)   disk-mbr-fat16\\.img$")).size(), 1);
     }
 
     void fatSelectionOffersTheFreeClustersAndGivesTheirMode() {

@@ -10,9 +10,11 @@
 #include "app/core/Settings.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
+#include "platform/Clock.h"
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/ScopedPort.h"
+#include "ui/TStatusDialog.h"
 #include "ui/fat/TClusterDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TWelcomeDialog.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -29,6 +32,21 @@ using namespace tarvik;
 using namespace tarvik::ui;
 using tarvik::test::captions;
 using tarvik::test::whenShown;
+
+namespace {
+
+// Each reading of the clock is 0.6 s after the one before: every refresh of the progress
+// dialog is due, so the search pumps the events at every poll and its estimate runs, without
+// the test waiting for real time to pass.
+class SteppingClock : public platform::Clock {
+public:
+    std::uint32_t tickMs() const override { return now_ += 600; }
+
+private:
+    mutable std::atomic<std::uint32_t> now_{1000};
+};
+
+}  // namespace
 
 class FatLostDataTest : public QObject {
     Q_OBJECT
@@ -90,15 +108,19 @@ private slots:
             QTest::mouseClick(dialog.ButtonApply, Qt::LeftButton);
             sizeAfterApply = dialog.LabelSize->text();
             dialog.EditStartClus->setText("not a number");
+            QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);  // 1101 is past the last cluster
+            dialog.EditEndClus->setText("1001");
             QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
         });
         dialog.StartCluster = 7;
+        dialogs.messages.clear();
         QVERIFY(dialog.Execute());
         QCOMPARE(afterDrag, QString("102:203"));
         QCOMPARE(sizeBeforeApply, QString("0 MB"));  // (203 - 102 + 1) x 4 KiB
         QCOMPARE(sizeAfterApply, QString("4 MB"));   // (1101 - 102 + 1) x 4 KiB = 3.9 MB
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));  // the refused end
         QCOMPARE(dialog.StartCluster, 7u);           // not a number: the caller's value stays
-        QCOMPARE(dialog.EndCluster, 1101u);          // typed past the volume: returned as typed
+        QCOMPARE(dialog.EndCluster, 1001u);
     }
 
     void findLostDataFillsSelectsAndListsTheLostFolder() {
@@ -113,9 +135,15 @@ private slots:
         QCOMPARE(browser->TreeView->currentItem(), static_cast<QTreeWidgetItem*>(browser->LostNode));
         QVERIFY(browser->LostNode->isExpanded());
         QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
+        // Folders first, numbers in the names by their value; no date where none is known.
         const QStringList rows = captions(browser->listModel());
-        QVERIFY2(rows.contains("cluster 6.JPG") && rows.contains("cluster 2") && rows.contains("cluster 4"),
-                 qPrintable(rows.join(",")));
+        const QStringList expected{"cluster 2",      "cluster 4",      "cluster 6.JPG",  "cluster 7.PNG",
+                                   "cluster 8.ZIP",  "cluster 9.PDF",  "cluster 10.MP3", "cluster 14.MP3",
+                                   "cluster 21.MP3", "cluster 29.MP3", "cluster 44.MP3"};
+        QCOMPARE(rows, expected);
+        auto& list = browser->listModel();
+        for (int row = 0; row < list.rowCount(); ++row)
+            QCOMPARE(list.data(list.index(row, 2), Qt::DisplayRole).toString(), QString());
         QCOMPARE(browser->LostNode->childCount(), 2);
         // A lost folder lists its original names.
         test::selectNode(*browser, browser->LostNode->child(0));
@@ -126,6 +154,87 @@ private slots:
         browser->MenuFindLostDataClick();
         QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
         QVERIFY(captions(browser->listModel()).contains("cluster 6.JPG"));
+    }
+
+    void cancelEndsTheSearchAndKeepsWhatItFound() {
+        SteppingClock clock;
+        platform::setSystemClock(&clock);
+        auto browser = openBrowser();
+        platform::setSystemClock(nullptr);
+        auto* drive = dynamic_cast<TFATdrive*>(browser->CurrentDrive);
+        QVERIFY(drive);
+        QtLostData lostData(browser.get(), browser->Options);
+        const ScopedLostDataDialog installed(&lostData);
+        // The whole search first, for what it finds.
+        whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
+        browser->MenuFindLostDataClick();
+        const LostSearchReport whole = drive->LastLostSearch;
+        QVERIFY(!whole.Cancelled);
+        QVERIFY(whole.Folders + whole.Files >= 3);
+
+        // Cancel once a lost item is there and the time left is shown, while the browser is
+        // disabled.
+        TStatusDialog& progress = browser->progressDialog();
+        bool browserDisabled = false;
+        QString timeLeft;
+        auto* poll = new QTimer(browser.get());
+        connect(poll, &QTimer::timeout, browser.get(), [&, poll] {
+            if (!progress.isVisible() || drive->LostFolder->Children->empty() || progress.Label5->text().isEmpty())
+                return;
+            poll->stop();
+            browserDisabled = !browser->centralWidget()->isEnabled();
+            timeLeft = progress.Label5->text();
+            test::clickThroughWindow(progress.CancelBtn);
+        });
+        poll->start(0);
+        whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
+        browser->MenuFindLostDataClick();
+        QVERIFY(!poll->isActive());
+        QVERIFY(browserDisabled);
+        QVERIFY2(timeLeft.startsWith("Time left: "), qPrintable(timeLeft));
+        const LostSearchReport cancelled = drive->LastLostSearch;
+        QVERIFY(cancelled.Cancelled);
+        QVERIFY(cancelled.Folders + cancelled.Files >= 1);
+        QVERIFY(cancelled.Folders + cancelled.Files < whole.Folders + whole.Files);
+        QVERIFY(!progress.isVisible());
+        QVERIFY(browser->centralWidget()->isEnabled());
+        // The Lost folder lists what was found before Cancel.
+        QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
+        QCOMPARE(browser->listModel().Count(), std::size_t(cancelled.Folders + cancelled.Files));
+    }
+
+    void lostFoldersShowTheirDeletedItemsWhenAsked() {
+        auto browser = openBrowser();
+        QtLostData lostData(browser.get(), browser->Options);
+        const ScopedLostDataDialog installed(&lostData);
+        whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
+        browser->MenuFindLostDataClick();
+        QVERIFY(browser->MenuLostDeleted->isEnabled());
+        QVERIFY(!browser->MenuLostDeleted->isChecked());
+        // DOCS held GONE.TXT, deleted before the format: shown only with the menu item ticked,
+        // in place of the live files, as the Deleted branch shows the root.
+        const auto docsRows = [&] {
+            for (int i = 0; i < browser->LostNode->childCount(); ++i) {
+                test::selectNode(*browser, browser->LostNode->child(i));
+                const QStringList rows = captions(browser->listModel());
+                if (rows.contains("README.TXT") || rows.contains("OLD")) return rows;
+            }
+            return QStringList();
+        };
+        const auto gone = [](const QStringList& rows) { return rows.filter(QRegularExpression("^.ONE\\.TXT$")); };
+        QStringList rows = docsRows();
+        QVERIFY2(rows.contains("README.TXT") && gone(rows).isEmpty(), qPrintable(rows.join(",")));
+        browser->MenuLostDeleted->trigger();
+        // The Lost folder is shown again, its lost folders read anew.
+        QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
+        QVERIFY(browser->listModel().DeletedMode());
+        rows = docsRows();
+        QVERIFY2(gone(rows).size() == 1 && !rows.contains("README.TXT") && rows.contains("OLD"), qPrintable(rows.join(",")));
+        QVERIFY(browser->listModel().DeletedMode());  // saving reads them as deleted files
+        browser->MenuLostDeleted->trigger();
+        rows = docsRows();
+        QVERIFY2(rows.contains("README.TXT") && gone(rows).isEmpty(), qPrintable(rows.join(",")));
+        QVERIFY(!browser->listModel().DeletedMode());
     }
 
     void theOptionsSizeEstimateReachesTheSearch() {

@@ -1,14 +1,20 @@
-// The sector range dialog (its captions, sliders, size label and answers) and the drive
+// The sector range dialog (its captions, sliders, size label and answers), the limits that
+// both range dialogs hold a typed range to, and the drive
 // dialog's "Find logical drives..." on a disk made by sfdisk and mtools whose FAT32 partition
-// entry was zeroed: the search finds the volume, the logical list shows it, and it opens.
+// entry was zeroed: the search finds the volume, the logical list shows it, and it opens;
+// Cancel in its progress dialog, over the modal drive dialog, ends it.
+#include "BrowserTestSupport.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
 #include "devices/Device.h"
 #include "fat/FatDrive.h"
+#include "platform/Clock.h"
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
+#include "ui/TStatusDialog.h"
+#include "ui/fat/TClusterDialog.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TSectorDialog.h"
@@ -27,10 +33,46 @@
 using namespace tarvik;
 using namespace tarvik::ui;
 
+namespace {
+
+// Each reading of the clock is 0.6 s after the one before: every refresh of the progress
+// dialog is due, so the search pumps the events at every poll.
+class SteppingClock : public platform::Clock {
+public:
+    std::uint32_t tickMs() const override { return now_ += 600; }
+
+private:
+    mutable std::atomic<std::uint32_t> now_{1000};
+};
+
+}  // namespace
+
 class FatSectorDialogTest : public QObject {
     Q_OBJECT
     test::TempDir config;
     test::RecordingDialogs dialogs;
+    std::filesystem::path lostPartitionImage;
+
+    // The disk whose second partition entry is gone, attached once; empty with why when it
+    // cannot be made here.
+    std::filesystem::path attachLostPartitionDisk(std::string& why) {
+        if (!lostPartitionImage.empty()) return lostPartitionImage;
+        const auto image = test::fixtureImage("disk-lost-fat32-partition", &why);
+        if (image.empty() || !platform::systemDriveMap().attachImage(image.string(), &why)) return {};
+        lostPartitionImage = image;
+        return image;
+    }
+
+    // The physical row of that disk in the drive dialog, -1 when it is not listed.
+    static int diskRow(TMainForm_FAT& browser, const std::filesystem::path& image) {
+        TDriveDlg& dialog = browser.driveDialog();
+        for (int i = 0; i < dialog.ListView2->count(); ++i) {
+            TDevice* device = browser.Devices.Items(dialog.ListView2->item(i)->data(Qt::UserRole).toInt());
+            if (device->TotalSectors == 98304 && device->LinuxSource().find(image.filename().string()) != std::string::npos)
+                return i;
+        }
+        return -1;
+    }
 
     // Runs check on the sector dialog once it is up, then closes it with button.
     static void whenShown(TSectorDialog& dialog, std::function<void()> check, QPushButton* button) {
@@ -87,7 +129,7 @@ private slots:
         dialog.TotalSectors = 200000;
         dialog.StartSector = 0;
         dialog.EndSector = 100000;
-        // A start above the end is handed back as typed; a field with no number keeps its value.
+        // A field with no number keeps the caller's value.
         whenShown(dialog, [&] {
             QCOMPARE(dialog.EditEndSec->text(), QString("100000"));
             QCOMPARE(dialog.TrackBarEndSec->value(), 25);
@@ -102,28 +144,78 @@ private slots:
         QCOMPARE(dialog.StartSector, 700u);
     }
 
+    void okRefusesARangeOutsideTheLimitsOrBackwards() {
+        TSectorDialog sectors;
+        sectors.TotalSectors = 1000;  // sectors 0 to 999
+        sectors.BytesPerSector = 512;
+        TClusterDialog clusters;
+        clusters.MaxCluster = 32696;  // clusters 2 to 32697
+        clusters.BytesPerCluster = 4096;
+        struct Case {
+            TRangeDialog* dialog;
+            QLineEdit *startEdit, *endEdit;
+            const char *start, *end;
+            bool accepted;
+        } cases[] = {
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "0", "999", true},
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "0", "1000", false},
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "500", "499", false},
+            {&sectors, sectors.EditStartSec, sectors.EditEndSec, "12x", "999", true},  // no number: the caller's 0
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "2", "32697", true},
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "1", "32697", false},
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "2", "32698", false},
+            {&clusters, clusters.EditStartClus, clusters.EditEndClus, "99999", "32696", false},
+        };
+        for (const Case& c : cases) {
+            const QString what = QString("%1 %2..%3").arg(c.dialog->windowTitle(), c.start, c.end);
+            sectors.StartSector = 0;
+            sectors.EndSector = 999;
+            clusters.StartCluster = 2;
+            clusters.EndCluster = 32697;
+            dialogs.messages.clear();
+            bool stayedOpen = false;
+            QString size;
+            QTimer::singleShot(0, c.dialog, [&] {
+                c.startEdit->setText(c.start);
+                c.endEdit->setText(c.end);
+                c.dialog->ButtonApply->click();
+                size = c.dialog->LabelSize->text();
+                c.dialog->ButtonOK->click();
+                stayedOpen = c.dialog->isVisible();
+                if (stayedOpen) c.dialog->ButtonCancel->click();
+            });
+            const bool accepted = c.dialog == &sectors ? sectors.Execute() : clusters.Execute();
+            QVERIFY2(accepted == c.accepted && stayedOpen == !c.accepted, qPrintable(what));
+            QVERIFY2(!size.startsWith('-'), qPrintable(what + ": " + size));
+            if (c.accepted) {
+                QVERIFY2(dialogs.messages.empty(), qPrintable(what));
+                continue;
+            }
+            QCOMPARE(dialogs.messages.size(), std::size_t(1));
+            const std::string expected = c.dialog == &sectors
+                ? "The start sector and the end sector must lie between 0 and 999, and the start must not come after the end."
+                : "The start cluster and the end cluster must lie between 2 and 32697, and the start must not come after the end.";
+            QCOMPARE(dialogs.messages[0], expected);
+        }
+        // Refused, then cancelled: the fields keep what the caller wrote.
+        QCOMPARE(clusters.StartCluster, 2u);
+        QCOMPARE(clusters.EndCluster, 32697u);
+        QCOMPARE(SectorRangeSizeText(500, 499, 512), QString("0.00 MB"));
+    }
+
     void driveDialogFindsALostPartition() {
         std::string why;
-        const auto image = test::fixtureImage("disk-lost-fat32-partition", &why);
+        const auto image = attachLostPartitionDisk(why);
         if (image.empty()) QSKIP(why.c_str());
-        std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
         TMainForm_FAT browser;
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();
         dialog.FormActivate();
         QVERIFY(!dialog.ButtonFind->isEnabled());
         dialog.PageControl1->setCurrentWidget(dialog.TabSheetPhysicalDrv);
-        int row = -1;
-        TDevice* disk = nullptr;
-        for (int i = 0; i < dialog.ListView2->count(); ++i) {
-            TDevice* device = browser.Devices.Items(dialog.ListView2->item(i)->data(Qt::UserRole).toInt());
-            if (device->TotalSectors == 98304 && device->LinuxSource().find(image.filename().string()) != std::string::npos) {
-                row = i;
-                disk = device;
-            }
-        }
+        const int row = diskRow(browser, image);
         QVERIFY(row >= 0);
+        TDevice* disk = browser.Devices.Items(dialog.ListView2->item(row)->data(Qt::UserRole).toInt());
         dialog.ListView2->setCurrentRow(row);
         QVERIFY(dialog.ButtonFind->isEnabled());
         QVERIFY(dialog.ButtonFind->toolTip().isEmpty());
@@ -149,6 +241,52 @@ private slots:
         auto* drive = dynamic_cast<TFATdrive*>(browser.CurrentDrive);
         QVERIFY(drive && drive->Readable());
         QCOMPARE(drive->Layout.FatType, std::uint8_t(fat::ftFat32));
+    }
+
+    void cancelEndsTheLostDriveSearchOverTheModalDriveDialog() {
+        std::string why;
+        const auto image = attachLostPartitionDisk(why);
+        if (image.empty()) QSKIP(why.c_str());
+        SteppingClock clock;
+        platform::setSystemClock(&clock);
+        TMainForm_FAT browser;
+        platform::setSystemClock(nullptr);
+        browser.show();
+        QVERIFY(browser.ScanDevices());
+        TDriveDlg& dialog = browser.driveDialog();
+        TStatusDialog& progress = browser.progressDialog();
+        const int before = browser.Drives.Count();
+        QString sectorAtCancel;
+        // Cancel at the first refresh of the progress, which the search shows over the drive
+        // dialog that runs modally.
+        auto* poll = new QTimer(&browser);
+        connect(poll, &QTimer::timeout, &browser, [&, poll] {
+            if (!progress.isVisible()) return;
+            poll->stop();
+            sectorAtCancel = progress.Label1->text();
+            test::clickThroughWindow(progress.CancelBtn);
+        });
+        bool searched = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.PageControl1->setCurrentWidget(dialog.TabSheetPhysicalDrv);
+            const int row = diskRow(browser, image);
+            if (row >= 0 && QApplication::activeModalWidget() == &dialog) {
+                dialog.ListView2->setCurrentRow(row);
+                whenShown(*dialog.SectorDialog, [] {}, dialog.SectorDialog->ButtonOK);
+                poll->start(0);
+                QTest::mouseClick(dialog.ButtonFind, Qt::LeftButton);
+                searched = true;
+            }
+            dialog.reject();
+        });
+        QVERIFY(!dialog.Execute());
+        QVERIFY(searched);
+        QVERIFY(!poll->isActive());
+        QVERIFY2(sectorAtCancel.startsWith("Physical sector 0 of "), qPrintable(sectorAtCancel));
+        QVERIFY(!progress.isVisible());
+        // The search ended at the sector where Cancel was noticed, long before the lost
+        // partition at sector 18432.
+        for (int i = before; i < browser.Drives.Count(); ++i) QVERIFY(browser.Drives.Items(i)->StartSector != 18432);
     }
 };
 

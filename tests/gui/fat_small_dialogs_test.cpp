@@ -201,6 +201,38 @@ private slots:
         QCOMPARE(dialog.ItemCluster, 5u);
     }
 
+    void propertiesAndDriveInfoAreTheBrowsersLastingDialogs() {
+        auto browser = openBrowser();
+        auto& list = browser->listModel();
+        // A deleted file, then a live one: the one dialog, with no share of free clusters left
+        // over from the first.
+        struct Use {
+            TreeNodeItem* node;
+            const char* name;
+            bool rated;
+        } uses[] = {{browser->DeletedNode, "_ONE.TXT", true}, {browser->RootNode, "OLD.TXT", false}};
+        for (const Use& use : uses) {
+            QVERIFY(test::selectNode(*browser, use.node));
+            list.selection()->clearSelection();
+            list.Item(std::size_t(rowOf(list, use.name)))->SetSelected(true);
+            TItemPropertiesDialog* shown = nullptr;
+            bool rated = !use.rated;
+            whenModal<TItemPropertiesDialog>(*browser, [&](TItemPropertiesDialog& dialog) {
+                shown = &dialog;
+                rated = dialog.TextRecoverable->isVisibleTo(&dialog);
+            });
+            browser->MenuPropertiesClick();
+            QCOMPARE(shown, &browser->itemPropertiesDialog());
+            QVERIFY2(rated == use.rated, use.name);
+        }
+        for (int use = 0; use < 2; ++use) {
+            TDriveInfoDialog* shown = nullptr;
+            whenModal<TDriveInfoDialog>(*browser, [&](TDriveInfoDialog& dialog) { shown = &dialog; });
+            browser->MenuDrvInfoClick();
+            QCOMPARE(shown, &browser->driveInfoDialog());
+        }
+    }
+
     void aDeletedFileSavesWithTheSizeAndClusterTheUserGaveIt() {
         auto browser = openBrowser();
         QVERIFY(browser->RootNode && browser->DeletedNode);

@@ -5,6 +5,7 @@
 #include "ui/TDialogSystemInfo.h"
 #include "ui/fat/TMainForm_FAT.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -36,6 +37,10 @@ private slots:
         for (char** entry = environ; *entry; ++entry) ++variables;
         QCOMPARE(dialog.ListView4->topLevelItemCount(), variables);
         QVERIFY(dialog.ListView2->findItems("Kernel version:", Qt::MatchExactly).size() == 1);
+        // The folder of the system's libraries, as it is on this machine.
+        const auto system = dialog.ListView2->findItems("System directory:", Qt::MatchExactly);
+        QCOMPARE(system.size(), 1);
+        QVERIFY2(QFileInfo(system[0]->text(1)).isDir() && system[0]->text(1) != "/usr/bin", qPrintable(system[0]->text(1)));
     }
 
     void everyWayOfClosingClosesWithOk() {

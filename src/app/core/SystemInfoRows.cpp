@@ -105,7 +105,7 @@ std::vector<InfoRow> SoftwareRows(const platform::SystemFacts& facts) {
     if (!facts.distribution.empty()) rows.push_back({"Distribution:", facts.distribution});
     rows.push_back({"Swap size:", std::to_string(facts.swapBytes >> 20) + " MB"});
     if (!facts.programFolder.empty()) rows.push_back({"Program directory:", facts.programFolder});
-    rows.push_back({"System directory:", "/usr/bin"});
+    if (!facts.systemFolder.empty()) rows.push_back({"System directory:", facts.systemFolder});
     return rows;
 }
 

@@ -43,7 +43,9 @@ void TMainForm_FAT::MenuPropertiesClick() {
     auto* file = dynamic_cast<TFATFile*>(row->Data());
     auto* folder = dynamic_cast<TFATDirectory*>(row->Data());
     if (!file && !folder) return;
-    TItemPropertiesDialog dialog(this);
+    TItemPropertiesDialog& dialog = *properties_;
+    dialog.RecoverableConsecutive.reset();
+    dialog.RecoverableFree.reset();
     dialog.ItemName = DisplayNameOf(row->Data());
     dialog.ItemSize = file ? file->Size : 0;
     dialog.ItemCluster = file ? file->FirstCluster : folder->FirstCluster;
@@ -72,7 +74,7 @@ void TMainForm_FAT::ViewAs(bool hex) {
     if (!drive || selected.size() != 1) return;
     auto* file = dynamic_cast<TFATFile*>(selected.front()->Data());
     if (!file) return;
-    const bool deleted = InDeletedBranch(nodeOf(TreeView->currentItem()));
+    const bool deleted = ShowsDeletedItems(nodeOf(TreeView->currentItem()));
     fatSelect_->FillModes(drive->BootRecord[16], deleted ? kFatModeConsecutive : drive->FatMode);
     if (!fatSelect_->Execute()) return;
     if (hex)
@@ -119,6 +121,29 @@ void TMainForm_FAT::MenuFindLostDataClick() {
     ShowVirtualFolder(LostNode, CurrentDrive->LostFolder.get());
 }
 
+void TMainForm_FAT::ShowLostDeletedItems(bool) {
+    auto* drive = dynamic_cast<TFATdrive*>(CurrentDrive);
+    if (!drive || !LostNode) return;
+    // The lost folders read their items again: no row or node may point at those read before.
+    bool inLost = false;
+    for (const QTreeWidgetItem* node = CurrentNode; node && !inLost; node = node->parent()) inLost = node == LostNode;
+    if (inLost) {
+        const QSignalBlocker quiet(TreeView);
+        TreeView->setCurrentItem(LostNode);
+        list_.Clear();
+        CurrentNode = LostNode;
+    }
+    tree_->DeleteChildren(LostNode);
+    drive->ForgetLostFolderItems();
+    if (inLost) {
+        ShowVirtualFolder(LostNode, drive->LostFolder.get());
+        return;
+    }
+    const QSignalBlocker quiet(TreeView);
+    LostNode->setExpanded(false);
+    LostNode->SetHasChildren(drive->LostFolder->HasChildFolders());
+}
+
 void TMainForm_FAT::MenuFindClick() {
     if (!CurrentDrive || !SearchedNode) return;
     tree_->DeleteChildren(SearchedNode);
@@ -139,8 +164,8 @@ void TMainForm_FAT::ApplyOptions() {
 void TMainForm_FAT::RefreshList() {
     if (!CurrentNode) return;
     if (auto* folder = dynamic_cast<TCustomDirectory*>(CurrentNode->Data())) {
-        list_.setDeletedMode(InDeletedBranch(CurrentNode));
-        folder->FillListView(list_, InDeletedBranch(CurrentNode));
+        list_.setDeletedMode(ShowsDeletedItems(CurrentNode));
+        folder->FillListView(list_, ShowsDeletedItems(CurrentNode));
     }
     UpdateStatus();
 }
@@ -169,8 +194,7 @@ void TMainForm_FAT::MenuInvertselectionClick() {
 
 void TMainForm_FAT::MenuDrvInfoClick() {
     if (!CurrentDevice) return;
-    TDriveInfoDialog dialog(this);
-    dialog.Execute(*CurrentDevice);
+    driveInfo_->Execute(*CurrentDevice);
 }
 
 void TMainForm_FAT::MenuSysInfoClick() {

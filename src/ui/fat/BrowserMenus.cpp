@@ -84,6 +84,9 @@ void TMainForm_FAT::buildMenus() {
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     MenuFindLostData = item(tools, "&Find lost data...", "Find lost data on selected drive");
+    MenuLostDeleted = item(tools, "&Deleted items in lost folders",
+                           "Show the items deleted in lost folders, in place of their other files");
+    MenuLostDeleted->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu("&Help");
     MenuHelpTopic = item(help, "&Help topics", "List help topics", QKeySequence(Qt::Key_F1));
@@ -127,6 +130,7 @@ void TMainForm_FAT::buildMenus() {
         {PopupViewAsText, &TMainForm_FAT::MenuViewAsTextClick},
     };
     for (const auto& [action, slot] : commands) connect(action, &QAction::triggered, this, slot);
+    connect(MenuLostDeleted, &QAction::toggled, this, &TMainForm_FAT::ShowLostDeletedItems);
     connect(MenuToolbar, &QAction::toggled, Toolbar1, &QWidget::setVisible);
     connect(MenuStatusbar, &QAction::toggled, StatusBar1, &QWidget::setVisible);
     connect(MenuArrangeByName, &QAction::triggered, this, [this] { SetSort(0, SortAscending); });
@@ -143,7 +147,7 @@ void TMainForm_FAT::SetMode(int M) {
     // drive; UpdateMenus adds what a selection allows.
     for (QAction* a : {MenuDrive, MenuOpenImage, MenuRename, MenuProperties, MenuViewAsHex, MenuViewAsText,
                        MenuSaveTo, MenuFind, MenuOptions, MenuExit, MenuSelectAll, MenuInvertSelection, MenuDrvInfo,
-                       MenuSysInfo, MenuFindLostData, PopupSaveTo, PopupProperties, PopupRename, PopupViewAsHex,
+                       MenuSysInfo, MenuFindLostData, MenuLostDeleted, PopupSaveTo, PopupProperties, PopupRename, PopupViewAsHex,
                        PopupViewAsText})
         a->setEnabled(false);
     MenuViewAs->setEnabled(false);
@@ -157,7 +161,8 @@ void TMainForm_FAT::SetMode(int M) {
         return;
     }
     Notebook1->setCurrentWidget(BrowserPage);
-    for (QAction* a : {MenuSelectAll, MenuInvertSelection, MenuFindLostData, MenuDrvInfo, MenuFind}) a->setEnabled(true);
+    for (QAction* a : {MenuSelectAll, MenuInvertSelection, MenuFindLostData, MenuLostDeleted, MenuDrvInfo, MenuFind})
+        a->setEnabled(true);
     ButtonFind->setEnabled(true);
     ButtonFindLostData->setEnabled(true);
 }

@@ -10,6 +10,7 @@
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/Log.h"
+#include "ports/ScopedPort.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/TDriveDlg.h"
 
@@ -24,6 +25,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace tarvik::ui {
@@ -36,7 +38,55 @@ TCustomDirectory* parentOf(TItem* item) {
     return nullptr;
 }
 
+// The message boxes of the boot sectors read while the drives are found, kept for the one
+// notice after the scan: a box per volume and rescan would stop the scan each time.
+class ScanNotices : public UserDialogs {
+public:
+    explicit ScanNotices(UserDialogs* next) : next_(next) {}
+    std::vector<std::string> texts;
+    void ShowMessage(MessageKind, const std::string&, const std::string& text) override {
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+    }
+    Answer AskYesNo(const std::string& caption, const std::string& text) override {
+        return next_ ? next_->AskYesNo(caption, text) : Answer::No;
+    }
+    Answer AskYesNoAll(const std::string& caption, const std::string& text) override {
+        return next_ ? next_->AskYesNoAll(caption, text) : Answer::No;
+    }
+
+private:
+    UserDialogs* next_;
+};
+
 }  // namespace
+
+std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
+                           const std::vector<std::string>& notices) {
+    std::vector<std::string> unopened, reasons;
+    for (std::int32_t i = 0; i < drives.Count(); ++i) {
+        const auto* drive = dynamic_cast<const TFATdrive*>(drives.Items(i));
+        if (!drive || drive->Readable()) continue;
+        const std::string why = drive->OpenFailure().empty() ? "no readable boot sector" : drive->OpenFailure();
+        unopened.push_back("    " + DriveRowText(*drive, devices) + ", at sector " +
+                           std::to_string(drive->StartSector) + ": " + why);
+        reasons.push_back(drive->OpenFailure());
+    }
+    std::string text;
+    if (!unopened.empty()) {
+        const bool one = unopened.size() == 1;
+        text = one ? "A volume cannot be opened:\n" : std::to_string(unopened.size()) + " volumes cannot be opened:\n";
+        for (const std::string& line : unopened) text += line + "\n";
+        text += std::string(one ? "Its boot sector" : "Their boot sectors") +
+                " may be damaged or gone. \"Find logical drives...\" in the drive dialog searches a disk or image "
+                "for the volumes it holds and rebuilds them.";
+    }
+    // The other notices of the boot sectors, each once, after what the failures said.
+    for (const std::string& notice : notices) {
+        if (std::find(reasons.begin(), reasons.end(), notice) != reasons.end()) continue;
+        text += (text.empty() ? "" : "\n\n") + notice;
+    }
+    return text;
+}
 
 std::string TMainForm_FAT::DisplayNameOf(TItem* item) const {
     if (auto* file = dynamic_cast<TCustomFile*>(item)) return DisplayName(file->Name);
@@ -64,17 +114,25 @@ bool TMainForm_FAT::ScanDevices() {
     progress.Show();
     progress.PumpMessages();
     Devices.Detect(&progress);
+    ScanNotices notices(CurrentUserDialogs());
     if (!progress.Cancelled()) {
+        const ScopedUserDialogs collected(&notices);
         progress.Setup("Scanning drives", "", "Please wait...", "", "", false, false);
         for (std::int32_t i = 0; i < Devices.Count(); ++i) {
-            progress.SetTexts("Scanning drives", "On device: " + Devices.Items(i)->Name, "Please wait...", "", "");
+            TDevice& device = *Devices.Items(i);
+            progress.SetTexts("Scanning drives", "On device: " + device.Name, "Please wait...", "", "");
             progress.PumpMessages();
             if (progress.Cancelled()) break;
-            Drives.DetectDrives(*Devices.Items(i));
+            // The partitions of a disk image are found on the disk; their letters would list
+            // them twice.
+            if (Devices.PartitionOfListedDisk(device)) continue;
+            Drives.DetectDrives(device);
         }
     }
     const bool cancelled = progress.Cancelled();
     progress.Hide();
+    if (const std::string text = ScanNoticeText(Drives, Devices, notices.texts); !text.empty())
+        ShowMessageBox(MessageKind::Warning, "Scanning drives", text);
     return !cancelled;
 }
 
@@ -149,6 +207,14 @@ bool TMainForm_FAT::InDeletedBranch(const TreeNodeItem* node) const {
     return false;
 }
 
+bool TMainForm_FAT::ShowsDeletedItems(const TreeNodeItem* node) const {
+    if (InDeletedBranch(node)) return true;
+    if (!MenuLostDeleted->isChecked() || !LostNode) return false;
+    for (const QTreeWidgetItem* n = node; n; n = n->parent())
+        if (n == LostNode) return true;
+    return false;
+}
+
 void TMainForm_FAT::TreeViewChange(QTreeWidgetItem*) {
     const int mine = ++ChangeCount;
     QElapsedTimer waited;
@@ -173,8 +239,8 @@ void TMainForm_FAT::ShowFolder(TreeNodeItem* node) {
     }
     auto* folder = dynamic_cast<TCustomDirectory*>(node->Data());
     if (!folder) return;
-    list_.setDeletedMode(InDeletedBranch(node));
-    folder->FillListView(list_, InDeletedBranch(node));
+    list_.setDeletedMode(ShowsDeletedItems(node));
+    folder->FillListView(list_, ShowsDeletedItems(node));
     CurrentNode = node;
     UpdateStatus();
     UpdateMenus();
@@ -185,7 +251,7 @@ void TMainForm_FAT::TreeViewExpanding(QTreeWidgetItem* item) {
     if (!node) return;
     if (auto* folder = dynamic_cast<TCustomDirectory*>(node->Data())) {
         try {
-            folder->ExpandNode(*tree_, node, InDeletedBranch(node));
+            folder->ExpandNode(*tree_, node, ShowsDeletedItems(node));
         } catch (const std::exception& e) {
             ShowMessageBox(MessageKind::Error, "Error", e.what());
             const QSignalBlocker quiet(TreeView);
@@ -232,8 +298,8 @@ void TMainForm_FAT::ListView1DblClick() {
     auto* folder = dynamic_cast<TCustomDirectory*>(selected.front()->Data());
     if (!folder) return;
     EnterChildFolder(folder);
-    list_.setDeletedMode(InDeletedBranch(CurrentNode));
-    folder->FillListView(list_, InDeletedBranch(CurrentNode));
+    list_.setDeletedMode(ShowsDeletedItems(CurrentNode));
+    folder->FillListView(list_, ShowsDeletedItems(CurrentNode));
     currentListView()->setFocus();
     UpdateStatus();
     UpdateMenus();
@@ -247,8 +313,8 @@ void TMainForm_FAT::ButtonParentDirClick() {
         TreeView->setCurrentItem(parent);
     }
     if (auto* folder = dynamic_cast<TCustomDirectory*>(parent->Data())) {
-        list_.setDeletedMode(InDeletedBranch(parent));
-        folder->FillListView(list_, InDeletedBranch(parent));
+        list_.setDeletedMode(ShowsDeletedItems(parent));
+        folder->FillListView(list_, ShowsDeletedItems(parent));
     }
     currentListView()->setFocus();
     CurrentNode = parent;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik::ui {
@@ -47,7 +48,8 @@ void TClusterDialog::UpdateSize() {
     const auto s = DecimalNumber(EditStartClus->text());
     const auto e = DecimalNumber(EditEndClus->text());
     if (!s || !e) return;
-    const double megabytes = (double(*e) - double(*s) + 1) / 1024 * BytesPerCluster / 1024;
+    // A start after the end is an empty range, not a negative size.
+    const double megabytes = std::max(0.0, double(*e) - double(*s) + 1) / 1024 * BytesPerCluster / 1024;
     LabelSize->setText(QString::number(std::llround(megabytes)) + " MB");
 }
 

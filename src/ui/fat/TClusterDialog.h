@@ -32,6 +32,10 @@ public:
 protected:
     void StartSliderMoved(int position) override;
     void EndSliderMoved(int position) override;
+    // Data clusters are numbered from 2: the last one is MaxCluster + 1.
+    std::uint64_t LowestValue() const override { return 2; }
+    std::uint64_t HighestValue() const override { return std::uint64_t(MaxCluster) + 1; }
+    QString UnitName() const override { return "cluster"; }
 };
 
 }  // namespace tarvik::ui

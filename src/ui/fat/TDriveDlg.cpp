@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvik::ui {
 
 int DriveImageIndex(std::uint8_t kind, bool physical) {
@@ -32,7 +34,18 @@ int DriveImageIndex(std::uint8_t kind, bool physical) {
     return 1;
 }
 
+std::string DriveRowText(const TCustomDrive& drive, const TDeviceList& devices) {
+    std::string text = drive.Name.empty() ? std::string("NONAME") : drive.Name;
+    if (const auto* fat = dynamic_cast<const TFATdrive*>(&drive); fat && !fat->Readable()) text += " (cannot be opened)";
+    text += "   on " + devices.GetName(devices.IndexOf(drive.Device), false);
+    if (const std::string source = drive.Device ? DeviceSourceName(*drive.Device) : std::string(); !source.empty())
+        text += " (" + source + ")";
+    return text;
+}
+
 namespace {
+
+constexpr int kWidestDriveDialog = 760;
 
 QListWidget* driveList() {
     auto* list = new QListWidget;
@@ -145,8 +158,10 @@ void TDriveDlg::FormActivate() {
         const TDevice* device = devices_.Items(i);
         // Drive letters are logical: they never appear among the physical devices.
         if (device->Access == daLogical) continue;
+        const std::string source = DeviceSourceName(*device);
         auto* item = new QListWidgetItem(images[std::size_t(DriveImageIndex(device->Kind, true))],
-                                         QString::fromStdString(device->Name), ListView2);
+                                         QString::fromStdString(device->Name + (source.empty() ? "" : "   " + source)),
+                                         ListView2);
         item->setData(Qt::UserRole, i);
         item->setToolTip(QString::fromStdString(device->LinuxSource()));
     }
@@ -154,10 +169,18 @@ void TDriveDlg::FormActivate() {
         const TCustomDrive* drive = drives_.Items(i);
         const std::uint8_t kind = drive->Device ? drive->Device->Kind : std::uint8_t(dkUnknown);
         auto* item = new QListWidgetItem(images[std::size_t(DriveImageIndex(kind, false))],
-                                         QString::fromStdString(DriveDisplayName(*drive, devices_)), ListView1);
+                                         QString::fromStdString(DriveRowText(*drive, devices_)), ListView1);
         item->setData(Qt::UserRole, i);
         if (drive->Device) item->setToolTip(QString::fromStdString(drive->Device->LinuxSource()));
     }
+    // The rows name their images: the dialog widens to show them whole, up to a sensible width.
+    int widest = 0;
+    for (QListWidget* list : {ListView1, ListView2})
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()) +
+                                          list->iconSize().width() + 24);
+    if (const int missing = widest - ListView1->viewport()->width(); missing > 0 && isVisible())
+        resize(std::min(width() + missing, kWidestDriveDialog), height());
     UpdateButtons();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +17,7 @@ class QTabWidget;
 
 namespace tarvik {
 class Progress;
+class TCustomDrive;
 class TDevice;
 class TDeviceList;
 class TDriveList;
@@ -77,6 +79,12 @@ private:
     Progress* progress_;
     bool filling_ = false;
 };
+
+// A row of the logical list: the drive's name ("NONAME" without one), " (cannot be opened)"
+// when its boot sector gave no layout, "   on " and its device's name without the size, and
+// in brackets the image file or device node it lies on: two volumes of one label on two
+// images can be told apart.
+std::string DriveRowText(const TCustomDrive& drive, const TDeviceList& devices);
 
 // The drive-image index of a device kind: in the physical list (physical true) floppies and
 // removable disks 0, the rest 1; in the logical list also CD-ROM 2 and network drives 3.

@@ -5,11 +5,14 @@
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
 #include "platform/ProcessMemory.h"
+#include "ports/CurrentDialogs.h"
 #include "ports/Log.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/BrowserIcons.h"
 #include "ui/fat/TDriveDlg.h"
+#include "ui/fat/TDriveInfoDialog.h"
 #include "ui/fat/TFATSelectDialog.h"
+#include "ui/fat/TItemPropertiesDialog.h"
 #include "ui/fat/TPreviewDrvDialog.h"
 #include "ui/fat/TViewerDialog.h"
 
@@ -37,6 +40,9 @@ namespace tarvik::ui {
 
 namespace {
 
+// The window's own hint, in the first status panel where no control has one to show.
+const char* const kFormHint = "Press F1 for help";
+
 // A panel of the status bar, sunken as the classic bars draw them.
 QLabel* panel(int width) {
     auto* label = new QLabel;
@@ -55,6 +61,8 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
     preview_ = std::make_unique<TPreviewDrvDialog>(this);
     fatSelect_ = std::make_unique<TFATSelectDialog>(this);
     viewer_ = std::make_unique<TViewerDialog>(this);
+    properties_ = std::make_unique<TItemPropertiesDialog>(this);
+    driveInfo_ = std::make_unique<TDriveInfoDialog>(this);
     driveDlg_ = std::make_unique<TDriveDlg>(Devices, Drives, [this] { return ScanDevices(); }, *preview_, this,
                                             status_.get());
 
@@ -81,11 +89,18 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
     buildStatusBar();
     buildMenus();
 
-    // Start-up: the options first, so the disk switches hold before any disk is read.
-    Options.Load();
-    ApplyOptions();
-    Log("application started", 1);
+    // Start-up: the options first, so the disk switches hold before any disk is read. A
+    // failure is shown, and the window opens all the same.
+    try {
+        Options.Load();
+        ApplyOptions();
+        Log("application started", 1);
+    } catch (const std::exception& e) {
+        ShowMessageBox(MessageKind::Error, "Error",
+                       std::string("An exception has occured while starting application:\n") + e.what());
+    }
     SetMode(1);
+    StatusPanel0->setText(kFormHint);
 
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &TMainForm_FAT::UpdateMemoryPanel);
@@ -306,7 +321,12 @@ bool TMainForm_FAT::event(QEvent* e) {
     // Hints of menu items and buttons go to the first panel, which keeps its other texts.
     if (e->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-        if (!tip.isEmpty()) StatusPanel0->setText(tip);
+        if (!tip.isEmpty())
+            StatusPanel0->setText(tip);
+        else if (!CurrentNode)
+            StatusPanel0->setText(kFormHint);  // where nothing has a hint of its own
+        else
+            UpdateStatus();  // the counts of the list again
         return true;
     }
     if (e->type() == QEvent::WindowActivate && !Activated) {

@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -33,12 +35,20 @@ class QWidget;
 namespace tarvik::ui {
 
 class TDriveDlg;
+class TDriveInfoDialog;
+class TItemPropertiesDialog;
 class TStatusDialog;
 class TAboutDialog;
 class TDialogSystemInfo;
 class TFATSelectDialog;
 class TPreviewDrvDialog;
 class TViewerDialog;
+
+// The notice after a device scan: the drives that cannot be opened (each with its image or
+// device and the reason) and what to try, then the other notices of the boot sectors; "" when
+// there is nothing to say.
+std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
+                           const std::vector<std::string>& notices);
 
 class TMainForm_FAT : public QMainWindow {
     Q_OBJECT
@@ -88,7 +98,7 @@ public:
         *MenuSaveTo, *MenuFind, *MenuOptions, *MenuExit, *MenuSelectAll, *MenuInvertSelection, *MenuToolbar,
         *MenuStatusbar, *MenuLargeIcons, *MenuSmallIcons, *MenuList, *MenuDetails, *MenuArrangeByName,
         *MenuArrangeByDate, *MenuArrangeBySize, *MenuArrangeByType, *MenuArrangeDescending,
-        *MenuArrangeAscending, *MenuDrvInfo, *MenuSysInfo, *MenuFindLostData, *MenuHelpTopic,
+        *MenuArrangeAscending, *MenuDrvInfo, *MenuSysInfo, *MenuFindLostData, *MenuLostDeleted, *MenuHelpTopic,
         *MenuHomepage, *MenuAbout, *PopupSaveTo, *PopupProperties, *PopupRename, *PopupViewAsHex,
         *PopupViewAsText;
 
@@ -98,12 +108,15 @@ public:
     TFATSelectDialog& fatSelectDialog() { return *fatSelect_; }
     TViewerDialog& viewerDialog() { return *viewer_; }
     TStatusDialog& progressDialog() { return *status_; }
+    TItemPropertiesDialog& itemPropertiesDialog() { return *properties_; }
+    TDriveInfoDialog& driveInfoDialog() { return *driveInfo_; }
     // The list view that shows the current style.
     QAbstractItemView* currentListView() const;
 
     void SetMode(int M);
     // False when the scan was cancelled. Leaves the browser without a drive when the one it
-    // showed was freed.
+    // showed was freed. What the volumes' boot sectors had to say comes in one notice after
+    // the scan, volumes that cannot be opened first.
     bool ScanDevices();
     void UpdateMenus();
     void UpdateStatus();
@@ -122,6 +135,13 @@ public:
     bool RenameItem(FileListRow& row, const std::string& text);
     // A node is in the Deleted branch when it is DeletedNode or lies below it.
     bool InDeletedBranch(const TreeNodeItem* node) const;
+    // Whether a node's folder lists deleted items (and every subfolder): in the Deleted branch,
+    // and in the Lost branch while "Deleted items in lost folders" is ticked.
+    bool ShowsDeletedItems(const TreeNodeItem* node) const;
+    // Ticks or clears "Deleted items in lost folders": the lost folders read their items again,
+    // the deleted ones (with every subfolder) or the others, as the Deleted and Root branches
+    // show the root folder.
+    void ShowLostDeletedItems(bool on);
     // The name of a file or folder as the list shows it.
     std::string DisplayNameOf(TItem* item) const;
     void SetSort(int column, bool ascending);
@@ -180,6 +200,8 @@ private:
     std::unique_ptr<TFATSelectDialog> fatSelect_;
     std::unique_ptr<TPreviewDrvDialog> preview_;
     std::unique_ptr<TViewerDialog> viewer_;
+    std::unique_ptr<TItemPropertiesDialog> properties_;
+    std::unique_ptr<TDriveInfoDialog> driveInfo_;
     TAboutDialog* about_ = nullptr;
     TDialogSystemInfo* sysInfo_ = nullptr;  // a child of the window, made at its first use
     QActionGroup* viewStyles_ = nullptr;

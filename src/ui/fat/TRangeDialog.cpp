@@ -1,5 +1,7 @@
 #include "ui/fat/TRangeDialog.h"
 
+#include "ports/CurrentDialogs.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,8 +86,31 @@ void TRangeDialog::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
+std::string RangeLimitsMessage(const QString& unit, std::uint64_t lowest, std::uint64_t highest) {
+    return QString("The start %1 and the end %1 must lie between %2 and %3, and the start must not come after the end.")
+        .arg(unit)
+        .arg(lowest)
+        .arg(highest)
+        .toStdString();
+}
+
+void TRangeDialog::accept() {
+    const std::uint64_t start = DecimalNumber(startEdit_->text()).value_or(startField_ ? *startField_ : 0);
+    const std::uint64_t end = DecimalNumber(endEdit_->text()).value_or(endField_ ? *endField_ : 0);
+    const std::uint64_t lowest = LowestValue(), highest = HighestValue();
+    if (start < lowest || end > highest || start > end) {
+        ShowMessageBox(MessageKind::Warning, windowTitle().toStdString(), RangeLimitsMessage(UnitName(), lowest, highest));
+        return;
+    }
+    QDialog::accept();
+}
+
 bool TRangeDialog::ExecuteInto(std::uint32_t& start, std::uint32_t& end) {
-    if (exec() != QDialog::Accepted) return false;
+    startField_ = &start;
+    endField_ = &end;
+    const int result = exec();
+    startField_ = endField_ = nullptr;
+    if (result != QDialog::Accepted) return false;
     if (const auto s = DecimalNumber(startEdit_->text())) start = *s;
     if (const auto e = DecimalNumber(endEdit_->text())) end = *e;
     return true;

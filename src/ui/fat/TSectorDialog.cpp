@@ -27,7 +27,7 @@ int positionOf(std::uint32_t sector, std::uint32_t totalSectors) {
 }  // namespace
 
 QString SectorRangeSizeText(std::int64_t start, std::int64_t end, std::uint16_t bytesPerSector) {
-    const double megabytes = double(end - start + 1) / 1024.0 * bytesPerSector / 1024.0;
+    const double megabytes = double(std::max<std::int64_t>(0, end - start + 1)) / 1024.0 * bytesPerSector / 1024.0;
     if (megabytes >= 1000.0) return QString::asprintf("%.2f GB", megabytes / 1024.0);
     return QString::asprintf("%.2f MB", megabytes);
 }

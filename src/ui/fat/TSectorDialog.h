@@ -31,10 +31,14 @@ public:
 protected:
     void StartSliderMoved(int position) override;
     void EndSliderMoved(int position) override;
+    // The device's sectors, 0 to TotalSectors - 1.
+    std::uint64_t LowestValue() const override { return 0; }
+    std::uint64_t HighestValue() const override { return TotalSectors == 0 ? 0 : TotalSectors - 1; }
+    QString UnitName() const override { return "sector"; }
 };
 
 // The size label's text for a range of sectors: "%f MB", or "%f GB" from 1000 megabytes on,
-// with two decimals.
+// with two decimals; a start after the end is an empty range.
 QString SectorRangeSizeText(std::int64_t start, std::int64_t end, std::uint16_t bytesPerSector);
 
 }  // namespace tarvik::ui

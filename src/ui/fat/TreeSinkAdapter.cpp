@@ -80,6 +80,8 @@ void TreeSinkAdapter::SortChildren(TreeNode* Node, bool Recursive) {
     auto* parent = dynamic_cast<TreeNodeItem*>(Node);
     if (!parent) return;
     QCollator collator;  // the locale's order, as the desktop sorts names
+    // Numbers by their value, as the list sorts them: "cluster 3" before "cluster 2786".
+    collator.setNumericMode(true);
     QList<QTreeWidgetItem*> children = parent->takeChildren();
     std::stable_sort(children.begin(), children.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         return collator.compare(a->text(0), b->text(0)) < 0;

@@ -1,6 +1,7 @@
 #include "ui/ports/QtLostData.h"
 
 #include "fat/Options.h"
+#include "ui/TStatusDialog.h"
 #include "ui/fat/TClusterDialog.h"
 
 namespace tarvik::ui {
@@ -26,7 +27,7 @@ LostFileSettings QtLostData::FileSettings() const {
 }
 
 void QtLostData::SetBrowserEnabled(bool Enabled) {
-    if (browser_) browser_->setEnabled(Enabled);
+    if (browser_) SetWindowBusy(*browser_, !Enabled);
 }
 
 }  // namespace tarvik::ui

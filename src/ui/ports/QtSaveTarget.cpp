@@ -28,7 +28,7 @@ std::optional<SaveTarget> QtSaveTarget::ChooseTarget(const std::vector<std::stri
 Progress* QtSaveTarget::SaveProgress() { return progress_; }
 
 void QtSaveTarget::SetBrowserEnabled(bool Enabled) {
-    if (browser_) browser_->setEnabled(Enabled);
+    if (browser_) SetWindowBusy(*browser_, !Enabled);
 }
 
 }  // namespace tarvik::ui

@@ -88,6 +88,14 @@ TEST(ListCompare, ColumnRules) {
         {0, "apple", "Banana", -1},
         {0, "a.txt", "A.txt", -1},  // same letters: lower case first
         {0, "same", "same", 0},
+        {0, "cluster 3", "cluster 2786", -1},  // numbers in names by their value
+        {0, "cluster 10 (root)", "cluster 9", 1},
+        {0, "File2.txt", "file10.txt", -1},
+        {0, "a7b", "a7", 1},
+        {0, "a01", "a1", -1},  // the same number: alphabetically
+        {0, "v2.10", "v2.9", 1},
+        {0, "x99999999999999999999", "x100000000000000000000", -1},  // longer than 64 bits
+        {4, "good 5%", "good 50%", -1},
         {1, "", "0", 0},
         {1, "9", "10", -1},
         {1, "4294967295", "2147483648", 1},  // sizes past 2^31 stay in order
