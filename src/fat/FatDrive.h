@@ -89,15 +89,21 @@ public:
     fat::FatLayout Layout;
     TFATAnalyser Analyser;
 
+    // Sectors past the device's end are not read (nor asked about): they fail at once.
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
                      std::span<std::uint8_t> Buffer) override;
     // TDevice::ReadStraight of the drive's sectors, for the workers of a long pass.
     bool ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const;
     bool Open(bool Quiet) override;
-    // Derives the layout from a boot record; Quiet suppresses every message box.
-    bool DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet);
+    // Derives the layout from a boot record; Quiet suppresses every message box. KnownFatType:
+    // see DecodeFatBootRecord.
+    bool DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType = fat::ftNone);
     void CreateVirtualFolders();
     std::uint32_t ClusterToSector(std::uint32_t Cluster) const { return Layout.ClusterToSector(Cluster); }
+    // The last cluster whose sectors all lie on the device (a truncated image, a volume that
+    // claims more than its disk has); 1 when none does. MaxCluster when the device's size is
+    // not known.
+    std::uint64_t LastClusterOnDevice() const;
     // True once a boot record was decoded into a layout this program reads.
     bool Readable() const { return readable_; }
 
@@ -198,6 +204,7 @@ public:
     std::optional<std::uint32_t> CachedStreamSector() const { return streamCached_; }
 
 private:
+    bool pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const;
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
