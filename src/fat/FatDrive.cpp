@@ -16,6 +16,8 @@ using namespace fat;
 namespace {
 // Entries 2 .. this many are looked at by the empty-FAT test.
 constexpr std::uint32_t kEmptyFatTestLast = 16;
+// The root folder's first entries, whose clusters the empty-FAT test looks at as well.
+constexpr std::uint32_t kEmptyFatTestRootEntries = 64;
 }  // namespace
 
 TFATdrive::TFATdrive() = default;
@@ -97,8 +99,33 @@ bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quie
                     Analyser.ClassifyFatEntry(Layout.FatType, value) == feUsed;
         }
     }
+    if (!inUse) {
+        // A look only: the folder reads that follow start afresh, and count their own failures.
+        const UnreadSectors unread = unread_;
+        inUse = rootNamesALink();
+        unread_ = unread;
+        dirCached_.reset();
+    }
     if (!inUse) FatMode = kFatModeConsecutive;
     return true;
+}
+
+bool TFATdrive::rootNamesALink() {
+    // Single-cluster files and folders leave only end marks in the first entries; a file of
+    // the root whose first cluster links on shows that the FAT holds chains all the same
+    // (read consecutively, such a file would run on through whatever follows it).
+    TDirCursor cursor;
+    cursor.Cluster = Layout.RootCluster;
+    cursor.Sector = Layout.RootSector;
+    std::array<std::uint8_t, 32> entry{};
+    for (std::uint32_t i = 0; i < kEmptyFatTestRootEntries && ReadNextEntry(cursor, entry); ++i) {
+        if (IsEndOfFolder(entry)) break;
+        const DirEntryFields f = DecodeDirEntry(entry);
+        if (IsDeletedEntry(entry) || IsLongNamePiece(entry) || (f.Attributes & kAttrVolumeLabel) != 0) continue;
+        if (f.FirstCluster == Layout.RootCluster || !Layout.ValidCluster(f.FirstCluster)) continue;
+        if (Analyser.ClassifyFatEntry(Layout.FatType, GetFatEntry(f.FirstCluster, 0)) == feUsed) return true;
+    }
+    return false;
 }
 
 void TFATdrive::CreateVirtualFolders() {

@@ -42,9 +42,15 @@ struct TChainPosition {
     ChainCut Cut = ChainCut::None;  // set once the chain has no cluster after the last one read
     fat::ChainTrail Passed;         // the clusters entered so far, to stop at a loop
 
+    std::uint32_t LoopCluster = 0;  // with Cut Looped: the passed cluster the chain leads back to
+
     // The file ends before its size: the bytes from Position on do not exist.
     bool CutShort() const { return Cut != ChainCut::None && Position < Size; }
 };
+
+// Why the reader stopped, for messages: ChainCutText, and for a loop where it goes back to
+// and after how many bytes ("its cluster chain loops back to cluster 3 after 1024 bytes").
+std::string ChainCutReason(const TChainPosition& P);
 
 
 class TFATFile;
@@ -152,7 +158,7 @@ public:
     // valid cluster not passed before, consecutively Cluster + 1 while on the volume; else
     // why there is none.
     struct ChainLink {
-        std::uint32_t Next = 0;
+        std::uint32_t Next = 0;  // with Cut Looped: the passed cluster it leads back to
         ChainCut Cut = ChainCut::None;
     };
     ChainLink ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode);
@@ -205,6 +211,9 @@ public:
 
 private:
     bool pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const;
+    // Part of the empty-FAT test: a file or folder of the root's first entries whose first
+    // cluster's entry in the first FAT links to another cluster.
+    bool rootNamesALink();
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
