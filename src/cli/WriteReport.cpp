@@ -58,7 +58,8 @@ const char* outcomeText(WriteReport::Outcome outcome) {
 
 void WriteReport::add(const Item& item) {
     switch (item.outcome) {
-    case Outcome::Written: ++written_; break;
+    // A folder made is not a file written: run again, its files are what is skipped.
+    case Outcome::Written: ++(item.folder ? foldersMade_ : written_); break;
     case Outcome::Skipped: ++skipped_; break;
     case Outcome::Failed: ++failed_; break;
     }
@@ -88,9 +89,12 @@ void WriteReport::finish(bool interrupted) {
                        {"written", written_},
                        {"skipped", skipped_},
                        {"failed", failed_},
+                       {"folders_made", foldersMade_},
                        {"interrupted", interrupted}});
     std::cerr << "tarvik-cli " << command_ << ": " << written_ << " written, " << skipped_ << " skipped, "
-              << failed_ << " failed into " << out_ << (interrupted ? " (interrupted)" : "") << "\n";
+              << failed_ << " failed into " << out_;
+    if (foldersMade_ > 0) std::cerr << " (" << foldersMade_ << (foldersMade_ == 1 ? " folder" : " folders") << " made)";
+    std::cerr << (interrupted ? " (interrupted)" : "") << "\n";
 }
 
 std::string PathBelow(const std::string& folder, const std::string& path) {

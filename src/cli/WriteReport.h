@@ -47,7 +47,8 @@ public:
     // Written items go to standard output; skipped and failed ones are named on standard
     // error with their reason as well (JSON Lines: all on standard output).
     void add(const Item& item);
-    // The closing line: counts on standard error (and a summary object with --json).
+    // The closing line: counts on standard error (and a summary object with --json). Written
+    // counts files; the folders made for them are counted apart.
     void finish(bool interrupted);
     int written() const { return written_; }
     int skipped() const { return skipped_; }
@@ -57,7 +58,7 @@ private:
     std::string command_;
     std::string out_;
     bool json_;
-    int written_ = 0, skipped_ = 0, failed_ = 0;
+    int written_ = 0, skipped_ = 0, failed_ = 0, foldersMade_ = 0;
 };
 
 // The path of a file below folder, relative to it ("Docs/README.TXT"); the path itself when
