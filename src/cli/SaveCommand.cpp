@@ -42,6 +42,15 @@ WriteReport::Outcome outcomeOf(SaveOutcome::Kind kind) {
     return WriteReport::Outcome::Failed;
 }
 
+// The save reads what it was asked to; that the clusters are partly another file's is said
+// beside it, with the way that skips them.
+std::string partlyInUseWarning(const SaveOutcome& outcome) {
+    if (!outcome.freeShare) return {};
+    return "only " + std::to_string(*outcome.freeShare) +
+           "% of its clusters are free, the others now belong to other files, so part of what was written may be "
+           "theirs; --fat-mode free reads only the free clusters";
+}
+
 }  // namespace
 
 int runSave(const SaveOptions& options) {
@@ -83,7 +92,7 @@ int runSave(const SaveOptions& options) {
     WriteReport report("save", options.out, options.json);
     const auto refuse = [&](const std::string& path, const std::string& reason) {
         report.add({WriteReport::Outcome::Failed, path, path.substr(path.rfind('/') + 1), false, std::nullopt,
-                    std::nullopt, reason});
+                    std::nullopt, reason, ""});
     };
     // Each path is looked up in the tree it names, or else in the one the options choose,
     // whatever the other paths name. Items of one tree in a row are saved in one run, as the
@@ -138,7 +147,7 @@ int runSave(const SaveOptions& options) {
             const auto slash = path.rfind('/');
             report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
                         outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
-                        std::nullopt, outcome.reason});
+                        std::nullopt, outcome.reason, partlyInUseWarning(outcome)});
         }
         cancelled = saved.Cancelled;
         failures = failures || saved.Failures > 0 || saved.Skipped > 0;
@@ -147,7 +156,8 @@ int runSave(const SaveOptions& options) {
     report.finish(interrupted);
     if (interrupted) return exitInterrupted;
     int code = exitOk;
-    if (failures || report.failed() > 0 || messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
+    if (failures || report.failed() > 0 || report.warned() > 0 || messages.problems > 0 || readFailures.failures > 0)
+        code = exitSomeFailed;
     if (ReportUnreadSectors("save", source, options.from.source)) code = exitSomeFailed;
     return code;
 }

@@ -71,9 +71,15 @@ void WriteReport::add(const Item& item) {
         line["size"] = item.size ? nlohmann::ordered_json(*item.size) : nlohmann::ordered_json(nullptr);
         if (item.position) line["position"] = *item.position;
         line["reason"] = StringOrNull(item.reason);
+        line["warning"] = StringOrNull(item.warning);
         PrintJsonLine(line);
     } else if (item.outcome == Outcome::Written) {
         std::cout << PrintableText(item.path) << (item.folder ? "/" : "") << "\n";
+    }
+    if (!item.warning.empty()) {
+        ++warned_;
+        std::cerr << "tarvik-cli " << command_ << ": warning: " << PrintableText(item.path) << ": "
+                  << PrintableText(item.warning) << "\n";
     }
     if (item.outcome != Outcome::Written)
         std::cerr << "tarvik-cli " << command_ << ": " << outcomeText(item.outcome) << " "
@@ -90,8 +96,11 @@ void WriteReport::finish(bool interrupted) {
                        {"skipped", skipped_},
                        {"failed", failed_},
                        {"folders_made", foldersMade_},
+                       {"warned", warned_},
                        {"interrupted", interrupted}});
-    std::cerr << "tarvik-cli " << command_ << ": " << written_ << " written, " << skipped_ << " skipped, "
+    std::cerr << "tarvik-cli " << command_ << ": " << written_ << " written, "
+              << (warned_ > 0 ? std::to_string(warned_) + " of them with a warning, " : std::string()) << skipped_
+              << " skipped, "
               << failed_ << " failed into " << out_;
     if (foldersMade_ > 0) std::cerr << " (" << foldersMade_ << (foldersMade_ == 1 ? " folder" : " folders") << " made)";
     std::cerr << (interrupted ? " (interrupted)" : "") << "\n";

@@ -65,9 +65,14 @@ struct SaveOutcome {
     std::string path;    // on the target
     std::uint64_t size = 0;
     std::string reason;  // why it was skipped or failed
+    // A deleted file written whose clusters, as the save's FAT mode read them, are partly in
+    // use by other files: the share still free (below 100), so that part of its bytes may be
+    // theirs. Reading the free clusters only may bring it back whole.
+    std::optional<std::uint8_t> freeShare;
 };
 
-// What one save run did, for the command line's report, exit code and the tests.
+// What one save run did, for the command line's report, exit code and the tests; the
+// browser shows PartlyInUseNotice after it.
 struct SaveReport {
     std::vector<SaveOutcome> Outcomes;  // in the order the run reached them
     std::string Problem;                // the reason of the last failure, for its outcome
@@ -75,9 +80,14 @@ struct SaveReport {
     std::uint32_t FilesSaved = 0;
     std::uint32_t FoldersMade = 0;
     std::uint32_t Failures = 0;  // files or folders that could not be read or written
+    std::uint32_t PartlyInUse = 0;  // written files with a freeShare
     bool Cancelled = false;
     std::string Refused;         // why nothing was saved: the target lies on the examined disk
 };
+
+// The notice after a save that wrote deleted files partly in use by other files: each file
+// with its free share, and the way that reads only the free clusters. "" when there were none.
+std::string PartlyInUseNotice(const SaveReport& Report);
 
 class TFATdrive : public TCustomDrive {
 public:

@@ -62,4 +62,33 @@ TEST(SaveCommand, PathsThatNameNothingCountAsFailed) {
     EXPECT_NE(r.err.find("failed Deleted/nothing.txt: no item nothing.txt below Deleted"), std::string::npos) << r.err;
 }
 
+// reused-victim was deleted and 12% of its clusters given to reuser.bin since: it is saved as
+// asked, with a warning that names the free share and --fat-mode free, and exit code 1.
+TEST(SaveCommand, ADeletedFilePartlyInUseIsSavedWithAWarning) {
+    std::string why;
+    const fs::path image = fixtureImage("fat-folders", &why);
+    if (image.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    CommandResult r = runCli({"save", image.string(), "--deleted", "--out", dir.path().string(), "reused-victim", "_ONE.TXT"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "reused-victim"));
+    EXPECT_NE(r.err.find("warning: reused-victim: only 88% of its clusters are free"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--fat-mode free reads only the free clusters"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning: _ONE.TXT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 written, 1 of them with a warning, 0 skipped, 0 failed"), std::string::npos) << r.err;
+
+    r = runCli({"save", image.string(), "--deleted", "--out", (dir / "json").string(), "--json", "reused-victim"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_NE(lines[0]["warning"].get<std::string>().find("88%"), std::string::npos);
+    EXPECT_EQ(lines[1]["warned"], 1);
+
+    // Read over the free clusters only, there is nothing to warn of.
+    r = runCli({"save", image.string(), "--deleted", "--fat-mode", "free", "--out", (dir / "free").string(),
+                "reused-victim"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
 }  // namespace
