@@ -83,7 +83,7 @@ int runCat(const CatOptions& options) {
             const ChainCut cut = stream.CutShort();
             std::cerr << "tarvik-cli: " << options.from.source << ": " << options.path
                       << (cut != ChainCut::None ? ": cut short after byte " : ": could not read past byte ") << done
-                      << " of " << file->Size << (cut != ChainCut::None ? std::string(": ") + ChainCutText(cut) : "")
+                      << " of " << file->Size << (cut != ChainCut::None ? ": " + stream.CutReason() : std::string())
                       << "\n";
             code = exitSomeFailed;
             break;

@@ -110,7 +110,10 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
     // their boxes were shown on standard error, but they are not what the command reads.
     if (from.findDrives.enabled)
         if (auto* messages = dynamic_cast<StderrMessages*>(CurrentUserDialogs())) messages->problems = 0;
-    return !from.lost.run || RunLostSearch(command, from, out);
+    if (!from.lost.run) return true;
+    if (!RunLostSearch(command, from, out)) return false;
+    if (out.searchReadFailed) readFailures.failures = std::max(readFailures.failures, 1);
+    return true;
 }
 
 TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top) {

@@ -75,7 +75,8 @@ struct FatSource {
     // The exit code of a command whose source could not be opened (130 when Ctrl+C ended the
     // lost-drive search).
     int openFailure = exitBadSource;
-    // The lost-drive search ended at a sector it could not read.
+    // The lost-drive search ended at a sector it could not read, or the lost-data search at a
+    // read error answered Abort or at the end of a cut image.
     bool searchReadFailed = false;
 };
 

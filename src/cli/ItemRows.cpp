@@ -33,4 +33,12 @@ std::string RowText(const TListRow& row, const std::string& prefix, std::optiona
     return columns + PrintableText(prefix + row.Name) + (row.Folder ? "/" : "") + "  [" + PrintableText(row.Type) + "]";
 }
 
+std::string RowHeader() {
+    // The condition and the free share share the nine characters of "%-4s %4s".
+    char columns[160];
+    std::snprintf(columns, sizeof columns, "%10s  %-19s  %9s  %-9s  %s", "SIZE", "MODIFIED", "CLUSTER", "CONDITION",
+                  "NAME  [TYPE]");
+    return columns;
+}
+
 }  // namespace tarvik::cli

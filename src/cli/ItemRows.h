@@ -20,5 +20,8 @@ nlohmann::ordered_json RowJson(const TListRow& row, const std::string& prefix,
                                std::optional<std::uint8_t> recoverable = std::nullopt);
 std::string RowText(const TListRow& row, const std::string& prefix,
                     std::optional<std::uint8_t> recoverable = std::nullopt);
+// The column names over RowText's columns, for a person at a terminal (a pipe gets the rows
+// alone, as from drives and ntfs-scan).
+std::string RowHeader();
 
 }  // namespace tarvik::cli

@@ -16,6 +16,7 @@
 #include "ports/ScopedPort.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace tarvik::cli {
 
@@ -99,6 +100,7 @@ int runList(const ListOptions& options) {
         const std::string& path = options.path;
         const std::string prefix = path.empty() ? "" : path + (path.back() == '/' ? "" : "/");
         folder->Enter(lister.visited);
+        if (!options.json && ::isatty(STDOUT_FILENO) == 1) std::cout << RowHeader() << "\n";
         lister.list(*folder, prefix, deletedView);
         if (messages.problems > 0 || readFailures.failures > 0) code = exitSomeFailed;
     }

@@ -12,6 +12,7 @@
 #include "ports/ScopedPort.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace tarvik::cli {
 
@@ -38,6 +39,7 @@ int runLost(const LostOptions& options) {
     MemoryList view;
     drive.SetupColumns(view);
     if (lost) lost->FillListView(view, false);
+    if (!options.json && ::isatty(STDOUT_FILENO) == 1) std::cout << "FOUND   " << RowHeader() << "\n";
     for (std::size_t i = 0; i < view.Count(); ++i) {
         const TItem* item = view.Item(i)->Data();
         const auto values = item ? ListRowOf(*item) : std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "devices/Device.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -38,7 +39,14 @@ bool RunLostSearch(const std::string& command, const FatSourceOptions& from, Fat
     std::cerr << "tarvik-cli " << command << ": lost-data search of clusters " << r.First << " to " << r.Last << ": "
               << r.Folders << " lost folder(s), " << r.Files << " lost file(s)";
     if (settings.EstimateSizes) std::cerr << ", " << r.SizesEstimated << " size(s) taken from the files' contents";
-    std::cerr << (r.Cancelled ? "; interrupted" : "") << "\n";
+    std::cerr << (r.Cancelled ? "; interrupted" : r.ReadAborted ? "; ended by the read error" : "") << "\n";
+    if (r.PastDeviceEnd) {
+        std::cerr << "tarvik-cli " << command << ": " << from.source << ": clusters " << r.Last + 1 << " to "
+                  << std::min<std::uint64_t>(range.last, drive.Layout.MaxCluster())
+                  << " lie past the end of the source: the image is cut short, the search ended there\n";
+    }
+    // Abort and a cut image both leave part of the range unsearched: the command fails.
+    if (r.ReadAborted || r.PastDeviceEnd) source.searchReadFailed = true;
     if (r.Cancelled || interruptFlag().load()) {
         source.openFailure = exitInterrupted;
         return false;

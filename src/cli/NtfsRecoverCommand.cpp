@@ -125,12 +125,12 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         const auto& file = run.files.at(item->index);
         const std::string path = item->path.empty() ? item->name : PathBelow(options.out, item->path);
         report.add({outcome, path, item->name, false, file.size, file.position,
-                    item->reason.empty() ? item->reason : item->caption + ": " + item->reason});
+                    item->reason.empty() ? item->reason : item->caption + ": " + item->reason, ""});
     }
     // Positions of --only where the scan found no deleted file.
     for (const auto position : wanted)
         report.add({WriteReport::Outcome::Failed, ntfs::PositionCaption(position), "", false, std::nullopt, position,
-                    "no deleted file was found at this position"});
+                    "no deleted file was found at this position", ""});
     report.finish(summary.stopped);
     if (summary.stopped) {
         std::cerr << "tarvik-cli " << command << ": interrupted\n";

@@ -42,6 +42,15 @@ WriteReport::Outcome outcomeOf(SaveOutcome::Kind kind) {
     return WriteReport::Outcome::Failed;
 }
 
+// The save reads what it was asked to; that the clusters are partly another file's is said
+// beside it, with the way that skips them.
+std::string partlyInUseWarning(const SaveOutcome& outcome) {
+    if (!outcome.freeShare) return {};
+    return "only " + std::to_string(*outcome.freeShare) +
+           "% of its clusters are free, the others now belong to other files, so part of what was written may be "
+           "theirs; --fat-mode free reads only the free clusters";
+}
+
 }  // namespace
 
 int runSave(const SaveOptions& options) {
@@ -80,66 +89,74 @@ int runSave(const SaveOptions& options) {
         return exitBadSource;
     }
     TFATdrive& drive = *source.drive;
-    int code = exitOk;
-    // Every item of one run comes from one tree: the first path's "Deleted/" picks it for all.
-    TopFolder top = DefaultTree(options.deleted, options.from.lost.run);
-    std::vector<std::string> paths;
-    for (const std::string& path : options.paths) {
-        const auto located = SplitTreePath(path, top);
-        if (const std::string notice = EmptyTreeNotice(located.top, options.from.lost.run); !notice.empty()) {
-            std::cerr << "tarvik-cli save: " << path << ": " << notice << "\n";
-            code = exitSomeFailed;
-            continue;
-        }
-        if (paths.empty()) top = located.top;
-        if (located.top != top) {
-            std::cerr << "tarvik-cli save: " << path << ": items of the Root, Deleted and Lost trees are saved in separate runs\n";
-            code = exitSomeFailed;
-            continue;
-        }
-        paths.push_back(located.rest);
-    }
-    const bool deleted = DeletedView(top, options.deleted);
-    std::vector<TItem*> items;
-    if (options.all) {
-        TFATDirectory* folder = TopFolderOf(drive, top);
-        if (!folder->Children) folder->ReadChildren(deleted, true);
-        if (folder->Children)
-            for (const auto& child : *folder->Children) items.push_back(child.get());
-    }
-    for (const std::string& path : paths) {
-        TItem* item = FindItemByPath(drive, top, path, deleted, &error);
-        if (!item || item == TopFolderOf(drive, top)) {
-            std::cerr << "tarvik-cli save: " << options.from.source << ": "
-                      << (item ? "use --all for the whole tree" : error) << "\n";
-            code = exitSomeFailed;
-            continue;
-        }
-        items.push_back(item);
-    }
-    // Deleted data is read from consecutive clusters: its FAT entries are freed.
-    const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
-                                 : deleted                 ? kFatModeConsecutive
-                                                           : drive.FatMode;
-    interruptFlag();
-    // Ctrl+C cancels the run as the Cancel button does: the file being written is removed.
-    CancellableProgress progress;
-    // Without a terminal to ask on, folders are merged into and no file is replaced.
-    drive.SaveItems(items, options.out, fatMode, deleted, &progress, replace.replacesAll(), !messages.ask);
-    progress.finish();
-    const SaveReport& saved = drive.LastSave;
     WriteReport report("save", options.out, options.json);
-    for (const SaveOutcome& outcome : saved.Outcomes) {
-        const std::string path = PathBelow(options.out, outcome.path);
-        const auto slash = path.rfind('/');
-        report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
-                    outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
-                    std::nullopt, outcome.reason});
+    const auto refuse = [&](const std::string& path, const std::string& reason) {
+        report.add({WriteReport::Outcome::Failed, path, path.substr(path.rfind('/') + 1), false, std::nullopt,
+                    std::nullopt, reason, ""});
+    };
+    // Each path is looked up in the tree it names, or else in the one the options choose,
+    // whatever the other paths name. Items of one tree in a row are saved in one run, as the
+    // browser saves a selection, read the way that tree is read.
+    struct Run {
+        TopFolder top;
+        std::vector<TItem*> items;
+    };
+    std::vector<Run> runs;
+    const TopFolder chosen = DefaultTree(options.deleted, options.from.lost.run);
+    const auto addToRun = [&runs](TopFolder top, TItem* item) {
+        if (runs.empty() || runs.back().top != top) runs.push_back({top, {}});
+        runs.back().items.push_back(item);
+    };
+    if (options.all) {
+        TFATDirectory* folder = TopFolderOf(drive, chosen);
+        if (!folder->Children) folder->ReadChildren(DeletedView(chosen, options.deleted), true);
+        if (folder->Children)
+            for (const auto& child : *folder->Children) addToRun(chosen, child.get());
     }
-    const bool interrupted = saved.Cancelled || interruptFlag().load();
+    for (const std::string& path : options.paths) {
+        const auto located = SplitTreePath(path, chosen);
+        if (const std::string notice = EmptyTreeNotice(located.top, options.from.lost.run); !notice.empty()) {
+            refuse(path, notice);
+            continue;
+        }
+        TItem* item = FindItemByPath(drive, located.top, located.rest, DeletedView(located.top, options.deleted), &error);
+        if (!item || item == TopFolderOf(drive, located.top)) {
+            refuse(path, item ? "use --all for the whole tree" : error);
+            continue;
+        }
+        addToRun(located.top, item);
+    }
+    interruptFlag();
+    bool cancelled = false;
+    bool failures = false;
+    for (const Run& run : runs) {
+        if (cancelled || interruptFlag().load()) break;
+        const bool deleted = DeletedView(run.top, options.deleted);
+        // Deleted data is read from consecutive clusters: its FAT entries are freed.
+        const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
+                                     : deleted                 ? kFatModeConsecutive
+                                                               : drive.FatMode;
+        // Ctrl+C cancels the run as the Cancel button does: the file being written is removed.
+        CancellableProgress progress;
+        // Without a terminal to ask on, folders are merged into and no file is replaced.
+        drive.SaveItems(run.items, options.out, fatMode, deleted, &progress, replace.replacesAll(), !messages.ask);
+        progress.finish();
+        const SaveReport& saved = drive.LastSave;
+        for (const SaveOutcome& outcome : saved.Outcomes) {
+            const std::string path = PathBelow(options.out, outcome.path);
+            const auto slash = path.rfind('/');
+            report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
+                        outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
+                        std::nullopt, outcome.reason, partlyInUseWarning(outcome)});
+        }
+        cancelled = saved.Cancelled;
+        failures = failures || saved.Failures > 0 || saved.Skipped > 0;
+    }
+    const bool interrupted = cancelled || interruptFlag().load();
     report.finish(interrupted);
     if (interrupted) return exitInterrupted;
-    if (saved.Failures > 0 || saved.Skipped > 0 || messages.problems > 0 || readFailures.failures > 0)
+    int code = exitOk;
+    if (failures || report.failed() > 0 || report.warned() > 0 || messages.problems > 0 || readFailures.failures > 0)
         code = exitSomeFailed;
     if (ReportUnreadSectors("save", source, options.from.source)) code = exitSomeFailed;
     return code;

@@ -58,7 +58,8 @@ const char* outcomeText(WriteReport::Outcome outcome) {
 
 void WriteReport::add(const Item& item) {
     switch (item.outcome) {
-    case Outcome::Written: ++written_; break;
+    // A folder made is not a file written: run again, its files are what is skipped.
+    case Outcome::Written: ++(item.folder ? foldersMade_ : written_); break;
     case Outcome::Skipped: ++skipped_; break;
     case Outcome::Failed: ++failed_; break;
     }
@@ -70,9 +71,15 @@ void WriteReport::add(const Item& item) {
         line["size"] = item.size ? nlohmann::ordered_json(*item.size) : nlohmann::ordered_json(nullptr);
         if (item.position) line["position"] = *item.position;
         line["reason"] = StringOrNull(item.reason);
+        line["warning"] = StringOrNull(item.warning);
         PrintJsonLine(line);
     } else if (item.outcome == Outcome::Written) {
         std::cout << PrintableText(item.path) << (item.folder ? "/" : "") << "\n";
+    }
+    if (!item.warning.empty()) {
+        ++warned_;
+        std::cerr << "tarvik-cli " << command_ << ": warning: " << PrintableText(item.path) << ": "
+                  << PrintableText(item.warning) << "\n";
     }
     if (item.outcome != Outcome::Written)
         std::cerr << "tarvik-cli " << command_ << ": " << outcomeText(item.outcome) << " "
@@ -88,9 +95,15 @@ void WriteReport::finish(bool interrupted) {
                        {"written", written_},
                        {"skipped", skipped_},
                        {"failed", failed_},
+                       {"folders_made", foldersMade_},
+                       {"warned", warned_},
                        {"interrupted", interrupted}});
-    std::cerr << "tarvik-cli " << command_ << ": " << written_ << " written, " << skipped_ << " skipped, "
-              << failed_ << " failed into " << out_ << (interrupted ? " (interrupted)" : "") << "\n";
+    std::cerr << "tarvik-cli " << command_ << ": " << written_ << " written, "
+              << (warned_ > 0 ? std::to_string(warned_) + " of them with a warning, " : std::string()) << skipped_
+              << " skipped, "
+              << failed_ << " failed into " << out_;
+    if (foldersMade_ > 0) std::cerr << " (" << foldersMade_ << (foldersMade_ == 1 ? " folder" : " folders") << " made)";
+    std::cerr << (interrupted ? " (interrupted)" : "") << "\n";
 }
 
 std::string PathBelow(const std::string& folder, const std::string& path) {

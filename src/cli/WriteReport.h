@@ -42,22 +42,27 @@ public:
         std::optional<std::uint64_t> size;
         std::optional<std::uint64_t> position;  // NTFS record position
         std::string reason;
+        // A written file whose bytes may not all be its own: named on standard error, counted
+        // as warned.
+        std::string warning;
     };
     WriteReport(std::string command, std::string out, bool json) : command_(std::move(command)), out_(std::move(out)), json_(json) {}
     // Written items go to standard output; skipped and failed ones are named on standard
     // error with their reason as well (JSON Lines: all on standard output).
     void add(const Item& item);
-    // The closing line: counts on standard error (and a summary object with --json).
+    // The closing line: counts on standard error (and a summary object with --json). Written
+    // counts files (warned ones among them); the folders made for them are counted apart.
     void finish(bool interrupted);
     int written() const { return written_; }
     int skipped() const { return skipped_; }
     int failed() const { return failed_; }
+    int warned() const { return warned_; }
 
 private:
     std::string command_;
     std::string out_;
     bool json_;
-    int written_ = 0, skipped_ = 0, failed_ = 0;
+    int written_ = 0, skipped_ = 0, failed_ = 0, foldersMade_ = 0, warned_ = 0;
 };
 
 // The path of a file below folder, relative to it ("Docs/README.TXT"); the path itself when

@@ -100,8 +100,12 @@ int main(int argc, char** argv) {
                              "One JSON object per file written, skipped or failed, then a summary object");
     recoverCommand->add_flag("--as-index", recover.asIndex, "Name the files File_N (N: the file's place in the scan)");
     recoverCommand->add_option("--only", recover.only, "Only the files at these record positions (0x...)");
-    recoverCommand->add_flag("--keep-times,!--no-keep-times", recover.keepTimes,
-                             "Give the files their original modified and access times (default: on)");
+    recoverCommand->add_flag_callback(
+        "--keep-times", [&recover] { recover.keepTimes = true; },
+        "Give the files their original modified and access times (the default)");
+    recoverCommand->add_flag_callback(
+        "--no-keep-times", [&recover] { recover.keepTimes = false; },
+        "Give the files the time of writing (wins over --keep-times)");
     recoverCommand->add_flag("--keep-folders", recover.keepFolders,
                              "Write each file into its folder's path below --out, as ntfs-scan --json shows it");
 
@@ -144,9 +148,12 @@ int main(int argc, char** argv) {
                                 "over the clusters the FAT marks free only (default: the drive's FAT for live "
                                 "items, consecutive for deleted ones)")
                 ->transform(kFatModeWord);
-        command->add_flag("!--no-folder-search", from.folderSearch,
-                          "Read a deleted folder only from its first cluster on, without searching the free "
-                          "clusters for the rest of its entries");
+        // A callback rather than a negated flag, whose default CLI11 prints into the help
+        // ("--no-folder-search{false}").
+        command->add_flag_callback(
+            "--no-folder-search", [&from] { from.folderSearch = false; },
+            "Read a deleted folder only from its first cluster on, without searching the free "
+            "clusters for the rest of its entries");
     };
 
     // --lost and its companions: the lost-data search runs first, PATH is below Lost.

@@ -244,29 +244,59 @@ Size tarSize(Reader& r) {
 }
 
 // The frames that follow one another from pos on, all of the first one's version, layer and
-// sample rate; the end of the last one, and how many there were.
-std::pair<std::uint64_t, std::uint32_t> frameRun(Reader& r, std::uint64_t pos) {
-    std::array<std::uint8_t, 4> bytes{};
-    std::optional<MpegFrameHeader> first;
+// sample rate (or of kind's, when given): the end of the last one, how many there were, and
+// whether the data ended before a frame did (rather than the bytes at the end being no frame).
+struct FrameRun {
+    std::uint64_t end = 0;
     std::uint32_t frames = 0;
-    while (r.copy(pos, bytes)) {
+    bool dataEnded = false;
+    std::optional<MpegFrameHeader> kind;
+};
+
+FrameRun frameRun(Reader& r, std::uint64_t pos, std::optional<MpegFrameHeader> kind = std::nullopt,
+                  std::uint32_t most = UINT32_MAX) {
+    std::array<std::uint8_t, 4> bytes{};
+    FrameRun run;
+    run.kind = kind;
+    while (run.frames < most) {
+        if (!r.copy(pos, bytes)) {
+            run.dataEnded = true;
+            break;
+        }
         const auto h = DecodeMpegFrameHeader(bytes);
         if (!h) break;
-        if (first && (h->VersionId != first->VersionId || h->Layer != first->Layer ||
-                      h->SampleRate != first->SampleRate))
+        if (run.kind && (h->VersionId != run.kind->VersionId || h->Layer != run.kind->Layer ||
+                         h->SampleRate != run.kind->SampleRate))
             break;
         const std::uint32_t length = h->FrameLength;
-        if (!r.holds(pos, length)) break;
-        if (!first) first = h;
+        if (!r.holds(pos, length)) {
+            run.dataEnded = true;
+            break;
+        }
+        if (!run.kind) run.kind = h;
         pos += length;
-        ++frames;
+        ++run.frames;
     }
-    return {pos, frames};
+    run.end = pos;
+    return run;
+}
+
+// Whether a stream can be taken up at pos: kMpegChainFrames frames in a row, or fewer that
+// run to the end of the data.
+bool chainAt(Reader& r, std::uint64_t pos, const std::optional<MpegFrameHeader>& kind) {
+    if (r.at(pos) != 0xFF) return false;
+    const FrameRun run = frameRun(r, pos, kind, kMpegChainFrames);
+    return run.frames == kMpegChainFrames || (run.frames > 0 && run.dataEnded);
 }
 
 // A lost MP3 may start inside a frame (its first cluster was not recognised): the run then
-// starts at the first frame within this many bytes that another frame follows.
+// starts at the first chain of frames within this many bytes.
 constexpr std::uint64_t kFirstFrameWithin = 4096;
+// Past a damaged frame, or bytes that are no frame inside the stream, the walk looks this far
+// for the next chain of frames of the same kind before it takes the stream for ended.
+constexpr std::uint64_t kResyncWithin = 4096;
+
+bool tagAt(Reader& r, std::uint64_t pos) { return r.has(pos, "TAG") || r.has(pos, "ID3"); }
 
 Size mp3Size(Reader& r) {
     std::uint64_t start = 0;
@@ -284,8 +314,20 @@ Size mp3Size(Reader& r) {
             if (r.at(pos) < 0) break;
             continue;
         }
-        auto [end, frames] = frameRun(r, pos);
-        if (frames < 2) continue;
+        if (!chainAt(r, pos, std::nullopt)) continue;
+        FrameRun run = frameRun(r, pos);
+        // The stream goes on after a break where a chain of its frames starts again; a tag
+        // (the ID3v1 one at its end, the ID3v2 one of the next file) ends it.
+        while (!run.dataEnded && !tagAt(r, run.end)) {
+            std::uint64_t next = run.end + 1;
+            while (next < run.end + kResyncWithin && r.at(next) >= 0 && !chainAt(r, next, run.kind)) ++next;
+            if (next >= run.end + kResyncWithin || r.at(next) < 0) break;
+            const FrameRun more = frameRun(r, next, run.kind);
+            run.end = more.end;
+            run.frames += more.frames;
+            run.dataEnded = more.dataEnded;
+        }
+        std::uint64_t end = run.end;
         if (r.has(end, "TAG") && r.holds(end, 128)) end += 128;
         return end;
     }

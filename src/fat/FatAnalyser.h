@@ -112,4 +112,12 @@ void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, 
                      std::uint8_t FatCopies, std::uint32_t FatSize, std::uint32_t RootCluster,
                      std::uint16_t RootEntries, std::uint16_t SectorsPerCluster, std::uint8_t FatType);
 
+// The clusters of a volume rebuilt at StartSector with that geometry: as many as its FAT can
+// address (FatSize x entries per sector, less the two that hold none) and as fit between its
+// data area and the end of what holds it, the device or the partition entry of Drives that
+// it lies in (a drive of the list that came from a partition entry or the whole device).
+std::uint32_t RebuiltClusterCount(const TDevice& Device, const TDriveList* Drives, std::uint32_t StartSector,
+                                  std::uint8_t FatCopies, std::uint32_t FatSize, std::uint16_t SectorsPerCluster,
+                                  std::uint8_t FatType);
+
 }  // namespace tarvik

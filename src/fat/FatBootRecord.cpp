@@ -26,7 +26,7 @@ std::string LabelOf(ByteView record, std::size_t at) {
     return label;
 }
 
-BootDecode DecodeFatBootRecord(ByteView r) {
+BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
     BootDecode d;
     FatLayout& L = d.layout;
     L.BytesPerSector = r.u16or0(11);
@@ -59,7 +59,7 @@ BootDecode DecodeFatBootRecord(ByteView r) {
     L.DataSectors = L.TotalSectors - L.FirstDataSector;
     if (L.SectorsPerCluster == 0) return fail();
     L.ClusterCount = L.DataSectors / L.SectorsPerCluster;
-    L.FatType = typeForClusterCount(L.ClusterCount);
+    L.FatType = knownType != ftNone ? knownType : typeForClusterCount(L.ClusterCount);
 
     L.BytesPerCluster = std::uint32_t(L.BytesPerSector) * L.SectorsPerCluster;
     if (L.BytesPerCluster > 32768)

@@ -92,8 +92,10 @@ struct BootDecode {
 inline constexpr const char* kBadParametersText =
     "Bad parameters for calculating logical drive information from Boot Sector";
 
-// Decodes the layout. The notices are those that a non-quiet drive shows.
-BootDecode DecodeFatBootRecord(ByteView record);
+// Decodes the layout. The notices are those that a non-quiet drive shows. The FAT type comes
+// from the cluster count, unless the caller knows it from the FAT itself (knownType): the
+// sector analyser's rebuild, whose FAT32 volume may have fewer than 65,525 clusters.
+BootDecode DecodeFatBootRecord(ByteView record, std::uint8_t knownType = ftNone);
 
 // The label bytes up to the first zero byte; trailing blanks stay.
 std::string LabelOf(ByteView record, std::size_t at);

@@ -39,12 +39,19 @@ const char* ChainCutText(ChainCut cut) {
     return "";
 }
 
+std::string ChainCutReason(const TChainPosition& P) {
+    if (P.Cut != ChainCut::Looped) return ChainCutText(P.Cut);
+    return "its cluster chain loops back to cluster " + std::to_string(P.LoopCluster) + " after " +
+           std::to_string(P.Position) + " bytes";
+}
+
 bool TFATdrive::InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosition& P) {
     P.StartCluster = Cluster;
     P.CurrentCluster = Cluster;
     P.Position = 0;
     P.Size = Size;
     P.Cut = ChainCut::None;
+    P.LoopCluster = 0;
     P.Passed.clear();
     P.Passed.add(Cluster);
     return true;
@@ -60,7 +67,7 @@ TFATdrive::ChainLink TFATdrive::ChainStep(const TChainPosition& P, std::uint32_t
     const std::uint32_t next = GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
     if (IsEndOfChain(next)) return {0, ChainCut::Ended};
     if (!Layout.ValidCluster(next)) return {0, ChainCut::BadLink};
-    if (P.Passed.contains(next)) return {0, ChainCut::Looped};
+    if (P.Passed.contains(next)) return {next, ChainCut::Looped};
     return {next};
 }
 
@@ -86,6 +93,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             std::uint32_t cluster = P.CurrentCluster;
             std::uint32_t index = sectorIndex;
             ChainCut cut = ChainCut::None;
+            std::uint32_t loopTo = 0;
             std::vector<std::uint32_t> entered;  // the clusters this run moves into
             while (true) {
                 const std::uint32_t take = std::min(perCluster - index, budget - sectors);
@@ -100,6 +108,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
                     link.Cut = ChainCut::Looped;
                 if (link.Cut != ChainCut::None) {
                     cut = link.Cut;
+                    loopTo = link.Next;
                     break;
                 }
                 const bool adjacent = link.Next == cluster + 1;
@@ -128,6 +137,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             sectorIndex = index;
             if (cut != ChainCut::None) {
                 P.Cut = cut;
+                P.LoopCluster = cut == ChainCut::Looped ? loopTo : 0;
                 break;
             }
             continue;
@@ -153,6 +163,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             const ChainLink link = ChainStep(P, P.CurrentCluster, Mode);
             if (link.Cut != ChainCut::None) {
                 P.Cut = link.Cut;
+                P.LoopCluster = link.Cut == ChainCut::Looped ? link.Next : 0;
                 break;
             }
             P.CurrentCluster = link.Next;
@@ -190,6 +201,7 @@ bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mod
     // A seek past the chain's end leaves nothing to read. The clusters before the landing
     // place are not remembered: a loop through them is found one round later.
     P.Cut = !chainLeft ? ChainCut::None : FollowsFatCopy(Mode) ? ChainCut::Ended : ChainCut::OffVolume;
+    P.LoopCluster = 0;
     P.Passed.clear();
     P.Passed.add(standOn);
     return true;

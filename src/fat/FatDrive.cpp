@@ -24,13 +24,28 @@ bool TFATdrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool Show
     if (!Device) return false;
     // A sum past 32 bits would wrap to the start of the device and read the wrong sectors.
     const std::uint64_t absolute = std::uint64_t(StartSector) + Sector;
-    if (absolute > UINT32_MAX) return false;
+    if (absolute > UINT32_MAX || pastDeviceEnd(absolute, Count)) return false;
     return Device->ReadSectors(static_cast<std::uint32_t>(absolute), Count, ShowError, Buffer);
 }
 
 bool TFATdrive::ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const {
     const std::uint64_t absolute = std::uint64_t(StartSector) + Sector;
-    return Device && absolute <= UINT32_MAX && Device->ReadStraight(static_cast<std::uint32_t>(absolute), Count, Buffer);
+    return Device && absolute <= UINT32_MAX && !pastDeviceEnd(absolute, Count) &&
+           Device->ReadStraight(static_cast<std::uint32_t>(absolute), Count, Buffer);
+}
+
+bool TFATdrive::pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const {
+    // A volume may claim more sectors than its image holds (a copy cut short): what lies past
+    // the end is no read error to ask about, there is nothing there. Size 0: not known.
+    return Device && Device->TotalSectors != 0 && absolute + count > Device->TotalSectors;
+}
+
+std::uint64_t TFATdrive::LastClusterOnDevice() const {
+    if (!Device || Device->TotalSectors == 0 || Layout.SectorsPerCluster == 0) return Layout.MaxCluster();
+    const std::uint64_t dataStart = std::uint64_t(StartSector) + Layout.FirstDataSector;
+    if (dataStart >= Device->TotalSectors) return 1;
+    const std::uint64_t whole = (Device->TotalSectors - dataStart) / Layout.SectorsPerCluster;
+    return std::min<std::uint64_t>(Layout.MaxCluster(), whole + 1);
 }
 
 bool TFATdrive::Open(bool Quiet) {
@@ -51,8 +66,8 @@ bool TFATdrive::Open(bool Quiet) {
     return result;
 }
 
-bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet) {
-    BootDecode d = DecodeFatBootRecord(ByteView(Record));
+bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType) {
+    BootDecode d = DecodeFatBootRecord(ByteView(Record), KnownFatType);
     // A device that moves sectors of another size than the volume's cannot be mapped
     // sector for sector.
     if (d.ok() && Device && Device->BytesPerSector != 0 && Device->BytesPerSector != kFatSectorBytes) {

@@ -42,9 +42,15 @@ struct TChainPosition {
     ChainCut Cut = ChainCut::None;  // set once the chain has no cluster after the last one read
     fat::ChainTrail Passed;         // the clusters entered so far, to stop at a loop
 
+    std::uint32_t LoopCluster = 0;  // with Cut Looped: the passed cluster the chain leads back to
+
     // The file ends before its size: the bytes from Position on do not exist.
     bool CutShort() const { return Cut != ChainCut::None && Position < Size; }
 };
+
+// Why the reader stopped, for messages: ChainCutText, and for a loop where it goes back to
+// and after how many bytes ("its cluster chain loops back to cluster 3 after 1024 bytes").
+std::string ChainCutReason(const TChainPosition& P);
 
 
 class TFATFile;
@@ -59,9 +65,14 @@ struct SaveOutcome {
     std::string path;    // on the target
     std::uint64_t size = 0;
     std::string reason;  // why it was skipped or failed
+    // A deleted file written whose clusters, as the save's FAT mode read them, are partly in
+    // use by other files: the share still free (below 100), so that part of its bytes may be
+    // theirs. Reading the free clusters only may bring it back whole.
+    std::optional<std::uint8_t> freeShare;
 };
 
-// What one save run did, for the command line's report, exit code and the tests.
+// What one save run did, for the command line's report, exit code and the tests; the
+// browser shows PartlyInUseNotice after it.
 struct SaveReport {
     std::vector<SaveOutcome> Outcomes;  // in the order the run reached them
     std::string Problem;                // the reason of the last failure, for its outcome
@@ -69,9 +80,14 @@ struct SaveReport {
     std::uint32_t FilesSaved = 0;
     std::uint32_t FoldersMade = 0;
     std::uint32_t Failures = 0;  // files or folders that could not be read or written
+    std::uint32_t PartlyInUse = 0;  // written files with a freeShare
     bool Cancelled = false;
     std::string Refused;         // why nothing was saved: the target lies on the examined disk
 };
+
+// The notice after a save that wrote deleted files partly in use by other files: each file
+// with its free share, and the way that reads only the free clusters. "" when there were none.
+std::string PartlyInUseNotice(const SaveReport& Report);
 
 class TFATdrive : public TCustomDrive {
 public:
@@ -89,19 +105,25 @@ public:
     fat::FatLayout Layout;
     TFATAnalyser Analyser;
 
+    // Sectors past the device's end are not read (nor asked about): they fail at once.
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
                      std::span<std::uint8_t> Buffer) override;
     // TDevice::ReadStraight of the drive's sectors, for the workers of a long pass.
     bool ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const;
     bool Open(bool Quiet) override;
-    // Derives the layout from a boot record; Quiet suppresses every message box.
-    bool DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet);
+    // Derives the layout from a boot record; Quiet suppresses every message box. KnownFatType:
+    // see DecodeFatBootRecord.
+    bool DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType = fat::ftNone);
     void CreateVirtualFolders();
     // The FAT mode a volume opens with: the first FAT copy that holds a link anywhere and
     // whose first entry keeps the media byte, else the first that holds a link (with a notice
     // when that is not FAT 1), else consecutive (FatCopyChoice.cpp).
     std::uint8_t ChooseFatCopy(bool Quiet);
     std::uint32_t ClusterToSector(std::uint32_t Cluster) const { return Layout.ClusterToSector(Cluster); }
+    // The last cluster whose sectors all lie on the device (a truncated image, a volume that
+    // claims more than its disk has); 1 when none does. MaxCluster when the device's size is
+    // not known.
+    std::uint64_t LastClusterOnDevice() const;
     // True once a boot record was decoded into a layout this program reads.
     bool Readable() const { return readable_; }
     // Why the last Open or DecodeBootSector gave no readable layout ("" when it did), as
@@ -169,7 +191,7 @@ public:
     // valid cluster not passed before, consecutively Cluster + 1 while on the volume; else
     // why there is none.
     struct ChainLink {
-        std::uint32_t Next = 0;
+        std::uint32_t Next = 0;  // with Cut Looped: the passed cluster it leads back to
         ChainCut Cut = ChainCut::None;
     };
     ChainLink ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode);
@@ -225,6 +247,7 @@ public:
     std::optional<std::uint32_t> CachedStreamSector() const { return streamCached_; }
 
 private:
+    bool pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const;
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);

@@ -7,6 +7,7 @@
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
+#include "fat/Recoverable.h"
 #include "platform/ExaminedSources.h"
 #include "platform/TargetPaths.h"
 #include "ports/CurrentDialogs.h"
@@ -30,6 +31,18 @@ bool cancelled(const Progress* progress) { return progress && progress->Cancelle
 
 }  // namespace
 
+std::string PartlyInUseNotice(const SaveReport& Report) {
+    std::string files;
+    for (const SaveOutcome& outcome : Report.Outcomes)
+        if (outcome.freeShare)
+            files += "\n" + outcome.path + " (" + std::to_string(*outcome.freeShare) + "% of its clusters free)";
+    if (files.empty()) return {};
+    return "Some of the deleted files saved have clusters that now belong to other files, so part of their "
+           "bytes may be those files':" +
+           files + "\n\nSaved again with \"free clusters only\" as the FAT, they are read from the clusters "
+                   "that the FAT marks free only.";
+}
+
 bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoMore, Progress* Progress,
                          std::uint8_t FatMode) {
     const std::string name = DisplayName(File.Name);
@@ -39,7 +52,7 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
                                            "'.\n\nWould you like to replace the existing file?");
         if (a == Answer::No || a == Answer::Cancel) {
             ++LastSave.Skipped;
-            LastSave.Outcomes.push_back({SaveOutcome::Kind::Skipped, false, target, File.Size, "a file of this name exists"});
+            LastSave.Outcomes.push_back({SaveOutcome::Kind::Skipped, false, target, File.Size, "a file of this name exists", std::nullopt});
             return true;
         }
         if (a == Answer::All) AskNoMore = true;
@@ -50,16 +63,25 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
                        "Cannot save file " + name + ". There is not enough free space on drive " + root + ".");
         if (Progress) Progress->RestartEstimate();
         ++LastSave.Failures;
-        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, false, target, File.Size, "not enough free space"});
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, false, target, File.Size, "not enough free space", std::nullopt});
         return true;  // a smaller file after it may still fit
     }
     LastSave.Problem.clear();
     if (File.SaveTo(Folder, FatMode, Progress)) {
         ++LastSave.FilesSaved;
-        LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, false, target, File.Size, ""});
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, false, target, File.Size, "", std::nullopt});
+        // The save itself is what was asked for; whether its bytes are all the file's own is
+        // told beside it.
+        if ((File.ItemFlags & kItemDeleted) != 0 && FatMode != kFatModeFreeClusters) {
+            const std::uint8_t share = RecoverableShare(*this, File, FatMode);
+            if (share < 100) {
+                LastSave.Outcomes.back().freeShare = share;
+                ++LastSave.PartlyInUse;
+            }
+        }
     } else if (!cancelled(Progress)) {
         ++LastSave.Failures;
-        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, false, target, File.Size, LastSave.Problem});
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, false, target, File.Size, LastSave.Problem, std::nullopt});
     }
     return true;
 }
@@ -76,7 +98,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
                                            "you are saving, do you want to replace the existing files?");
         if (a == Answer::No || a == Answer::Cancel) {
             ++LastSave.Skipped;
-            LastSave.Outcomes.push_back({SaveOutcome::Kind::Skipped, true, target, 0, "a folder of this name exists"});
+            LastSave.Outcomes.push_back({SaveOutcome::Kind::Skipped, true, target, 0, "a folder of this name exists", std::nullopt});
             ReplaceFiles = false;
             return false;
         }
@@ -87,7 +109,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
         std::string error;
         if (platform::makeFolder(target, &error)) {
             ++LastSave.FoldersMade;
-            LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, true, target, 0, ""});
+            LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, true, target, 0, "", std::nullopt});
         }
     }
     // A file or a link in the folder's place: nothing goes into it, least of all through a
@@ -96,7 +118,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
         ShowMessageBox(MessageKind::Warning, "Warning", "Could not create directory: " + target + "!");
         if (Progress) Progress->RestartEstimate();
         ++LastSave.Failures;
-        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, true, target, 0, "could not create the folder"});
+        LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, true, target, 0, "could not create the folder", std::nullopt});
         return true;
     }
     bool loadedHere = false;

@@ -76,7 +76,7 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
     // What the clusters hold is kept; the file counts as failed, for it is not whole.
     if (chain.CutShort()) {
         drive->LastSave.Problem = "cut short after " + std::to_string(chain.Position) + " of " + std::to_string(Size) +
-                                  " bytes: " + ChainCutText(chain.Cut);
+                                  " bytes: " + ChainCutReason(chain);
         ShowMessageBox(MessageKind::Warning, "Warning", "File " + path + " was " + drive->LastSave.Problem + ".");
         if (Progress) Progress->RestartEstimate();
         return false;

@@ -29,6 +29,8 @@ public:
     std::uint8_t FatMode() const { return fatMode_; }
     // Why the stream ends before its size: the chain holds less (ChainCut::None otherwise).
     ChainCut CutShort() const { return chain_.CutShort() ? chain_.Cut : ChainCut::None; }
+    // ChainCutReason of the stream's chain.
+    std::string CutReason() const { return ChainCutReason(chain_); }
 
 private:
     // 64 bits: files reach 4 GiB - 1, past a 32-bit signed position.

@@ -18,6 +18,7 @@
 #include "ports/LostDataDialog.h"
 #include "ports/Log.h"
 #include "ports/Progress.h"
+#include "ports/ReadErrorPrompt.h"
 
 #include <algorithm>
 #include <array>
@@ -362,6 +363,11 @@ LostSearchReport LostDataSearch::Run() {
     const std::uint64_t volumeLast = drive_.Layout.MaxCluster();
     first_ = std::max<std::uint32_t>(settings_.First, 2);
     last_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(settings_.Last, volumeLast));
+    const std::uint64_t deviceLast = drive_.LastClusterOnDevice();
+    if (last_ > deviceLast && first_ <= last_) {
+        last_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(deviceLast, first_ - 1));
+        report.PastDeviceEnd = true;
+    }
     report.First = first_;
     report.Last = last_;
     lost_.ClearChildren();
@@ -370,6 +376,7 @@ LostSearchReport LostDataSearch::Run() {
     if (!lost_.Children) lost_.Children = std::make_shared<TItemList>();
     lost_.Expanded = false;
     if (!drive_.Readable() || drive_.Layout.ClusterCount == 0) return report;
+    const ReadAbortWatch abortWatch(progress_);
     const bool empty = first_ > last_;
     progress_.Maximum = empty ? 0 : last_ - first_ + 1;
     progress_.Step = 1;
@@ -390,7 +397,8 @@ LostSearchReport LostDataSearch::Run() {
     capLostFiles();
 
     setReadAhead(false);
-    report.Cancelled = progress_.Cancelled();
+    report.ReadAborted = abortWatch.Aborted();
+    report.Cancelled = progress_.Cancelled() && !report.ReadAborted;
     count(report.Folders, report.Files);
     report.SizesEstimated = estimated_;
     map_ = claimed_ = fileStarts_ = ClusterBits();

@@ -28,6 +28,11 @@ struct LostSearchReport {
     std::uint32_t Files = 0;
     std::uint32_t SizesEstimated = 0;  // lost files whose size came from their contents
     bool Cancelled = false;
+    // A failed read was answered Abort: the search ended there, keeping what it found.
+    bool ReadAborted = false;
+    // The range ran past the device's end (a truncated image): Last is the last cluster the
+    // device holds, and the clusters after it were not searched.
+    bool PastDeviceEnd = false;
 };
 
 // "Scanning cluster %D" and the other progress lines.

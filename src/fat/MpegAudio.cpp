@@ -124,6 +124,42 @@ FrameCheck CheckFrameCrc(const MpegFrameHeader& Header, std::span<const std::uin
     return crc == stored ? FrameCheck::Valid : FrameCheck::Invalid;
 }
 
+namespace {
+
+// The frame at pos of a block, when it is one: a valid header of the stream's kind (the
+// first frame's version, layer and sample rate, when one is given) and, when protected,
+// a CRC that does not fail.
+std::optional<MpegFrameHeader> frameAt(std::span<const std::uint8_t> block, std::size_t pos,
+                                       const std::optional<MpegFrameHeader>& kind) {
+    if (pos + kHeaderBytes > block.size()) return std::nullopt;
+    const auto frame = block.subspan(pos);
+    const auto header = DecodeMpegFrameHeader(frame);
+    if (!header) return std::nullopt;
+    if (kind && (header->VersionId != kind->VersionId || header->Layer != kind->Layer ||
+                 header->SampleRate != kind->SampleRate))
+        return std::nullopt;
+    // A protected header whose CRC fails is a sync pattern inside the audio data. A frame
+    // whose protected bits run past the block cannot be checked; its header alone decides.
+    if (header->Protected && CheckFrameCrc(*header, frame) == FrameCheck::Invalid) return std::nullopt;
+    return header;
+}
+
+// Whether a stream can be taken up at pos: kMpegChainFrames frames in a row, each where the
+// one before ends, or as many as there are before the block ends (a short block holds one
+// or two).
+bool chainStartsAt(std::span<const std::uint8_t> block, std::size_t pos) {
+    const auto kind = frameAt(block, pos, std::nullopt);
+    auto frame = kind;
+    for (std::uint32_t n = 1; frame && n < kMpegChainFrames; ++n) {
+        pos += frame->FrameLength;
+        if (pos + kHeaderBytes > block.size()) return true;
+        frame = frameAt(block, pos, kind);
+    }
+    return frame.has_value();
+}
+
+}  // namespace
+
 bool IsMpegAudioStream(std::span<const std::uint8_t> Block) {
     const std::size_t length = Block.size();
     if (length <= kHeaderBytes) return false;
@@ -131,24 +167,20 @@ bool IsMpegAudioStream(std::span<const std::uint8_t> Block) {
     std::size_t pos = 0;
     const std::size_t limit = length - kHeaderBytes;
     while (pos < limit) {
+        // A sync pattern inside a frame's data (a cluster from the middle of a file starts
+        // mid-frame) or a damaged frame breaks the walk without ending it: it takes the stream
+        // up again where a chain of frames starts.
         pos = nextSyncCandidate(Block.data(), pos, limit);
         if (pos >= limit) break;
-        const auto frame = Block.subspan(pos);
-        const auto header = DecodeMpegFrameHeader(frame);
-        if (!header) {
-            count = 0;
-            break;
-        }
-        // A protected header whose CRC fails is a sync pattern inside the audio data (a cluster
-        // from the middle of a file starts mid-frame): no frame starts here, the search goes
-        // on. A frame whose protected bits run past the block cannot be checked; its header
-        // alone decides, as for an unprotected frame.
-        if (header->Protected && CheckFrameCrc(*header, frame) == FrameCheck::Invalid) {
+        if (!chainStartsAt(Block, pos)) {
             ++pos;
             continue;
         }
-        pos += header->FrameLength;
-        ++count;
+        const auto kind = frameAt(Block, pos, std::nullopt);
+        for (auto frame = kind; frame; frame = frameAt(Block, pos, kind)) {
+            pos += frame->FrameLength;
+            ++count;
+        }
     }
     // At least one frame, also for a block shorter than 512 bytes.
     const std::size_t needed = std::max<std::size_t>(1, length / 512);

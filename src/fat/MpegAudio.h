@@ -49,9 +49,15 @@ enum class FrameCheck { Valid, Invalid, Unchecked };
 // count is known (layers I and III), Unchecked otherwise.
 FrameCheck CheckFrameCrc(const MpegFrameHeader& Header, std::span<const std::uint8_t> Frame);
 
-// The frame walk: true when from the first frame sync on the block holds at least one valid
-// frame per 512 bytes without meeting an invalid header. A protected header whose CRC fails
-// is taken for no frame at all.
+// Frames in a row, each starting where the one before ends, that make a place where a walk
+// takes an MP3 stream up (at its start, or again after a false sync or a damaged frame).
+inline constexpr std::uint32_t kMpegChainFrames = 3;
+
+// The frame walk: true when the block holds at least one valid frame per 512 bytes, counted
+// along the chains of frames it holds. The walk takes the stream up only where
+// kMpegChainFrames frames follow one another (fewer where the block ends first), so a sync
+// pattern inside a frame's data neither ends it nor leads it astray. A protected header
+// whose CRC fails is taken for no frame at all.
 bool IsMpegAudioStream(std::span<const std::uint8_t> Block);
 
 }  // namespace tarvik::fat

@@ -4,7 +4,9 @@
 // start, a sector nearly equal to it starts the next copy. The first folder start ("." and
 // ".." entries) ends FAT recognition; two of them, naming clusters c1 < c2 at sectors s1 < s2,
 // give the cluster size (s2 - s1) / (c2 - c1) and the sector of cluster 2. A root folder
-// is a directory-like sector with one volume label at the start of its cluster.
+// is a directory-like sector with one volume label at the start of its cluster. The rebuilt
+// volume's size is bounded by what holds it: the clusters its FAT can address, the partition
+// entry it lies in, the device's end.
 #include "fat/FatAnalyser.h"
 
 #include "devices/Device.h"
@@ -31,7 +33,43 @@ constexpr std::int32_t kFatCopyMostDifferences = 16;
 constexpr std::uint32_t kMostSectorsPerCluster = 128;
 constexpr std::uint8_t kMediaFixed = 0xF8, kMediaRemovable = 0xF0;
 
+std::uint64_t fatEntriesPerSector(std::uint8_t fatType) {
+    switch (fatType) {
+    case ftFat12: return kFatSectorBytes * 2 / 3;
+    case ftFat16: return kFatSectorBytes / 2;
+    default: return kFatSectorBytes / 4;
+    }
+}
+
+// The sector after the last one a rebuilt volume starting at `start` may own: the end of the
+// device, or of the partition entry it lies in (a drive of the list that came from one).
+std::uint64_t volumeEndBound(const TDevice& device, const TDriveList* drives, std::uint32_t start) {
+    std::uint64_t end = device.TotalSectors != 0 ? device.TotalSectors : std::uint64_t(UINT32_MAX) + 1;
+    for (std::int32_t i = 0; drives && i < drives->Count(); ++i) {
+        const TCustomDrive* d = drives->Items(i);
+        if (d->Device != &device || (d->DriveFlags & (kDriveLost | kDriveWithoutBootSector)) != 0 || d->SectorCount == 0)
+            continue;
+        const std::uint64_t partitionEnd = std::uint64_t(d->StartSector) + d->SectorCount;
+        if (start >= d->StartSector && start < partitionEnd) end = std::min(end, partitionEnd);
+    }
+    return end;
+}
+
 }  // namespace
+
+std::uint32_t RebuiltClusterCount(const TDevice& Device, const TDriveList* Drives, std::uint32_t StartSector,
+                                  std::uint8_t FatCopies, std::uint32_t FatSize, std::uint16_t SectorsPerCluster,
+                                  std::uint8_t FatType) {
+    if (SectorsPerCluster == 0) return 0;
+    // Entries 0 and 1 of a FAT hold no cluster.
+    const std::uint64_t addressable = std::uint64_t(FatSize) * fatEntriesPerSector(FatType);
+    const std::uint64_t byFat = addressable > 2 ? addressable - 2 : 0;
+    // As BuildBootRecord lays the volume out: one reserved sector, the FAT copies, the clusters.
+    const std::uint64_t dataStart = std::uint64_t(StartSector) + 1 + std::uint64_t(FatCopies) * FatSize;
+    const std::uint64_t end = volumeEndBound(Device, Drives, StartSector);
+    const std::uint64_t bySpace = end > dataStart ? (end - dataStart) / SectorsPerCluster : 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>({byFat, bySpace, kOpenClusterEstimate}));
+}
 
 void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, std::uint32_t ClusterEstimate,
                      std::uint8_t FatCopies, std::uint32_t FatSize, std::uint32_t RootCluster,
@@ -169,13 +207,20 @@ bool TFATAnalyser::rebuildDrive(TDevice& device) {
     }
     auto made = std::make_unique<TFATdrive>();
     TFATdrive& drive = *made;
+    // The volume is taken to begin one reserved sector before its first FAT.
+    const std::uint32_t start = s.FatStart - 1;
+    // The record claims what bounds the volume, not the open estimate of the scan: a drive of
+    // 2^32 sectors sends every later search far past the device's end.
+    s.ClusterEstimate =
+        RebuiltClusterCount(device, drives_, start, s.FatCopies, s.FatSize, s.SectorsPerCluster, s.FatType);
     BuildBootRecord(device, drive.BootRecord, s.ClusterEstimate, s.FatCopies, s.FatSize, s.RootCluster,
                     s.RootEntries, s.SectorsPerCluster, s.FatType);
     drive.Device = &device;
     drive.DriveFlags = kDriveLost | kDriveWithoutBootSector;
-    // The volume is taken to begin one reserved sector before its first FAT.
-    drive.BootSector = drive.StartSector = s.FatStart - 1;
-    drive.DecodeBootSector(drive.BootRecord, true);
+    drive.BootSector = drive.StartSector = start;
+    // The FAT's own entries said which type it is; a small FAT32 volume has too few clusters
+    // for its count to say so.
+    drive.DecodeBootSector(drive.BootRecord, true, s.FatType);
     drive.SectorCount = drive.Layout.TotalSectors;
     drive.Name += "DRIVE (without BootSec)";
     drive.CreateVirtualFolders();

@@ -28,4 +28,27 @@ ReadErrorPrompt* CurrentReadErrorPrompt();
 ReadErrorAnswer AskReadError(const std::string& caption, const std::string& text);
 void WarnUser(const std::string& caption, const std::string& text);
 
+class Progress;
+
+// Abort ends a search: while a watch is in place, an Abort answer to a failed read cancels the
+// search's progress (so the search stops as after Cancel, keeping what it found) and is
+// remembered, so that the search can tell the two ends apart; the reads the search makes
+// on its way out are answered Abort without a question. Watches nest; the innermost one
+// hears the answer.
+class ReadAbortWatch {
+public:
+    explicit ReadAbortWatch(Progress& progress);
+    ~ReadAbortWatch();
+    ReadAbortWatch(const ReadAbortWatch&) = delete;
+    ReadAbortWatch& operator=(const ReadAbortWatch&) = delete;
+
+    bool Aborted() const { return aborted_; }
+    void NoteAbort();
+
+private:
+    Progress& progress_;
+    ReadAbortWatch* outer_;
+    bool aborted_ = false;
+};
+
 }  // namespace tarvik

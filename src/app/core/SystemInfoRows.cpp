@@ -52,7 +52,69 @@ std::string upper(std::string text) {
     return text;
 }
 
+// Keys of "key=value" pairs inside a value. Wider than the variable names: a variable named
+// PWD is the working folder, a "pwd=" inside a connection string is a password.
+bool isSecretKey(const std::string& key) {
+    const std::string k = upper(key);
+    for (const char* marker : {"PASSWORD", "PASSWD", "PWD", "PASS", "SECRET", "TOKEN", "KEY", "AUTH", "CREDENTIAL"})
+        if (k.find(marker) != std::string::npos) return true;
+    return false;
+}
+
+bool isKeyChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+}
+
+// Where a masked part of a value ends: the separators of query strings, option lists and
+// connection strings.
+bool endsSecret(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '&' || c == ';' || c == ',' || c == '"' ||
+           c == '\'';
+}
+
+// scheme://user:password@host: the password, up to the last "@" of the authority (a
+// password may hold "@" itself).
+void maskUserInfoPasswords(std::string& text) {
+    for (std::size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
+        const std::size_t start = at + 3;
+        const std::size_t authorityEnd = text.find_first_of("/?# \t", start);
+        const std::size_t userEnd = text.rfind('@', authorityEnd == std::string::npos ? text.size() : authorityEnd);
+        if (userEnd == std::string::npos || userEnd < start) continue;
+        const std::size_t colon = text.find(':', start);
+        if (colon == std::string::npos || colon > userEnd || colon + 1 == userEnd) continue;
+        text.replace(colon + 1, userEnd - colon - 1, kMaskedValue);
+    }
+}
+
+void maskSecretPairs(std::string& text) {
+    for (std::size_t eq = text.find('='); eq != std::string::npos; eq = text.find('=', eq + 1)) {
+        std::size_t keyStart = eq;
+        while (keyStart > 0 && isKeyChar(text[keyStart - 1])) --keyStart;
+        if (keyStart == eq || !isSecretKey(text.substr(keyStart, eq - keyStart))) continue;
+        std::size_t valueStart = eq + 1;
+        std::size_t valueEnd = valueStart;
+        if (valueStart < text.size() && (text[valueStart] == '"' || text[valueStart] == '\'')) {
+            // A quoted value runs to its closing quote, blanks and all.
+            const char quote = text[valueStart++];
+            valueEnd = text.find(quote, valueStart);
+            if (valueEnd == std::string::npos) valueEnd = text.size();
+        } else {
+            while (valueEnd < text.size() && !endsSecret(text[valueEnd])) ++valueEnd;
+        }
+        if (valueEnd == valueStart) continue;
+        text.replace(valueStart, valueEnd - valueStart, kMaskedValue);
+        eq += std::string(kMaskedValue).size();
+    }
+}
+
 }  // namespace
+
+std::string MaskSecretsInValue(const std::string& value) {
+    std::string text = value;
+    maskUserInfoPasswords(text);
+    maskSecretPairs(text);
+    return text;
+}
 
 std::string CpuTypeText(const platform::ProcessorFacts& processor) {
     static const char* const names[] = {"", "MIPS", "Alpha", "PPC", "SHX", "ARM", "IA64"};
@@ -133,7 +195,7 @@ std::vector<InfoRow> EnvironmentRows(const std::vector<std::string>& environment
     for (const std::string& entry : environment) {
         const auto equals = entry.find('=');
         InfoRow row{entry.substr(0, equals), equals == std::string::npos ? "" : entry.substr(equals + 1)};
-        if (IsSecretName(row.caption)) row.value = kMaskedValue;
+        row.value = IsSecretName(row.caption) ? kMaskedValue : MaskSecretsInValue(row.value);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -47,12 +47,17 @@ std::vector<InfoRow> HardwareRows(const platform::SystemFacts& facts, const std:
                                   std::uint64_t cpuHertz);
 std::vector<InfoRow> SoftwareRows(const platform::SystemFacts& facts);
 std::vector<DriveRow> DriveRows(const platform::SystemFacts& facts, const NumberFormat& format = {});
-// Values of variables whose names mark them as secrets are masked.
+// Values of variables whose names mark them as secrets are masked, and so are the secrets
+// inside any other value (MaskSecretsInValue).
 std::vector<InfoRow> EnvironmentRows(const std::vector<std::string>& environment);
 
 // "%n MB" below 1024 MiB, else "%n GB" of the value over 1024; "%n": two decimals, groups.
 std::string FormatMegabytes(double mebibytes, const NumberFormat& format = {});
 bool IsSecretName(const std::string& name);
+// The value with the secrets it carries masked: the password of a URL's user info
+// ("postgres://user:********@host") and the value of every "key=value" pair whose key
+// names a secret ("token=********&page=2").
+std::string MaskSecretsInValue(const std::string& value);
 inline constexpr const char* kMaskedValue = "********";
 
 }  // namespace tarvik

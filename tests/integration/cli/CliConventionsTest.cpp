@@ -182,6 +182,8 @@ TEST(CliRefusals, SayWhatWasFoundAndExitTwo) {
         {{"help", "lss"}, 2, "unknown subcommand 'lss'; did you mean 'ls'?", ""},
         {{"help"}, 0, "", "ntfs-recover"},
         {{"help", "save"}, 0, "", "--overwrite"},
+        {{"save", "--help"}, 0, "", "  --no-folder-search  "},
+        {{"ntfs-recover", "--help"}, 0, "", "  --no-keep-times  "},
         {{"--read-errors", "ignore", "ls", f, "Docs/Old"}, 0, "", "notes.txt"},
         {{"ls", f, "Docs/Old", "--read-errors", "ignore"}, 0, "", "notes.txt"},
         {{"ls", f, "Docs/Old", "--read-errors", "sometimes"}, 2, "sometimes", ""},
@@ -287,6 +289,20 @@ TEST(CliOverwrite, AnExistingFileSurvivesWithoutOverwriteAll) {
     const auto replaced = runCli({"ntfs-recover", ntfs.string(), "--out", recovered.path().string(), "--overwrite", "all"});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
     EXPECT_NE(readFile(recovered / name), std::vector<std::uint8_t>(mine.begin(), mine.end()));
+}
+
+// ls names its columns for a person at a terminal, as drives and ntfs-scan do; a pipe gets
+// the rows alone.
+TEST(CliOutput, LsHasAHeaderLineOnATerminalOnly) {
+    NEED_FIXTURE(folders, "fat-folders");
+    const std::string header = "      SIZE  MODIFIED               CLUSTER  CONDITION  NAME  [TYPE]";
+    const auto piped = runCli({"ls", folders.string(), "Docs"});
+    EXPECT_EQ(piped.out.find("CONDITION"), std::string::npos) << piped.out;
+    if (toolOutput("command -v script").empty()) GTEST_SKIP() << "script (util-linux) is not installed";
+    const std::string shown = toolOutput("script -qec \"'" + std::string(TARVIK_CLI_PATH) + "' ls '" + folders.string() +
+                                         "' Docs\" /dev/null");
+    EXPECT_EQ(shown.rfind(header, 0), 0u) << shown;
+    EXPECT_NE(shown.find("README.TXT"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -129,6 +129,14 @@ TEST(LostDriveSearchImage, RebuildsAVolumeWithoutBootSectorsThatListsAndSaves) {
     EXPECT_EQ(rebuilt["fat_type"], "FAT32");
     EXPECT_EQ(rebuilt["index"], 1);  // the volume image's own drive (unreadable) is drive 0
     EXPECT_NE(rebuilt["name"].get<std::string>().rfind("DRIVE (without BootSec)   on ", 0), std::string::npos);
+    // As large as the image: 147,456 sectors from sector 31 on, clusters 2 to 73,141.
+    EXPECT_EQ(rebuilt["start_sector"], 31);
+    EXPECT_EQ(rebuilt["sector_count"], 147456 - 31);
+
+    // The lost-data search over it stays inside the image and ends.
+    r = test::runCli({"lost", image.string(), "--find-drives", "--drive", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("lost-data search of clusters 2 to 73141:"), std::string::npos) << r.err;
 
     r = test::runCli({"ls", image.string(), "--find-drives", "--drive", "1", "-r"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -153,9 +161,9 @@ TEST(LostDriveSearchImage, RebuildsAVolumeWithoutBootSectorsThatListsAndSaves) {
     EXPECT_EQ(test::fileHash(image), hash);
 }
 
-// A rebuilt drive takes the largest cluster count its record allows: every cluster that
-// lies past the device's end must fail to read, and no read may wrap to the device's start.
-TEST(LostDriveSearchImage, ARebuiltDriveReadsNothingOutsideTheDevice) {
+// A rebuilt drive ends at the device's end: its last cluster is the last one the image holds,
+// and a sector past it fails without any read outside the device.
+TEST(LostDriveSearchImage, ARebuiltDriveEndsAtTheDeviceEnd) {
     std::string why;
     const fs::path image = test::fixtureImage("fat32-no-boot-sector", &why);
     if (image.empty()) GTEST_SKIP() << why;
@@ -173,26 +181,18 @@ TEST(LostDriveSearchImage, ARebuiltDriveReadsNothingOutsideTheDevice) {
     auto& drive = dynamic_cast<TFATdrive&>(*drives.Items(0));
     ASSERT_TRUE(drive.Readable());
     const fat::FatLayout& L = drive.Layout;
-    EXPECT_GT(L.ClusterCount, 0x7FFFFFFFu / L.SectorsPerCluster);
     EXPECT_EQ(L.FatType, fat::ftFat32);
-
-    const std::uint64_t deviceBytes = faulty->size();
-    // Clusters 2 .. lastInside lie wholly inside the device, firstOutside on wholly past it.
     const std::uint64_t room = std::uint64_t(device->TotalSectors) - drive.StartSector - L.FirstDataSector;
     const std::uint64_t lastInside = room / L.SectorsPerCluster + 1;
-    const std::uint64_t firstOutside = (room + L.SectorsPerCluster - 1) / L.SectorsPerCluster + 2;
+    EXPECT_EQ(L.MaxCluster(), lastInside);
+    EXPECT_LE(drive.StartSector + std::uint64_t(L.TotalSectors), device->TotalSectors);
+
+    const std::uint64_t deviceBytes = faulty->size();
     std::vector<std::uint8_t> buffer(std::size_t(L.SectorsPerCluster) * 512);
-    for (const std::uint64_t cluster : {firstOutside, firstOutside + 1, std::uint64_t(1) << 24, std::uint64_t(1) << 30,
-                                        L.MaxCluster() - 1, L.MaxCluster()}) {
-        ASSERT_TRUE(L.ValidCluster(cluster)) << cluster;
-        const auto c = static_cast<std::uint32_t>(cluster);
-        // The volume-relative sector does not wrap: it lies past the device, not in the FAT.
-        const std::uint64_t relative = std::uint64_t(c - 2) * L.SectorsPerCluster + L.FirstDataSector;
-        EXPECT_EQ(drive.ClusterToSector(c), relative) << cluster;
-        faulty->clearLog();
-        EXPECT_FALSE(drive.ReadSectors(drive.ClusterToSector(c), L.SectorsPerCluster, true, buffer)) << cluster;
-        for (const auto& read : faulty->reads) EXPECT_GE(read.offset, deviceBytes) << cluster;
-    }
+    faulty->clearLog();
+    for (const std::uint32_t sector : {L.TotalSectors, L.TotalSectors + 100, 0xFFFFFF00u})
+        EXPECT_FALSE(drive.ReadSectors(sector, L.SectorsPerCluster, true, buffer)) << sector;
+    for (const auto& read : faulty->reads) EXPECT_LT(read.offset, deviceBytes);
     // The last cluster inside the device still reads.
     EXPECT_TRUE(drive.ReadSectors(drive.ClusterToSector(static_cast<std::uint32_t>(lastInside)),
                                   L.SectorsPerCluster, true, buffer));

@@ -178,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P(MadeByMkfsFat, AnalysedVolume,
 
 struct Geometry {
     std::uint32_t fatStart = 0, fatSize = 0, sectorsPerCluster = 0, dataStart = 0, rootCluster = 0;
+    std::uint32_t lastCluster = 0, lastSector = 0;
 };
 
 // The geometry that fsstat gave of the volume before its boot sectors were zeroed.
@@ -192,6 +193,8 @@ Geometry GeometryBeforeDamage(const fs::path& image) {
     g.sectorsPerCluster = number(s, R"(Cluster Size: (\d+))") / 512;
     g.dataStart = number(s, R"(\* Data Area: (\d+))");
     g.rootCluster = number(s, R"(\nRoot Directory: (\d+))");
+    g.lastCluster = number(s, R"(Total Cluster Range: \d+ - (\d+))");
+    g.lastSector = number(s, R"(Total Range: \d+ - (\d+))");
     return g;
 }
 
@@ -228,6 +231,12 @@ TEST(SectorAnalyserImage, RebuildsAFat32VolumeWhoseBootSectorsWereZeroed) {
     EXPECT_EQ(drive.Layout.SectorsPerCluster, before.sectorsPerCluster);
     EXPECT_EQ(drive.StartSector + drive.Layout.FirstDataSector, before.dataStart);
     EXPECT_EQ(drive.Layout.RootCluster, before.rootCluster);
+    // Its size is the volume's: the clusters up to the image's end, not the 2^32 sectors that
+    // nothing on the disk gives.
+    EXPECT_EQ(drive.Layout.MaxCluster(), before.lastCluster);
+    EXPECT_EQ(drive.StartSector + drive.Layout.TotalSectors, before.lastSector + 1);
+    EXPECT_EQ(drive.SectorCount, drive.Layout.TotalSectors);
+    EXPECT_EQ(drive.Layout.FatType, fat::ftFat32);
     // The rebuilt drive reads the volume's folders: the root holds BIG.BIN, the notes and the folders.
     const auto root = RootClusters(drive);
     EXPECT_TRUE(root.count("BIG.BIN"));

@@ -1,12 +1,14 @@
 // A FAT16 image made by mkfs.fat and mtools, with a folder of 80 files whose later clusters
 // lie past the end of the image once it is cut short (as a copy that stopped early). The
 // listing shows what the image holds, then says that the rest could not be read, and exits 1;
-// `cat` of a file it cannot reach says so too.
+// `cat` of a file it cannot reach says so too; the lost-data search ends at the image's end.
 #include "TestSupport.h"
 
 #include "util/ByteView.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +47,16 @@ TEST(TruncatedImage, ListingsSayTheImageEndedAndExitOne) {
     EXPECT_EQ(cat.exitCode, 1);
     EXPECT_NE(cat.err.find("no item"), std::string::npos) << cat.err;
     EXPECT_NE(cat.err.find("the image is cut short"), std::string::npos) << cat.err;
+
+    // The lost-data search ends at the image's end: one line says so, and the command fails.
+    const CommandResult lost = runCli({"lost", cut.string()});
+    EXPECT_EQ(lost.exitCode, 1) << lost.err;
+    const std::string cutShort = "lie past the end of the source: the image is cut short, the search ended there";
+    const auto said = lost.err.find(cutShort);
+    EXPECT_NE(said, std::string::npos) << lost.err;
+    EXPECT_EQ(lost.err.find(cutShort, said + 1), std::string::npos) << lost.err;
+    EXPECT_NE(lost.err.find("lost-data search of clusters 2 to 31:"), std::string::npos) << lost.err;
+    EXPECT_LE(std::count(lost.err.begin(), lost.err.end(), '\n'), 3) << lost.err;
 
     const CommandResult whole80 = runCli({"cat", whole.string(), "big/file80.txt"});
     EXPECT_EQ(whole80.out, "file 80\n");

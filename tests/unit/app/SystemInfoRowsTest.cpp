@@ -103,6 +103,26 @@ TEST(SystemInfoRows, EnvironmentKeepsItsOrderAndMasksSecrets) {
     }
 }
 
+TEST(SystemInfoRows, SecretsInsideValuesAreMaskedWhateverTheVariableIsCalled) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"DATABASE_URL=postgres://u:hunter2@db/x", "postgres://u:********@db/x"},
+        {"https_proxy=http://bob:pw@host:3128", "http://bob:********@host:3128"},
+        {"MIRROR=ftp://anonymous@ftp.example.org/pub", "ftp://anonymous@ftp.example.org/pub"},
+        {"REPO=https://user:p@ss@git.example.org/r.git", "https://user:********@git.example.org/r.git"},
+        {"SERVICE=http://localhost:8080/api?page=2", "http://localhost:8080/api?page=2"},
+        {"HOOK=https://h.example/x?access_token=abc123&page=2", "https://h.example/x?access_token=********&page=2"},
+        {"DSN=Server=db;Uid=sa;Pwd=s3cret;", "Server=db;Uid=sa;Pwd=********;"},
+        {"JAVA_OPTS=-Xmx1g -Dapi.key=k1 -Dmode=fast", "-Xmx1g -Dapi.key=******** -Dmode=fast"},
+        {"ARGS=--auth=\"basic x\" --user=me", "--auth=\"********\" --user=me"},
+        {"PWD=/home/me", "/home/me"},
+    };
+    for (const auto& [entry, value] : cases) {
+        const auto rows = EnvironmentRows({entry});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].value, value) << entry;
+    }
+}
+
 TEST(SystemInfoRows, CpuFrequencyComesFromCpuinfoElseCpufreqElseNothing) {
     test::TempDir dir;
     platform::SystemFactSources sources;

@@ -143,6 +143,17 @@ TEST(ContentSize, EachFormatEndsWhereItsStructureSays) {
         add(midFrame, {0xFF, 0xFB, 0x90, 0x00});
         zeros(midFrame, 413);
     }
+    // Frames, 60 bytes that are no frame (a sync pattern among them), three more frames.
+    Bytes damaged;
+    for (int i = 0; i < 3; ++i) add(damaged, {0xFF, 0xFB, 0x90, 0x00}), zeros(damaged, 413);
+    add(damaged, {0xFF, 0xFB, 0xF0, 0x00});
+    zeros(damaged, 56);
+    for (int i = 0; i < 3; ++i) add(damaged, {0xFF, 0xFB, 0x90, 0x00}), zeros(damaged, 413);
+    // The song without its ID3v1 tag, and right behind it the next song's ID3v2 tag.
+    Bytes followed = Mp3();
+    followed.resize(followed.size() - 128);
+    const Bytes next = Mp3();
+    followed.insert(followed.end(), next.begin(), next.end());
     const Bytes jpeg = Jpeg(), png = Png();
     const Case cases[] = {
         {"jpeg past its thumbnail's end", "JPG", withTail(Jpeg()), Jpeg().size()},
@@ -156,6 +167,8 @@ TEST(ContentSize, EachFormatEndsWhereItsStructureSays) {
         {"tar with other data in its record", "TAR", withTail(Tar(true), 512), 2048},
         {"mp3 with both tags", "MP3", withTail(Mp3()), Mp3().size()},
         {"mp3 starting inside a frame", "MP3", withTail(midFrame), midFrame.size()},
+        {"mp3 with a damaged frame inside", "MP3", withTail(damaged), damaged.size()},
+        {"mp3 followed by the next file's tag", "MP3", followed, Mp3().size() - 128},
         {"jpeg cut before its end", "JPG", Bytes(jpeg.begin(), jpeg.end() - 2), std::nullopt},
         {"png cut in its IEND", "PNG", Bytes(png.begin(), png.end() - 1), std::nullopt},
         {"bmp larger than what follows", "BMP", Bytes(bmp.begin(), bmp.begin() + 60), std::nullopt},

@@ -94,11 +94,12 @@ TEST_F(FatChain, AChainShorterThanItsSizeStopsAtItsEndAndSaysWhy) {
         std::uint8_t mode;
         std::vector<std::uint32_t> delivered;
         ChainCut cut;
+        std::uint32_t loopsTo = 0;
     } cases[] = {
         {"the chain ends", {{5, 6}, {6, 0xFFF}}, 5, 1, {5, 6}, ChainCut::Ended},
         {"a link to a free cluster", {{5, 0}}, 5, 1, {5}, ChainCut::BadLink},
-        {"a loop back to the start", {{5, 6}, {6, 9}, {9, 5}}, 5, 1, {5, 6, 9}, ChainCut::Looped},
-        {"a loop inside a run", {{5, 6}, {6, 7}, {7, 6}}, 5, 1, {5, 6, 7}, ChainCut::Looped},
+        {"a loop back to the start", {{5, 6}, {6, 9}, {9, 5}}, 5, 1, {5, 6, 9}, ChainCut::Looped, 5},
+        {"a loop inside a run", {{5, 6}, {6, 7}, {7, 6}}, 5, 1, {5, 6, 7}, ChainCut::Looped, 6},
         {"consecutively off the volume", {}, lastCluster - 1, 0, {lastCluster - 1, lastCluster}, ChainCut::OffVolume},
     };
     for (const Case& c : cases) {
@@ -115,6 +116,10 @@ TEST_F(FatChain, AChainShorterThanItsSizeStopsAtItsEndAndSaysWhy) {
             ASSERT_EQ(all.size(), c.delivered.size() * 2048) << chunk;
             for (std::size_t i = 0; i < c.delivered.size(); ++i) EXPECT_EQ(NumberIn(all, i * 2048), S(c.delivered[i]));
             EXPECT_EQ(p.Cut, c.cut);
+            EXPECT_EQ(p.LoopCluster, c.loopsTo);
+            if (c.cut == ChainCut::Looped)
+                EXPECT_EQ(ChainCutReason(p), "its cluster chain loops back to cluster " + std::to_string(c.loopsTo) +
+                                                 " after " + std::to_string(all.size()) + " bytes");
             EXPECT_TRUE(p.CutShort());
             EXPECT_TRUE(drive->ReadChain(p, chunk, got, c.mode, dest));
             EXPECT_EQ(got, 0u);

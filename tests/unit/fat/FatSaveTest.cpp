@@ -123,6 +123,22 @@ TEST_F(FatSave, DeletedFilesReadConsecutively) {
     ASSERT_EQ(deleted->Children->size(), 2u);  // the live folder and DEL.TXT
     drive->SaveItems({(*deleted->Children)[1].get()}, out.string(), 0, true, nullptr);
     EXPECT_EQ(readFile(out / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
+    EXPECT_EQ(drive->LastSave.PartlyInUse, 0u);
+    EXPECT_EQ(PartlyInUseNotice(drive->LastSave), "");
+
+    // Cluster 9 has gone to another file since: the file is saved the same, and the report
+    // names the share of its clusters still free for the notice after the save.
+    SetEntry(9, 0xFFF);
+    Forget();
+    std::filesystem::create_directories(out / "again");
+    drive->SaveItems({(*deleted->Children)[1].get()}, (out / "again").string(), 0, true, nullptr);
+    EXPECT_EQ(readFile(out / "again" / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
+    EXPECT_EQ(drive->LastSave.PartlyInUse, 1u);
+    ASSERT_EQ(drive->LastSave.Outcomes.size(), 1u);
+    EXPECT_EQ(drive->LastSave.Outcomes[0].freeShare, std::optional<std::uint8_t>(50));
+    const std::string notice = PartlyInUseNotice(drive->LastSave);
+    EXPECT_NE(notice.find("_EL.TXT (50% of its clusters free)"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("\"free clusters only\""), std::string::npos) << notice;
 }
 
 // What the chain holds is saved and the rest is not made up: a file whose chain is shorter

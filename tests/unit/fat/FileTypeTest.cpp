@@ -257,9 +257,13 @@ TEST(IsMpegAudioStream, FindsTheFirstSyncAtAnyOffsetPastBytesThatOnlyLookLikeOne
 }
 
 TEST(DetectFileType, Mp3WalkRejects) {
-    Bytes badFirst = Mp3Block(4096, false);
-    badFirst[2] = 0xF0;  // bitrate index 15 at offset 0, valid frames after it
-    EXPECT_FALSE(Detect(badFirst).found);
+    // Valid headers that no frame follows where they end: no chain, no stream.
+    Bytes scattered(4096, 0x55);
+    for (std::size_t pos = 0; pos + 4 <= scattered.size(); pos += 300) {
+        const auto h = Header(3, 1, false, 9, 0);
+        std::copy(h.begin(), h.end(), scattered.begin() + static_cast<std::ptrdiff_t>(pos));
+    }
+    EXPECT_FALSE(Detect(scattered).found);
 
     // Protected frames whose CRC never matches are no frames.
     Bytes badCrc = Mp3Block(4096, true);
@@ -281,10 +285,30 @@ TEST(DetectFileType, ProtectedSyncPatternInsideTheAudioIsPassedOver) {
     std::copy(falseSync.begin(), falseSync.end(), b.begin() + 100);
     b[104] = 0x12, b[105] = 0x34;
     EXPECT_EQ(Detect(b).extension, "MP3");
-    // Unprotected, the same pattern is an invalid header only when a field is reserved.
+    // Unprotected and invalid (bitrate index 15), the pattern starts no chain of frames:
+    // passed over as well.
     b[101] |= 0x01;
-    b[102] = 0xF0;  // bitrate index 15
-    EXPECT_FALSE(Detect(b).found);
+    b[102] = 0xF0;
+    EXPECT_EQ(Detect(b).extension, "MP3");
+}
+
+// A cluster from the middle of a song starts inside a frame whose data hold sync patterns: a
+// valid-looking header whose frame would end on an invalid one, and an invalid header. The
+// walk takes the stream up where three frames follow one another; so it does after a frame
+// damaged in the middle of the block.
+TEST(IsMpegAudioStream, FalseSyncsAndADamagedFrameDoNotEndTheStream) {
+    Bytes b = Mp3Block(4096, false, 300);
+    const auto falseSync = Header(3, 1, false, 5, 0);  // 64 kbit/s: a frame of 208 bytes
+    std::copy(falseSync.begin(), falseSync.end(), b.begin() + 20);
+    b[228] = 0xFF, b[229] = 0xFF, b[230] = 0xF0;  // where it would end: bitrate index 15
+    b[100] = 0xFF, b[101] = 0xFB, b[102] = 0xF0;  // an invalid header
+    EXPECT_TRUE(IsMpegAudioStream(b));
+    // The frame at 300 + 3 x 417 damaged: its header gone, the walk goes on after it.
+    b[300 + 3 * 417 + 1] = 0x00;
+    EXPECT_TRUE(IsMpegAudioStream(b));
+    // Every other header gone: no three frames follow one another anywhere.
+    for (std::size_t pos = 300; pos + 4 <= b.size(); pos += 2 * 417) b[pos + 1] = 0x00;
+    EXPECT_FALSE(IsMpegAudioStream(b));
 }
 
 TEST(DetectFileType, ProtectedFrameCutByTheBlockIsJudgedByItsHeader) {

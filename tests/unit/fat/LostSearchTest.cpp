@@ -220,13 +220,26 @@ TEST_F(LostSearch, AFolderFoundBeforeItsParentIsListedOnlyInIt) {
     EXPECT_EQ(Names(), (Names_{"cluster 800/", "cluster 900/"}));
 }
 
-TEST_F(LostSearch, AnUnreadableClusterLeavesItsNeighboursFound) {
+// Ignore passes over an unreadable cluster; Abort ends the search there with what it found,
+// asked once, not once for every cluster after it.
+TEST_F(LostSearch, AnUnreadableClusterIsPassedOnIgnoreAndEndsTheSearchOnAbort) {
     Jpeg(100);
     Jpeg(105);
     Jpeg(103);
     faulty->failSectors(FloppyCluster(103), 1);
-    Search();
+    faulty->failSectors(FloppyCluster(200), 1);
+    scope.prompt = ScriptedPrompt(std::deque<ReadErrorAnswer>(20, ReadErrorAnswer::Ignore));
+    LostSearchReport r = Search();
     EXPECT_EQ(Names(), (Names_{"cluster 100.JPG", "cluster 105.JPG"}));
+    EXPECT_FALSE(r.ReadAborted);
+    EXPECT_FALSE(r.Cancelled);
+
+    scope.prompt = ScriptedPrompt({ReadErrorAnswer::Abort});
+    r = Search();
+    EXPECT_EQ(Names(), (Names_{"cluster 100.JPG"}));
+    EXPECT_TRUE(r.ReadAborted);
+    EXPECT_FALSE(r.Cancelled);
+    EXPECT_EQ(scope.prompt.questions.size(), 1u);
 }
 
 TEST_F(LostSearch, RangesOffTheVolumeAreCut) {

@@ -1,6 +1,6 @@
 // The rebuild of a FAT32 volume without its boot sector from crafted sectors fed in order:
 // FAT copies, folder starts, the root folder; the boot record it makes; pairs of folder
-// starts that give no cluster size; and reads through a rebuilt drive near 2^32 clusters.
+// starts that give no cluster size; and the bounds of the rebuilt volume's size.
 #include "fat/FatAnalyser.h"
 
 #include "FatDriveFixture.h"
@@ -193,31 +193,66 @@ TEST_F(SectorScanTest, RootCandidateNotAtTheStartOfItsClusterIsDropped) {
     EXPECT_EQ(drives.Count(), 0);
 }
 
-TEST_F(SectorScanTest, ReadsNear2To32ClustersStayInsideTheDevice) {
+// The rebuilt volume ends where the device does (20,000 sectors): no cluster of it lies past
+// the device, and its few clusters do not make the FAT32 volume a FAT12 one.
+TEST_F(SectorScanTest, TheRebuiltVolumeEndsAtTheDeviceEnd) {
     FeedVolume();
     ASSERT_TRUE(Feed(Cluster(13), FolderStart(13)));
     auto& drive = *dynamic_cast<TFATdrive*>(drives.Items(0));
     const fat::FatLayout& L = drive.Layout;
-    // The estimate leaves the cluster count practically unbounded ...
-    EXPECT_GT(L.ClusterCount, 500'000'000u);
-    EXPECT_EQ(L.TotalSectors, 0xFFFFFFFFu);
-    // ... but no cluster of it maps past 2^32 sectors, where its number would wrap.
-    EXPECT_GE(L.ClusterToSector(static_cast<std::uint32_t>(L.MaxCluster())), L.FirstDataSector);
-    EXPECT_LT(std::uint64_t(L.MaxCluster() - 2) * L.SectorsPerCluster + L.FirstDataSector, 1ull << 32);
+    EXPECT_EQ(L.FatType, ftFat32);
+    EXPECT_EQ(L.ClusterCount, (20000u - kDataStart) / kPerCluster);
+    EXPECT_EQ(drive.StartSector + L.TotalSectors, 20000u);
+    EXPECT_EQ(drive.SectorCount, L.TotalSectors);
+    EXPECT_EQ(drive.LastClusterOnDevice(), L.MaxCluster());
 
     faulty->clearLog();
     std::uint8_t code = 0;
     std::string extension;
-    for (const std::uint32_t cluster : {static_cast<std::uint32_t>(L.MaxCluster()), L.ClusterCount, 3'000'000u,
-                                        static_cast<std::uint32_t>(L.MaxCluster() + 1), 0xFFFFFFFFu}) {
+    for (const std::uint32_t cluster : {static_cast<std::uint32_t>(L.MaxCluster() + 1), 3'000'000u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(drive.Analyser.DetectFileInCluster(drive, cluster, code, extension)) << cluster;
         EXPECT_FALSE(drive.Analyser.IsDirectorySector(drive, cluster, 0)) << cluster;
     }
     std::vector<std::uint8_t> sector(512);
-    EXPECT_FALSE(drive.ReadSectors(0xFFFFFFF0u, 1, false, sector));
-    // Every one of those sectors lies past the device's end: nothing inside it was read in
-    // their place.
-    for (const auto& read : faulty->reads) EXPECT_GE(read.offset, disk->size());
+    EXPECT_FALSE(drive.ReadSectors(L.TotalSectors, 1, true, sector));
+    EXPECT_FALSE(drive.ReadSectors(0xFFFFFFF0u, 1, true, sector));
+    // Nothing past the device was read or asked about.
+    EXPECT_TRUE(faulty->reads.empty());
+    EXPECT_TRUE(scope.prompt.questions.empty());
+}
+
+// What bounds a rebuilt volume: the clusters its FAT addresses, the device, the partition
+// entry (a drive of the list from one) that it lies in.
+TEST(RebuiltClusterCount, TheFatTheDeviceAndThePartitionBoundIt) {
+    DiskScope scope;
+    struct Case {
+        const char* what;
+        std::uint64_t deviceSectors;
+        std::uint32_t start, partitionStart, partitionSectors;  // partitionSectors 0: no entry
+        std::uint8_t fatType;
+        std::uint32_t expected;
+    };
+    // FAT copies of 50 sectors, 8 sectors per cluster; data from start + 101.
+    const Case cases[] = {
+        {"device", 20000, 99, 0, 0, ftFat32, (20000 - 200) / 8},
+        {"FAT32 entries", 1'000'000, 99, 0, 0, ftFat32, 50 * 128 - 2},
+        {"FAT16 entries", 1'000'000, 99, 0, 0, ftFat16, 50 * 256 - 2},
+        {"partition", 1'000'000, 99, 50, 10000, ftFat32, (10050 - 200) / 8},
+        {"partition it does not lie in", 1'000'000, 99, 100, 1000, ftFat32, 50 * 128 - 2},
+        {"data area past the device", 150, 99, 0, 0, ftFat32, 0},
+    };
+    for (const Case& c : cases) {
+        auto device = DeviceOverSource(std::make_shared<SparseSource>(c.deviceSectors * 512), true);
+        TDriveList drives{FatDriveClass()};
+        if (c.partitionSectors != 0) {
+            auto partition = std::make_unique<TFATdrive>();
+            partition->Device = device.get();
+            partition->StartSector = c.partitionStart;
+            partition->SectorCount = c.partitionSectors;
+            drives.Add(std::move(partition));
+        }
+        EXPECT_EQ(RebuiltClusterCount(*device, &drives, c.start, 2, 50, 8, c.fatType), c.expected) << c.what;
+    }
 }
 
 TEST(BuildBootRecord, FieldsOfTheRebuiltRecord) {
