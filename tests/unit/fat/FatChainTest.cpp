@@ -117,9 +117,10 @@ TEST_F(FatChain, AChainShorterThanItsSizeStopsAtItsEndAndSaysWhy) {
             for (std::size_t i = 0; i < c.delivered.size(); ++i) EXPECT_EQ(NumberIn(all, i * 2048), S(c.delivered[i]));
             EXPECT_EQ(p.Cut, c.cut);
             EXPECT_EQ(p.LoopCluster, c.loopsTo);
-            if (c.cut == ChainCut::Looped)
+            if (c.cut == ChainCut::Looped) {
                 EXPECT_EQ(ChainCutReason(p), "its cluster chain loops back to cluster " + std::to_string(c.loopsTo) +
                                                  " after " + std::to_string(all.size()) + " bytes");
+            }
             EXPECT_TRUE(p.CutShort());
             EXPECT_TRUE(drive->ReadChain(p, chunk, got, c.mode, dest));
             EXPECT_EQ(got, 0u);
