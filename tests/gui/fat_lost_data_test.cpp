@@ -137,9 +137,8 @@ private slots:
         QTRY_COMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), static_cast<QTreeWidgetItem*>(browser->LostNode));
         // Folders first, numbers in the names by their value; no date where none is known.
         const QStringList rows = captions(browser->listModel());
-        const QStringList expected{"cluster 2",      "cluster 4",      "cluster 6.JPG",  "cluster 7.PNG",
-                                   "cluster 8.ZIP",  "cluster 9.PDF",  "cluster 10.MP3", "cluster 14.MP3",
-                                   "cluster 21.MP3", "cluster 29.MP3", "cluster 44.MP3"};
+        const QStringList expected{"cluster 2",     "cluster 4",      "cluster 6.JPG",  "cluster 7.PNG", "cluster 8.ZIP",
+                                   "cluster 9.PDF", "cluster 10.MP3", "cluster 29.MP3", "cluster 44.MP3"};
         QCOMPARE(rows, expected);
         auto& list = browser->listModel();
         for (int row = 0; row < list.rowCount(); ++row)

@@ -85,7 +85,9 @@ private slots:
         const Run run = runProgram({"DEBUG", "--bogus", "disk.img"});
         QCOMPARE(run.code, 2);
         QVERIFY(run.out.isEmpty());
-        QCOMPARE(run.err, QString("tarvik: unknown option '--bogus'\nTry 'tarvik --help' for more information.\n"));
+        // Qt may warn about the test's runtime folder first; the refusal ends the output.
+        QVERIFY2(run.err.endsWith(QString("tarvik: unknown option '--bogus'\nTry 'tarvik --help' for more information.\n")),
+                 qPrintable(run.err));
     }
 
     void aFailureWhileStartingIsShownAndTheWindowStillOpens() {
