@@ -215,6 +215,9 @@ void TFATdrive::SaveSelected(ListSink& ListView) {
     dialog->SetBrowserEnabled(false);
     SaveItems(items, choice->Folder.substr(0, 4096), mode, deletedMode, dialog->SaveProgress());
     dialog->SetBrowserEnabled(true);
+    // One notice after the save for the deleted files whose clusters others hold now.
+    if (const std::string notice = PartlyInUseNotice(LastSave); !notice.empty())
+        ShowMessageBox(MessageKind::Warning, "Warning", notice);
 }
 
 }  // namespace tarvik

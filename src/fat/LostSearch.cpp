@@ -15,6 +15,7 @@
 #include "fat/ContentSize.h"
 #include "fat/FolderContinuation.h"
 #include "fat/LostSizes.h"
+#include "ports/CurrentDialogs.h"
 #include "ports/LostDataDialog.h"
 #include "ports/Log.h"
 #include "ports/Progress.h"
@@ -436,6 +437,16 @@ void TFATdrive::FindLostData(Progress& Progress) {
     dialog->SetBrowserEnabled(false);
     LastLostSearch = SearchLostData(settings, Progress);
     dialog->SetBrowserEnabled(true);
+    // What was not searched, and why; the Lost folder keeps what the search found.
+    if (LastLostSearch.PastDeviceEnd)
+        ShowMessageBox(MessageKind::Warning, "Find lost data",
+                       "Clusters " + std::to_string(LastLostSearch.Last + 1) + " to " +
+                           std::to_string(std::min<std::uint64_t>(range.EndCluster, Layout.MaxCluster())) +
+                           " lie past the end of the source: the image is cut short, the search ended there.");
+    else if (LastLostSearch.ReadAborted)
+        ShowMessageBox(MessageKind::Warning, "Find lost data",
+                       "The search ended at a read error answered with Abort; the Lost folder holds what it "
+                       "found until then.");
 }
 
 }  // namespace tarvik

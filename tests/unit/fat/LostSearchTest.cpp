@@ -355,6 +355,16 @@ TEST_F(LostSearch, FindLostDataAsksForTheRange) {
     dialog.confirm = false;  // cancelled: the Lost folder keeps the last finds
     drive->FindLostData(progress);
     EXPECT_EQ(Names(), (Names_{"cluster 200.JPG"}));
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // A read error answered Abort ends the search with one notice that says so.
+    dialog.confirm = true;
+    faulty->failSectors(FloppyCluster(220), 1);
+    scope.prompt = ScriptedPrompt({ReadErrorAnswer::Abort});
+    drive->FindLostData(progress);
+    EXPECT_EQ(Names(), (Names_{"cluster 200.JPG"}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("ended at a read error"), std::string::npos);
 }
 
 }  // namespace
