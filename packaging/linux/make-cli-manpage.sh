@@ -46,9 +46,9 @@ position, position_text, record, name, path, extension, type_name, size, created
 recoverable, reason
 .TP
 .BR ntfs\-recover ", " save
-one object per item: result (written, skipped or failed), path, name, kind, size, reason
-(and position for NTFS); then a summary: result (summary), out, written, skipped, failed,
-interrupted
+one object per item: result (written, skipped or failed), path, name, kind, size, reason,
+warning (a deleted file partly in use by other files), and position for NTFS; then a summary:
+result (summary), out, written, folders_made, warned, skipped, failed, interrupted
 .TP
 .B devices
 index, name, kind, access, drive, drive_number, sectors, bytes_per_sector, read_ahead,
