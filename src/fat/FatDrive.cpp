@@ -63,7 +63,21 @@ bool TFATdrive::Open(bool Quiet) {
     std::copy_n(sector.begin(), BootRecord.size(), BootRecord.begin());
     const bool result = DecodeBootSector(BootRecord, Quiet);
     CreateVirtualFolders();
+    if (result) noteClaimPastDevice(Quiet);
     return result;
+}
+
+void TFATdrive::noteClaimPastDevice(bool Quiet) const {
+    if (!Device || Device->TotalSectors == 0) return;
+    const std::uint64_t held = Device->TotalSectors > StartSector ? Device->TotalSectors - StartSector : 0;
+    if (Layout.TotalSectors <= held) return;
+    const auto mib = [](std::uint64_t sectors) { return std::to_string(sectors * kFatSectorBytes >> 20) + " MiB"; };
+    const std::string text = "The boot sector gives this volume " + std::to_string(Layout.TotalSectors) + " sectors (" +
+                             mib(Layout.TotalSectors) + "), but its device holds " + std::to_string(held) +
+                             " sectors from the volume's start (" + mib(held) +
+                             "): nothing past the device's end is read.";
+    Log(text, 1);
+    if (!Quiet) ShowMessageBox(MessageKind::Information, "Information", text);
 }
 
 bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType) {

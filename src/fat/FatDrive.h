@@ -247,6 +247,8 @@ public:
     std::optional<std::uint32_t> CachedStreamSector() const { return streamCached_; }
 
 private:
+    // The notice for a boot sector that claims more sectors than the device holds.
+    void noteClaimPastDevice(bool Quiet) const;
     bool pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const;
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);

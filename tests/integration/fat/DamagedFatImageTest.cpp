@@ -81,4 +81,20 @@ TEST_F(DamagedFat, ADamagedFirstFatSectorIsReadThroughFat2) {
     EXPECT_NE(drives.err.find("FAT 2 is read instead"), std::string::npos) << drives.err;
 }
 
+TEST_F(DamagedFat, AVolumeClaimingMoreThanItsImageIsSearchedToTheImageEnd) {
+    if (!make()) GTEST_SKIP() << "mkfs.fat or mtools is missing";
+    auto bytes = readFile(image);
+    for (int k = 0; k < 4; ++k) bytes[32 + k] = static_cast<std::uint8_t>(0x7FFFFFFFu >> (8 * k));  // total sectors
+    writeFile(image, bytes);
+    const CommandResult drives = runCli({"drives", image.string()});
+    EXPECT_NE(drives.err.find("gives this volume 2147483647 sectors (1048575 MiB), but its device holds 81920 sectors"),
+              std::string::npos)
+        << drives.err;
+    // The search ends at the image's end with one line and exit code 1, having found the files.
+    const CommandResult lost = runCli({"lost", image.string()});
+    EXPECT_EQ(lost.exitCode, 1) << lost.err;
+    EXPECT_NE(lost.err.find("lie past the end of the source"), std::string::npos) << lost.err;
+    expectTheLiveFilesWhole();
+}
+
 }  // namespace
