@@ -18,13 +18,9 @@ namespace tarvik::ntfs {
 
 namespace {
 
-constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kValueOffset = 0x14, kCompressionUnit = 0x22,
-                      kDataSize = 0x30;
+constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kValueOffset = 0x14, kDataSize = 0x30;
 constexpr std::size_t kRecordNumber = 0x2C;  // in the record header (NTFS 3.1)
 constexpr std::size_t kModified = 0x20, kAccessed = 0x30;  // in $STANDARD_INFORMATION, from the attribute's start
-// Units of more than 2^8 clusters (or 4 MiB) are not written by any NTFS; such a field is damage.
-constexpr unsigned kLargestUnitShift = 8;
-constexpr std::uint64_t kLargestUnitBytes = 4u << 20;
 
 RecoverOutcome failed(RecoverStatus status, std::string reason) { return {status, std::move(reason)}; }
 
@@ -149,11 +145,12 @@ RecoverOutcome readPieces(platform::ByteSource& volume, const std::vector<DataRu
 RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,
                               std::uint32_t clusterBytes, unsigned unitShift, platform::OutputFile& out,
                               const std::atomic<bool>* stop) {
+    // Judged before it becomes a shift: a damaged field may hold any 16-bit value.
+    if (!IsCompressionUnitNtfsWrites(unitShift, clusterBytes))
+        return failed(RecoverStatus::CorruptRuns, "the compression unit field (" + std::to_string(unitShift) +
+                                                      ") is not one NTFS writes");
     const std::uint64_t unitClusters = std::uint64_t{1} << unitShift;
     const std::uint64_t unitBytes = unitClusters * clusterBytes;
-    if (unitShift > kLargestUnitShift || unitBytes > kLargestUnitBytes)
-        return failed(RecoverStatus::CorruptRuns, "the compression unit of " + std::to_string(unitClusters) +
-                                                      " clusters is not one NTFS writes");
     const ClusterMap map(runs);
     std::vector<std::uint8_t> packed, unit(static_cast<std::size_t>(unitBytes));
     std::string error;

@@ -4,7 +4,13 @@ namespace tarvik::ntfs {
 
 namespace {
 constexpr std::size_t kNonResident = 0x08;
+constexpr std::uint32_t kLargestUnitShift = 8;
+constexpr std::uint64_t kLargestUnitBytes = 4u << 20;
 }  // namespace
+
+bool IsCompressionUnitNtfsWrites(std::uint32_t UnitShift, std::uint32_t ClusterBytes) {
+    return UnitShift <= kLargestUnitShift && (std::uint64_t{1} << UnitShift) * ClusterBytes <= kLargestUnitBytes;
+}
 
 std::string_view ReasonText(Unrecoverable why) {
     switch (why) {
@@ -13,6 +19,7 @@ std::string_view ReasonText(Unrecoverable why) {
         case Unrecoverable::DamagedRuns: return "damaged data runs";
         case Unrecoverable::ClustersReused: return "data clusters reused by a live file";
         case Unrecoverable::ExtensionReused: return "extension record reused";
+        case Unrecoverable::CompressionUnit: return "a compression unit NTFS does not write";
     }
     return "";
 }
@@ -33,6 +40,11 @@ Unrecoverable AssessRuns(const DataRunList& runs, const ClusterBitmap* bitmap) {
 Unrecoverable AssessData(const ByteView& dataAttribute, const ClusterBitmap* bitmap) {
     if (dataAttribute.u16or0(kAttributeFlags) & kAttributeEncrypted) return Unrecoverable::Encrypted;
     if (dataAttribute.u8or0(kNonResident) != 1) return Unrecoverable::None;
+    // The cluster size is not known here: the unit's own bound (2^8 clusters) is judged, the
+    // recovery judges its bytes too.
+    if ((dataAttribute.u16or0(kAttributeFlags) & kAttributeCompressed) != 0 &&
+        !IsCompressionUnitNtfsWrites(dataAttribute.u16or0(kCompressionUnit), 1))
+        return Unrecoverable::CompressionUnit;
     return AssessRuns(DecodeDataRuns(dataAttribute), bitmap);
 }
 

@@ -4,8 +4,9 @@
 //
 //   $DATA   Offset | Size | Meaning
 //           0x08   | u8   | 1: non-resident (only those have clusters to be reused)
-//           0x0C   | u16  | flags: 0x4000 encrypted (the clusters hold ciphertext only)
+//           0x0C   | u16  | flags: 0x0001 compressed, 0x4000 encrypted (ciphertext only)
 //           0x20   | u16  | offset of the data runs
+//           0x22   | u16  | compression unit: 2^n clusters (non-resident, compressed)
 //
 // A run that is malformed, or reaches past the bitmap's clusters, makes the runs damaged; a
 // cluster of a run that the bitmap marks in use was taken by a live file after the delete.
@@ -18,13 +19,18 @@
 
 namespace tarvik::ntfs {
 
-enum class Unrecoverable { None, Encrypted, DamagedRuns, ClustersReused, ExtensionReused };
+enum class Unrecoverable { None, Encrypted, DamagedRuns, ClustersReused, ExtensionReused, CompressionUnit };
 
 // The text for the summary and the scan's "reason" ("" for None).
 std::string_view ReasonText(Unrecoverable why);
 
 inline constexpr std::uint16_t kAttributeCompressed = 0x0001, kAttributeEncrypted = 0x4000;
-inline constexpr std::size_t kAttributeFlags = 0x0C;
+inline constexpr std::size_t kAttributeFlags = 0x0C, kCompressionUnit = 0x22;
+
+// A compression unit of 2^UnitShift clusters of ClusterBytes each is one NTFS writes (16
+// clusters; at most 2^8 clusters and 4 MiB are taken): anything larger is damage, and is
+// judged before it becomes a shift or a buffer.
+bool IsCompressionUnitNtfsWrites(std::uint32_t UnitShift, std::uint32_t ClusterBytes);
 
 // The verdict for a data attribute (its bytes, header included). Without a bitmap, reused
 // clusters are not looked for.

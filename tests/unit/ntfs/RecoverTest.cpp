@@ -1,4 +1,5 @@
 #include "ntfs/Recover.h"
+#include "ntfs/Recoverability.h"
 #include "ntfs/Volume.h"
 
 #include "CraftedNtfs.h"
@@ -275,6 +276,19 @@ TEST(NtfsRecover, UnrecoverableDataFailsWithItsReason) {
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
         EXPECT_FALSE(std::filesystem::exists(f.dir / "out"));
+    }
+    // Fields that would shift by 64 or more: judged before any shift, in the scan's verdict too.
+    for (const std::uint32_t unit : {12u, 64u, 255u, 0x1000u, 0x7FFFu, 0xFFFFu}) {
+        SCOPED_TRACE(unit);
+        Bytes data = compressedData({{300, 1}, {0, 15}}, 4096);
+        putLE(data, 0x22, unit, 2);
+        EXPECT_EQ(AssessData(ByteView(data), &clusters), Unrecoverable::CompressionUnit);
+        const auto position = f.place(21, deletedFileRecord(u"y", data));
+        platform::MemorySource s(f.volume.bytes());
+        const auto outcome = RecoverRecord(s, position, f.geometry, (f.dir / "unit").string(),
+                                           RecoverContext{nullptr, &clusters, false});
+        EXPECT_EQ(outcome.status, RecoverStatus::CorruptRuns);
+        EXPECT_NE(outcome.reason.find("compression unit"), std::string::npos) << outcome.reason;
     }
 }
 
