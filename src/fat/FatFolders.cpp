@@ -102,6 +102,9 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
         std::unique_ptr<TItem> item;
         if ((f.Attributes & kAttrFolder) != 0 && f.Attributes != kAttrLongName) {
             if (isDotName(name)) continue;
+            // A folder entry without a cluster of the volume would read sector 0 or beyond the
+            // volume as its entries.
+            if (!drive->Layout.ValidCluster(f.FirstCluster)) continue;
             if ((deleted || untrusted) && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
             if (leadsBack(this, f.FirstCluster, 0)) {
                 Log("ReadChildren: folder " + DisplayName(name) + " in " + GetPath(nullptr) +

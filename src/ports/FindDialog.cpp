@@ -9,7 +9,10 @@ FindDialog* current = nullptr;
 
 std::string NormaliseFindMask(std::string_view Text) {
     if (Text.empty()) return "*";
-    if (Text.find('.') == std::string_view::npos) return "*" + std::string(Text) + "*";
+    // A mask without a dot matches anywhere in the name; a star it already has at either end
+    // is not doubled.
+    if (Text.find('.') == std::string_view::npos)
+        return (Text.starts_with('*') ? "" : "*") + std::string(Text) + (Text.ends_with('*') ? "" : "*");
     return std::string(Text);
 }
 

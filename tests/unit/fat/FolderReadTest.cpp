@@ -42,6 +42,7 @@ struct FolderRead : FatDriveFixture {
         std::vector<Entry> rootEntries{ShortEntry("FLOPPY", 0x08, 0), ShortEntry("README  TXT", 0x20, 3, 100)};
         for (const Entry& e : LongNameRun(u"Docs")) rootEntries.push_back(e);
         rootEntries.push_back(ShortEntry("DOCS", kAttrFolder, 2));
+        rootEntries.push_back(ShortEntry("NOWHERE", kAttrFolder, 0));  // no cluster: not listed
         rootEntries.push_back(Deleted(ShortEntry("GOO     TXT", 0x20, 10, 5)));   // its cluster is free: good
         rootEntries.push_back(Deleted(ShortEntry("BAD     TXT", 0x20, 11, 5)));   // its cluster is used: poor
         rootEntries.push_back(Deleted(ShortEntry("ZERO    TXT", 0x20, 0, 5)));    // no cluster: poor

@@ -204,6 +204,8 @@ public:
 TEST(FindMask, Normalised) {
     EXPECT_EQ(NormaliseFindMask(""), "*");
     EXPECT_EQ(NormaliseFindMask("NOTE"), "*NOTE*");
+    EXPECT_EQ(NormaliseFindMask("*"), "*");
+    EXPECT_EQ(NormaliseFindMask("NO*"), "*NO*");
     EXPECT_EQ(NormaliseFindMask("*.TXT"), "*.TXT");
 }
 
