@@ -78,13 +78,22 @@ bool cannotBeTrue(EntryBytes entry, const DirEntryFields& f, const FatLayout& la
     return f.Size > room;
 }
 
+// A volume-label entry that owns clusters and a size: data hidden from a listing that skips
+// labels, as The Sleuth Kit shows it. (The volume's own label entry owns neither.)
+bool labelWithData(const DirEntryFields& f) {
+    return (f.Attributes & kAttrVolumeLabel) != 0 && (f.Attributes & kAttrFolder) == 0 &&
+           f.Attributes != kAttrLongName && f.FirstCluster != 0 && f.Size != 0;
+}
+
 std::string withSlash(const std::string& name, const std::string& rest) { return DisplayName(name) + "/" + rest; }
 
 }  // namespace
 
 std::string ConditionText(std::uint8_t ItemFlags, std::uint8_t Condition) {
-    if ((ItemFlags & kItemDeleted) == 0) return "";
-    return Condition == kConditionPoor ? "poor" : "good";
+    std::string text;
+    if ((ItemFlags & kItemDeleted) != 0) text = Condition == kConditionPoor ? "poor" : "good";
+    if ((ItemFlags & kItemVolumeLabel) != 0) text += text.empty() ? "label with data" : ", label with data";
+    return text;
 }
 
 std::uint32_t TFATDirectory::Depth() const {
@@ -145,7 +154,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
                 folder->Condition = rateDeleted(*drive, f.FirstCluster);
             }
             item = std::move(folder);
-        } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0) {
+        } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0 || labelWithData(f)) {
             if (IncludeDeleted && OnlyDeleted && !deleted) continue;
             if (cannotBeTrue(entry, f, drive->Layout, !deleted && !untrusted)) {
                 leftOut(name);
@@ -158,15 +167,16 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             file->Size = f.Size;
             file->Time = f.Time;
             file->Date = f.Date;
-            file->Name = name;
+            file->Name = labelWithData(f) ? FormatLabelName(entry) : name;
             file->Parent = this;
+            if (labelWithData(f)) file->ItemFlags |= kItemVolumeLabel;
             if (deleted) {
-                file->ItemFlags = kItemDeleted;
+                file->ItemFlags |= kItemDeleted;
                 file->Condition = rateDeleted(*drive, f.FirstCluster);
             }
             item = std::move(file);
         } else {
-            continue;  // volume label, or a long-name piece that was not joined
+            continue;  // the volume's label, or a long-name piece that was not joined
         }
         Children->push_back(std::move(item));
     }

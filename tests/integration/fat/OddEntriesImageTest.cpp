@@ -2,7 +2,8 @@
 // has them (tests/fixtures/fat16-odd-entries.sh): a deleted long-name piece that lost its
 // attribute byte is not listed (no NUL bytes, no 4 GiB size, no month 15), the Deleted tree
 // lists what The Sleuth Kit's fls -rd lists, and saving every deleted file ends without a
-// failure, each file as icat reads it.
+// failure, each file as icat reads it; a volume-label entry that owns clusters is listed
+// as a file with the condition "label with data" and saved, as fls and icat show it.
 #include "FixtureImageTest.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,35 @@ TEST_F(OddEntriesImage, SavingEveryDeletedFileEndsWithoutAFailure) {
         EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == toolOutput("icat '" + image.string() + "' " + inode))
             << name;
     }
+}
+
+TEST_F(OddEntriesImage, ALabelEntryWithDataIsListedAndSaved) {
+    const auto json = cli({"ls", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const fs::path original = fs::path(tree.string() + ".hidden") / "SECRET DATA";
+    bool seen = false;
+    for (const auto& row : jsonLines(json.out)) {
+        if (row["name"] != "SECRET DATA") continue;
+        seen = true;
+        EXPECT_EQ(row["condition"], "label with data");
+        EXPECT_EQ(row["size"].get<std::uint64_t>(), fs::file_size(original));
+        EXPECT_EQ(row["deleted"], false);
+    }
+    EXPECT_TRUE(seen) << json.out;
+    const auto text = cli({"ls"});
+    EXPECT_NE(text.out.find("label with data       SECRET DATA"), std::string::npos) << text.out;
+
+    const fs::path out = temp / "live";
+    const auto r = cli({"save", "--all", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto saved = readFile(out / "SECRET DATA");
+    EXPECT_TRUE(saved == readFile(original));
+
+    if (toolOutput("command -v fls").empty()) GTEST_SKIP() << "fls (sleuthkit) is not installed";
+    const std::string fls = toolOutput("fls -p '" + image.string() + "'");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(fls, m, std::regex(R"(r/r (\d+):\tSECRET DATA \(Volume Label Entry\))"))) << fls;
+    EXPECT_TRUE(std::string(saved.begin(), saved.end()) == toolOutput("icat '" + image.string() + "' " + m[1].str()));
 }
 
 }  // namespace

@@ -176,6 +176,33 @@ TEST_F(FolderRead, EntriesThatCannotBeFilesAreLeftOut) {
     EXPECT_EQ(NamesOf(*deleted()), (std::vector<std::string>{"_ERO.TXT"}));
 }
 
+TEST_F(FolderRead, LabelEntriesThatOwnDataAreFiles) {
+    Make(Floppy());
+    PutEntries(*disk, kFloppyRoot, 0,
+               {ShortEntry("FLOPPY", fat::kAttrVolumeLabel, 0),                    // the volume's label
+                ShortEntry("SECRET DATA", fat::kAttrVolumeLabel, 3, 700),          // hides two clusters
+                ShortEntry("NO SIZE", fat::kAttrVolumeLabel, 6, 0),                // owns no size
+                ShortEntry("README  TXT", 0x20, 5, 10),
+                Deleted(ShortEntry("OLD DATA", fat::kAttrVolumeLabel | 0x20, 7, 10))});
+    SetEntry(3, 4);
+    SetEntry(4, 0xFFF);
+    SetEntry(5, 0xFFF);
+    ASSERT_TRUE(drive->Open(true));
+    root()->ReadChildren(false, false);
+    EXPECT_EQ(NamesOf(*root()), (std::vector<std::string>{"SECRET DATA", "README.TXT"}));
+    const auto* secret = ChildNamed<TFATFile>(*root(), "SECRET DATA");
+    ASSERT_NE(secret, nullptr);
+    EXPECT_EQ(secret->ItemFlags, kItemVolumeLabel);
+    EXPECT_EQ(secret->FirstCluster, 3u);
+    EXPECT_EQ(secret->Size, 700u);
+    EXPECT_EQ(ConditionText(secret->ItemFlags, secret->Condition), "label with data");
+    EXPECT_EQ(ConditionText(0, 0), "");
+    deleted()->ReadChildren(true, true);
+    EXPECT_EQ(NamesOf(*deleted()), (std::vector<std::string>{"_LD DATA"}));
+    const auto* old = ChildNamed<TFATFile>(*deleted(), "_LD DATA");
+    EXPECT_EQ(ConditionText(old->ItemFlags, old->Condition), "good, label with data");
+}
+
 TEST_F(FolderRead, AFolderWhoseEntriesNeverEndStops) {
     Make(Floppy());
     PutEntries(*disk, kFloppyRoot, 0, {ShortEntry("LOOP", kAttrFolder, 2)});
