@@ -1,7 +1,8 @@
 // tarvik-cli analyse: what each sector of a source holds as the sector analyser sees it when
 // no structure can be trusted (boot sectors, FAT sectors, folder sectors, folder starts, root
 // folder candidates, starts of files of a known type), and the volumes it rebuilds from FAT
-// copies and folders when their boot sector is gone. One line per sector that is something.
+// copies and folders when their boot sector is gone. One line per sector that is something; a
+// FAT32 backup boot sector names the start of its volume (JSON: backup_of).
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/RangeOption.h"
@@ -50,10 +51,15 @@ struct StreamRun {
 
 // What one sector is, the first finding in this order naming it; the sector is the first 512
 // bytes of window.
-std::optional<json> classify(std::uint32_t sector, std::span<const std::uint8_t> window, StreamRun& run,
-                             const TFATAnalyser& analyser) {
+std::optional<json> classify(TDevice& device, std::uint32_t sector, std::span<const std::uint8_t> window,
+                             StreamRun& run, const TFATAnalyser& analyser) {
     const auto s = window.first(kSectorBytes);
-    if (fat::IsBootSector(s)) return json{{"kind", "boot_sector"}};
+    if (fat::IsBootSector(s)) {
+        // A FAT32 volume's backup copy names the start of its volume.
+        const std::uint32_t distance = analyser.BackupBootSectorDistance(device, sector, s);
+        if (distance == 0) return json{{"kind", "boot_sector"}};
+        return json{{"kind", "boot_sector"}, {"backup_of", sector - distance}};
+    }
     fat::FatSectorMatch fatMatch;
     if (fat::IsFatSector(s, fatMatch))
         return json{{"kind", "fat_sector"},
@@ -78,7 +84,10 @@ std::optional<json> classify(std::uint32_t sector, std::span<const std::uint8_t>
 
 std::string describe(const json& line) {
     const std::string kind = line["kind"];
-    if (kind == "boot_sector") return "boot sector";
+    if (kind == "boot_sector")
+        return line.contains("backup_of")
+                   ? "boot sector, backup copy of the volume at sector " + std::to_string(line["backup_of"].get<std::uint32_t>())
+                   : "boot sector";
     if (kind == "fat_sector")
         return "FAT" + std::to_string(line["fat_type"].get<int>()) + " sector" + (line["starts_fat"].get<bool>() ? ", starts a FAT" : "") + ", largest cluster " +
                std::to_string(line["max_cluster"].get<std::uint32_t>());
@@ -171,7 +180,7 @@ int runAnalyse(const AnalyseOptions& options) {
                     continue;
                 }
             }
-            if (auto line = classify(sector, window, streamRun, analyser)) print(sector, *line, options.json);
+            if (auto line = classify(*device, sector, window, streamRun, analyser)) print(sector, *line, options.json);
             if (analyser.AnalyseSector(*device, sector, window.first(kSectorBytes))) {
                 auto* drive = dynamic_cast<TFATdrive*>(rebuilt.Items(rebuilt.Count() - 1));
                 if (drive) print(sector, rebuiltLine(*drive), options.json);

@@ -1,6 +1,8 @@
 // tarvik-cli find-drives: the FAT volumes that no partition table points to any more, as the
 // drive dialog's "Find logical drives..." finds them: boot sectors where no listed drive
 // starts, and volumes that the sector analyser rebuilds from their FAT copies and folders.
+// A FAT32 backup boot sector whose volume a listed or found drive already starts is a row
+// "backup boot sector of drive N" (JSON: kind backup_boot_sector, with drive N).
 #include "cli/Commands.h"
 #include "cli/LostDriveRun.h"
 #include "cli/Output.h"
@@ -9,6 +11,7 @@
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
 #include "devices/ImageDevices.h"
+#include "devices/LostDriveSearch.h"
 #include "fat/FatDrive.h"
 #include "platform/SourceVolumes.h"
 #include "ports/ScopedPort.h"
@@ -91,9 +94,29 @@ int runFindDrives(const FindDrivesOptions& options) {
             std::cout << row << PrintableText(name) << "\n";
         }
     }
+    // A backup boot sector of a drive above is no drive of its own: one row that names the drive.
+    for (const TBackupBootSector& backup : result->Backups) {
+        const auto* owner = dynamic_cast<TFATdrive*>(drives.Items(backup.Drive));
+        const std::uint32_t total = owner ? owner->Layout.TotalSectors : 0;
+        const char* type = owner ? fatTypeName(owner->Layout.FatType) : "none";
+        if (options.json) {
+            PrintJsonLine({{"kind", "backup_boot_sector"},
+                           {"source", options.source},
+                           {"sector", backup.Sector},
+                           {"volume_start", backup.VolumeStart},
+                           {"drive", backup.Drive},
+                           {"text", BackupBootSectorText(backup)}});
+        } else {
+            char row[96];
+            std::snprintf(row, sizeof row, "%3s  %12u  %12u  %-5s  %-11s  ", "-", backup.Sector, total, type, "backup");
+            std::cout << row << BackupBootSectorText(backup) << "\n";
+        }
+    }
     std::fflush(stdout);
     std::cerr << "tarvik-cli find-drives: " << result->Found << " drive(s) found in " << result->SectorsExamined
               << " sector(s)";
+    if (!result->Backups.empty())
+        std::cerr << ", " << result->Backups.size() << " backup boot sector(s) of drives already listed";
     if (listed > 0)
         std::cerr << "; the " << listed << " drive(s) that the source lists come first (--drive 0 to " << listed - 1
                   << ")";

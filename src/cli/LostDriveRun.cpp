@@ -41,7 +41,8 @@ int ExitCodeOf(const TLostDriveSearchResult& result) {
 }
 
 const char* HowFound(const TCustomDrive& drive) {
-    return (drive.DriveFlags & kDriveWithoutBootSector) ? "rebuilt" : "boot sector";
+    if (drive.DriveFlags & kDriveWithoutBootSector) return "rebuilt";
+    return drive.BootSector != drive.StartSector ? "backup boot sector" : "boot sector";
 }
 
 }  // namespace tarvik::cli

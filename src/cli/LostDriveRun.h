@@ -27,7 +27,8 @@ std::optional<TLostDriveSearchResult> RunLostDriveSearch(TDevice& device, TDrive
 // read, otherwise 0.
 int ExitCodeOf(const TLostDriveSearchResult& result);
 
-// "boot sector" or "rebuilt": how the search found a drive.
+// "boot sector", "backup boot sector" (a FAT32 volume opened through its backup copy, whose
+// primary is gone) or "rebuilt": how the search found a drive.
 const char* HowFound(const TCustomDrive& drive);
 
 }  // namespace tarvik::cli

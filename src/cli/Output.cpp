@@ -30,10 +30,11 @@ std::string PrintableText(const std::string& text) {
 }
 
 std::string FatDateIso(std::uint16_t time, std::uint16_t date) {
-    if (date == 0) return "";
+    const auto s = DecodeFatDateTime(time, date);
+    if (!s) return "";
     char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 0x0Fu,
-                  date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2u);
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", s->year, s->month, s->day, s->hour, s->minute,
+                  s->second);
     return text;
 }
 

@@ -18,7 +18,7 @@ void PrintJsonLine(const nlohmann::ordered_json& object);
 std::string PrintableText(const std::string& text);
 
 // FAT stores wall-clock time: "2004-05-06 12:54:56" for text, "2004-05-06T12:54:56" for
-// JSON (no zone); "" when the date is 0.
+// JSON (no zone); "" (null in JSON) when a field is out of range or there is no date.
 std::string FatDateText(std::uint16_t time, std::uint16_t date);
 std::string FatDateIso(std::uint16_t time, std::uint16_t date);
 

@@ -25,6 +25,9 @@ class TCustomDirectory;
 // ItemFlags of files and folders.
 inline constexpr std::uint8_t kItemDeleted = 0x01;
 inline constexpr std::uint8_t kItemLost = 0x02;
+// A volume-label entry that owns clusters and a size (a known way to hide data from a
+// listing): shown and saved as a file.
+inline constexpr std::uint8_t kItemVolumeLabel = 0x04;
 // Condition of deleted items.
 inline constexpr std::uint8_t kConditionGood = 1;
 inline constexpr std::uint8_t kConditionPoor = 2;

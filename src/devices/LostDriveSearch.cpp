@@ -32,17 +32,21 @@ private:
     TDevice& device_;
 };
 
-// A boot sector is new unless a drive that came from a boot sector (a partition entry or an
-// earlier search) starts there; a rebuilt drive does not count.
-bool driveStartsAt(const TDriveList& drives, std::uint32_t sector) {
+// The drive that came from a boot sector (a partition entry or an earlier search) and starts
+// at sector, or -1; a rebuilt drive does not count, so a boot sector at its start is new.
+std::int32_t bootDriveAt(const TDriveList& drives, std::uint32_t sector) {
     for (std::int32_t i = 0; i < drives.Count(); ++i) {
         const TCustomDrive* drive = drives.Items(i);
-        if ((drive->DriveFlags & kDriveWithoutBootSector) == 0 && drive->StartSector == sector) return true;
+        if ((drive->DriveFlags & kDriveWithoutBootSector) == 0 && drive->StartSector == sector) return i;
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
+
+std::string BackupBootSectorText(const TBackupBootSector& Backup) {
+    return "backup boot sector of drive " + std::to_string(Backup.Drive);
+}
 
 std::uint32_t LostDrivePresetLastSector(std::uint32_t TotalSectors) {
     if (TotalSectors == 0) return 0;
@@ -90,9 +94,17 @@ TLostDriveSearchResult TDevice::FindLostDrives(std::uint32_t FirstSector, std::u
             result.FailedSector = current;
             break;
         }
-        if (Analyser.IsBootSector(buffer) && !driveStartsAt(Drives, current)) {
-            Drives.AddLostDrive(*this, current, current, 0, true);
-            ++result.Found;
+        if (Analyser.IsBootSector(buffer)) {
+            // A FAT32 volume's backup boot sector opens the volume where it starts (where the
+            // primary lies, or lay): it is the drive found there, or the volume's only find.
+            const std::uint32_t start = current - Analyser.BackupBootSectorDistance(*this, current, buffer);
+            const std::int32_t owner = bootDriveAt(Drives, start);
+            if (owner < 0) {
+                Drives.AddLostDrive(*this, current, start, 0, true);
+                ++result.Found;
+            } else if (start != current) {
+                result.Backups.push_back({current, start, owner});
+            }
         }
         if (Analyser.AnalyseSector(*this, current, buffer)) ++result.Found;
         ++result.SectorsExamined;

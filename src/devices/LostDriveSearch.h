@@ -1,7 +1,8 @@
 // The search for lost drives: FAT volumes that no partition table points to any more. It reads
 // a range of a device's sectors one by one through the read-ahead cache and looks at each in
 // two ways: a FAT boot sector where no listed drive starts becomes a lost drive (" (lost)"),
-// and the sector analyser, fed every sector in order, rebuilds volumes whose boot sector is
+// a FAT32 backup boot sector is opened at its volume's start or noted as the backup of the
+// drive that starts there, and the sector analyser, fed every sector in order, rebuilds volumes whose boot sector is
 // gone ("DRIVE (without BootSec)"). Both finds are appended to the drive list.
 //
 // The analyser belongs to the file-system layer above this one; the search reaches it through
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -24,6 +27,10 @@ public:
     // Rebuilt drives go to Drives, which outlives the scan.
     virtual void BeginScan(TDevice& Device, TDriveList& Drives) = 0;
     virtual bool IsBootSector(std::span<const std::uint8_t> Sector) const = 0;
+    // For a boot sector: how many sectors before Sector the volume starts whose backup copy it
+    // is; 0 when it is no backup.
+    virtual std::uint32_t BackupBootSectorDistance(TDevice& Device, std::uint32_t Sector,
+                                                   std::span<const std::uint8_t> Buffer) = 0;
     // True when the sector completed a volume and a rebuilt drive was appended.
     virtual bool AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) = 0;
     virtual void EndScan() = 0;
@@ -32,8 +39,16 @@ public:
 // How a search ended. Drives found before the end stay in the list in every case.
 enum class TLostDriveSearchEnd { Completed, Cancelled, ReadFailed };
 
+// A backup boot sector at whose volume's start a drive already starts: no second drive.
+struct TBackupBootSector {
+    std::uint32_t Sector = 0;       // where the backup lies
+    std::uint32_t VolumeStart = 0;  // where its volume starts
+    std::int32_t Drive = 0;         // the index in the drive list of the drive that starts there
+};
+
 struct TLostDriveSearchResult {
     std::uint32_t Found = 0;            // boot-sector finds and rebuilt drives together
+    std::vector<TBackupBootSector> Backups;  // in the order they were read
     std::uint32_t SectorsExamined = 0;
     TLostDriveSearchEnd End = TLostDriveSearchEnd::Completed;
     std::uint32_t FailedSector = 0;     // the sector that could not be read (End ReadFailed)
@@ -43,6 +58,9 @@ struct TLostDriveSearchResult {
 // last sector of a device that does not reach it.
 inline constexpr std::uint32_t kLostDrivePresetLastSector = 100000;
 std::uint32_t LostDrivePresetLastSector(std::uint32_t TotalSectors);
+
+// "backup boot sector of drive N", as the dialog and the command line show such a find.
+std::string BackupBootSectorText(const TBackupBootSector& Backup);
 
 // The progress texts of the search.
 inline constexpr const char* kLostDriveSearchCaption = "Find logical drives - Please wait...";

@@ -116,10 +116,22 @@ std::string extensionOf(std::string_view name) {
 
 }  // namespace
 
+std::optional<FatStamp> DecodeFatDateTime(std::uint16_t time, std::uint16_t date) {
+    const FatStamp s{1980u + (date >> 9), (date >> 5) & 0x0Fu, date & 0x1Fu,
+                     unsigned(time >> 11), (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2u};
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (s.month < 1 || s.month > 12 || s.day < 1) return std::nullopt;
+    const bool leap = s.year % 4 == 0 && (s.year % 100 != 0 || s.year % 400 == 0);
+    if (s.day > kDays[s.month - 1] + (s.month == 2 && leap ? 1u : 0u)) return std::nullopt;
+    if (s.hour > 23 || s.minute > 59 || s.second > 59) return std::nullopt;
+    return s;
+}
+
 std::string FatDateTimeToText(std::uint16_t time, std::uint16_t date) {
+    const auto s = DecodeFatDateTime(time, date);
+    if (!s) return "";
     char text[64];
-    std::snprintf(text, sizeof text, "%02u.%02u.%02u %02u:%02u", date & 0x1Fu, (date >> 5) & 0x0Fu,
-                  1980u + (date >> 9), time >> 11, (time >> 5) & 0x3Fu);
+    std::snprintf(text, sizeof text, "%02u.%02u.%04u %02u:%02u", s->day, s->month, s->year, s->hour, s->minute);
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +17,19 @@ namespace tarvik {
 // Results longer than this many characters are cut.
 inline constexpr std::size_t kMaxHelperText = 255;
 
-// "DD.MM.YYYY HH:MM" from the time and date words of a FAT directory entry; no range check.
+// The calendar fields of the time and date words of a FAT directory entry:
+//   date: bits 0-4 day (1..31), 5-8 month (1..12), 9-15 years since 1980;
+//   time: bits 0-4 seconds / 2 (0..29), 5-10 minutes (0..59), 11-15 hours (0..23).
+struct FatStamp {
+    unsigned year, month, day, hour, minute, second;
+};
+// nullopt when a field is out of range (no date at all, month 0 or 13 to 15, day 0 or past
+// the month's end, hour 24 to 31, minute 60 to 63, second 60 or 62), as entries that are no
+// short entries (a long-name piece, a damaged sector) hold them: such a stamp is shown empty.
+std::optional<FatStamp> DecodeFatDateTime(std::uint16_t time, std::uint16_t date);
+
+// "DD.MM.YYYY HH:MM" from the time and date words of a FAT directory entry; "" when
+// DecodeFatDateTime finds a field out of range.
 std::string FatDateTimeToText(std::uint16_t time, std::uint16_t date);
 
 // UTF-16 units to UTF-8, stopping before the first 0 unit or after maxChars units. Unlike a

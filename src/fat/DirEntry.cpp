@@ -53,4 +53,11 @@ std::string FormatShortName(EntryBytes entry) {
     return name;
 }
 
+std::string FormatLabelName(EntryBytes entry) {
+    const bool marker = entry[0] == kDeletedMarker;
+    std::vector<std::uint8_t> label(entry.begin() + (marker ? 1 : 0), entry.begin() + 11);
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    return (marker ? std::string(1, static_cast<char>(kDeletedMarker)) : std::string()) + cp437ToUtf8(label);
+}
+
 }  // namespace tarvik::fat

@@ -70,4 +70,9 @@ std::array<std::uint16_t, kLongNameUnits> LongNameUnits(EntryBytes entry);
 // nothing else changes case, and a leading 0x05 is not translated.
 std::string FormatShortName(EntryBytes entry);
 
+// The 11 name bytes of a volume-label entry as the label reads: blanks inside kept, trailing
+// ones dropped, code page 437, no extension dot; the deleted marker stays as in
+// FormatShortName.
+std::string FormatLabelName(EntryBytes entry);
+
 }  // namespace tarvik::fat

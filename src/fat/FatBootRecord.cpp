@@ -1,5 +1,7 @@
 #include "fat/FatBootRecord.h"
 
+#include "util/FatBootForm.h"
+
 namespace tarvik::fat {
 
 namespace {
@@ -59,7 +61,9 @@ BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
     L.DataSectors = L.TotalSectors - L.FirstDataSector;
     if (L.SectorsPerCluster == 0) return fail();
     L.ClusterCount = L.DataSectors / L.SectorsPerCluster;
-    L.FatType = knownType != ftNone ? knownType : typeForClusterCount(L.ClusterCount);
+    L.FatType = knownType != ftNone ? knownType
+                : HasFat32Form(r)     ? std::uint8_t(ftFat32)
+                                      : typeForClusterCount(L.ClusterCount);
 
     L.BytesPerCluster = std::uint32_t(L.BytesPerSector) * L.SectorsPerCluster;
     if (L.BytesPerCluster > 32768)

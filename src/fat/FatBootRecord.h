@@ -32,7 +32,8 @@ inline constexpr std::uint32_t kFatSectorBytes = 512;
 
 enum FatTypeCode : std::uint8_t { ftNone = 0, ftFat12 = 1, ftFat16 = 2, ftFat32 = 3 };
 
-// Cluster counts at which the next FAT type starts.
+// Cluster counts at which the next FAT type starts, for boot sectors in the FAT12/16 form; one
+// in the FAT32 form is FAT32 with any count (util/FatBootForm.h).
 inline constexpr std::uint32_t kFirstFat16ClusterCount = 4085;
 inline constexpr std::uint32_t kFirstFat32ClusterCount = 65525;
 

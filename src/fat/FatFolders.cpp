@@ -8,6 +8,7 @@
 #include "fat/FatMode.h"
 #include "ports/Log.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tarvik {
@@ -55,14 +56,33 @@ bool inLostTree(const TCustomDirectory* folder, const TFATdrive& drive) {
     return false;
 }
 
-// A file entry that no volume could hold: a first cluster off the volume, or more bytes than
-// the data area has from its first cluster on. (A deleted entry without a cluster is listed:
-// it names a file whose data cannot come back.)
-bool cannotBeTrue(const DirEntryFields& f, const FatLayout& layout) {
-    if (f.FirstCluster == 0) return false;
+// Attribute bits that no entry of a file or folder carries (0x40 "device", 0x80 unused).
+constexpr std::uint8_t kAttrNeverOnDisk = 0x40 | 0x80;
+
+// An entry that cannot be the file or folder it looks like. Whatever vouches for it: attribute
+// bits that no entry carries, or a long-name piece whose attribute byte was lost (attribute 0
+// and NUL bytes among the name bytes, where its UTF-16 units stand; a short name is padded
+// with blanks). Where no FAT vouches for it (a deleted entry, the Lost tree, a drive read
+// without a FAT), also a first cluster off the volume, more bytes than the data area has from
+// its first cluster on, or, without a cluster, more bytes than the whole data area. (A deleted
+// entry without a cluster and a size that fits is listed: it names a file whose data cannot
+// come back.)
+bool cannotBeTrue(EntryBytes entry, const DirEntryFields& f, const FatLayout& layout, bool vouched) {
+    if ((f.Attributes & kAttrNeverOnDisk) != 0) return true;
+    if (f.Attributes == 0 && std::find(entry.begin() + 1, entry.begin() + 11, 0) != entry.begin() + 11) return true;
+    if (vouched) return false;
+    const std::uint64_t dataBytes = std::uint64_t(layout.ClusterCount) * layout.BytesPerCluster;
+    if (f.FirstCluster == 0) return f.Size > dataBytes;
     if (!layout.ValidCluster(f.FirstCluster)) return true;
     const std::uint64_t room = (std::uint64_t(layout.MaxCluster()) - f.FirstCluster + 1) * layout.BytesPerCluster;
     return f.Size > room;
+}
+
+// A volume-label entry that owns clusters and a size: data hidden from a listing that skips
+// labels, as The Sleuth Kit shows it. (The volume's own label entry owns neither.)
+bool labelWithData(const DirEntryFields& f) {
+    return (f.Attributes & kAttrVolumeLabel) != 0 && (f.Attributes & kAttrFolder) == 0 &&
+           f.Attributes != kAttrLongName && f.FirstCluster != 0 && f.Size != 0;
 }
 
 std::string withSlash(const std::string& name, const std::string& rest) { return DisplayName(name) + "/" + rest; }
@@ -70,8 +90,10 @@ std::string withSlash(const std::string& name, const std::string& rest) { return
 }  // namespace
 
 std::string ConditionText(std::uint8_t ItemFlags, std::uint8_t Condition) {
-    if ((ItemFlags & kItemDeleted) == 0) return "";
-    return Condition == kConditionPoor ? "poor" : "good";
+    std::string text;
+    if ((ItemFlags & kItemDeleted) != 0) text = Condition == kConditionPoor ? "poor" : "good";
+    if ((ItemFlags & kItemVolumeLabel) != 0) text += text.empty() ? "label with data" : ", label with data";
+    return text;
 }
 
 std::uint32_t TFATDirectory::Depth() const {
@@ -94,6 +116,13 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     // Without a FAT, or where no directory above is known, an entry is taken only for what
     // it can be: a folder that starts with "." and "..", a file the volume can hold.
     const bool untrusted = !FollowsFatCopy(drive->FatMode) || inLostTree(this, *drive);
+    const auto leftOut = [this](std::string name) {
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a long-name piece's NUL bytes
+        Log("ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
+                " is no file or folder, or names clusters or a size the volume cannot hold; left out",
+            3);
+    };
     std::string name;
     std::array<std::uint8_t, 32> entry{};
     while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {
@@ -104,7 +133,10 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             if (isDotName(name)) continue;
             // A folder entry without a cluster of the volume would read sector 0 or beyond the
             // volume as its entries.
-            if (!drive->Layout.ValidCluster(f.FirstCluster)) continue;
+            if (!drive->Layout.ValidCluster(f.FirstCluster) || cannotBeTrue(entry, f, drive->Layout, !deleted && !untrusted)) {
+                leftOut(name);
+                continue;
+            }
             if ((deleted || untrusted) && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
             if (leadsBack(this, f.FirstCluster, 0)) {
                 Log("ReadChildren: folder " + DisplayName(name) + " in " + GetPath(nullptr) +
@@ -124,12 +156,10 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
                 folder->Condition = rateDeleted(*drive, f.FirstCluster);
             }
             item = std::move(folder);
-        } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0) {
+        } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0 || labelWithData(f)) {
             if (IncludeDeleted && OnlyDeleted && !deleted) continue;
-            if ((deleted || untrusted) && cannotBeTrue(f, drive->Layout)) {
-                Log("ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
-                        " names clusters or a size the volume cannot hold; left out",
-                    3);
+            if (cannotBeTrue(entry, f, drive->Layout, !deleted && !untrusted)) {
+                leftOut(name);
                 continue;
             }
             auto file = std::make_unique<TFATFile>();
@@ -139,15 +169,16 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             file->Size = f.Size;
             file->Time = f.Time;
             file->Date = f.Date;
-            file->Name = name;
+            file->Name = labelWithData(f) ? FormatLabelName(entry) : name;
             file->Parent = this;
+            if (labelWithData(f)) file->ItemFlags |= kItemVolumeLabel;
             if (deleted) {
-                file->ItemFlags = kItemDeleted;
+                file->ItemFlags |= kItemDeleted;
                 file->Condition = rateDeleted(*drive, f.FirstCluster);
             }
             item = std::move(file);
         } else {
-            continue;  // volume label, or a long-name piece that was not joined
+            continue;  // the volume's label, or a long-name piece that was not joined
         }
         Children->push_back(std::move(item));
     }

@@ -86,7 +86,8 @@ public:
     bool SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress* Progress);
 };
 
-// "good" or "poor" for a deleted item, "" for a live one.
+// "good" or "poor" for a deleted item, "" for a live one; a volume-label entry with data adds
+// "label with data" ("good, label with data" when it is deleted).
 std::string ConditionText(std::uint8_t ItemFlags, std::uint8_t Condition);
 
 }  // namespace tarvik

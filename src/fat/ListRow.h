@@ -18,7 +18,7 @@ struct TListRow {
     std::uint16_t Time = 0;  // FAT write time and date of the entry
     std::uint16_t Date = 0;
     std::uint32_t Cluster = 0;
-    std::string Condition;  // "Good", "Poor" or "" (ConditionText)
+    std::string Condition;  // "good", "poor", "label with data" or "" (ConditionText)
     std::string Type;       // the type name the desktop gives the name
 };
 

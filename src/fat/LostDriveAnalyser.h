@@ -12,6 +12,10 @@ class FatLostDriveAnalyser : public TLostDriveAnalyser {
 public:
     void BeginScan(TDevice& Device, TDriveList& Drives) override { analyser_.BeginScan(Device, Drives); }
     bool IsBootSector(std::span<const std::uint8_t> Sector) const override { return analyser_.IsBootSector(Sector); }
+    std::uint32_t BackupBootSectorDistance(TDevice& Device, std::uint32_t Sector,
+                                           std::span<const std::uint8_t> Buffer) override {
+        return analyser_.BackupBootSectorDistance(Device, Sector, Buffer);
+    }
     bool AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) override {
         return analyser_.AnalyseSector(Device, Sector, Buffer);
     }

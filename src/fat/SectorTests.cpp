@@ -3,6 +3,7 @@
 #include "fat/FatBootRecord.h"
 #include "fat/FatEntry.h"
 #include "util/ByteView.h"
+#include "util/FatBootForm.h"
 
 #include <algorithm>
 #include <array>
@@ -160,6 +161,13 @@ bool IsBootSector(std::span<const std::uint8_t> Sector) {
     return v.u8or0(510) == 0x55 && v.u8or0(511) == 0xAA && v.u8or0(0) == 0xEB && bytesPerSector &&
            (*bytesPerSector == 512 || *bytesPerSector == 1024 || *bytesPerSector == 2048 ||
             *bytesPerSector == 4096 || *bytesPerSector == 8192);
+}
+
+std::uint16_t BackupBootSectorField(std::span<const std::uint8_t> Sector) {
+    const ByteView v(Sector);
+    if (!HasFat32Form(v)) return 0;
+    const std::uint16_t backup = v.u16or0(50), reserved = v.u16or0(14);
+    return backup >= 1 && backup < reserved ? backup : 0;
 }
 
 bool NextBufferEntry(std::span<const std::uint8_t> Buffer, std::span<std::uint8_t, kDirEntryBytes> Entry,

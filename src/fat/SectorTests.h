@@ -20,6 +20,11 @@ namespace tarvik::fat {
 // EB at 0, 55 AA at 510 and a sector size of 512 to 8192 bytes at 11.
 bool IsBootSector(std::span<const std::uint8_t> Sector);
 
+// The backup-sector field (u16 at 50) of a boot sector in FAT32 form: the volume sector b that
+// holds a copy of the boot sector, when it lies inside the reserved sectors (u16 at 14),
+// 1 <= b < reserved; 0 for any other boot sector.
+std::uint16_t BackupBootSectorField(std::span<const std::uint8_t> Sector);
+
 // Copies entry Index of Buffer into Entry and moves Index on; false past the buffer's end.
 bool NextBufferEntry(std::span<const std::uint8_t> Buffer, std::span<std::uint8_t, kDirEntryBytes> Entry,
                      std::uint16_t& Index);

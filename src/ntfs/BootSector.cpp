@@ -15,13 +15,21 @@ std::string OemIdOf(const ByteView& bootSector) {
     return id;
 }
 
+std::uint32_t SectorsPerClusterOf(std::uint8_t value) {
+    if (value <= 0x80) return value;
+    const unsigned shift = 256u - value;
+    return shift < 16 ? 1u << shift : 0;
+}
+
 std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
     if (!b.hasAscii(kOemId, "NTFS")) return std::nullopt;
     NtfsBootInfo info;
     TNtfsGeometry& g = info.geometry;
     g.BytesPerSector = b.u16or0(kBytesPerSector);
-    g.SectorsPerCluster = b.u8or0(kSectorsPerCluster);
-    g.BytesPerCluster = std::uint32_t{g.BytesPerSector} * g.SectorsPerCluster;
+    g.SectorsPerCluster = static_cast<std::uint16_t>(SectorsPerClusterOf(b.u8or0(kSectorsPerCluster)));
+    const std::uint64_t clusterBytes = std::uint64_t{g.BytesPerSector} * g.SectorsPerCluster;
+    if (clusterBytes > kMaxClusterSize) return std::nullopt;
+    g.BytesPerCluster = static_cast<std::uint32_t>(clusterBytes);
     const std::uint32_t v = b.u32or0(kClustersPerRecord);
     if (v < 0x80) {
         g.RecordSize = (v & 0xFFFF) * g.BytesPerCluster;

@@ -3,7 +3,7 @@
 //   Offset | Size | Meaning
 //   0x03   | 4    | OEM identifier, "NTFS" (the next four bytes are not looked at)
 //   0x0B   | u16  | bytes per sector
-//   0x0D   | u8   | sectors per cluster
+//   0x0D   | u8   | sectors per cluster; above 0x80: 2^(256 - value) (0xF4: 4,096)
 //   0x28   | u64  | total sectors of the volume
 //   0x30   | u64  | first cluster (LCN) of the MFT
 //   0x40   | u32  | clusters per MFT record; 0x80 and up: 2^(256 - value) bytes
@@ -18,8 +18,9 @@
 
 namespace tarvik::ntfs {
 
-// Bytes per cluster and record size are 32 bits wide so that volumes with 64 KiB clusters
-// (common on large data volumes) are handled; the sector fields keep their on-disk widths.
+// Bytes per cluster and record size are 32 bits wide, so that clusters of 64 KiB to 2 MiB
+// (as Windows formats large data volumes) keep their size; SectorsPerCluster is 16 bits,
+// which holds the 4,096 sectors of a 2 MiB cluster of 512-byte sectors.
 struct TNtfsGeometry {
     std::uint32_t RecordSize = 0;
     std::uint32_t BytesPerCluster = 0;
@@ -36,13 +37,19 @@ struct NtfsBootInfo {
 
 inline constexpr std::size_t kBootSectorSize = 512;
 inline constexpr std::uint32_t kMaxRecordSize = 65536;
+// Windows formats NTFS with clusters of up to 2 MiB.
+inline constexpr std::uint32_t kMaxClusterSize = 2u << 20;
+
+// The sectors per cluster that the byte at 0x0D gives: the byte itself up to 0x80, above it
+// a negative exponent of two, 2^(256 - value); 0 where that is no usable count.
+std::uint32_t SectorsPerClusterOf(std::uint8_t value);
 
 // The four OEM identifier bytes at offset 3 as text ("NTFS" on an NTFS volume).
 std::string OemIdOf(const ByteView& bootSector);
 
 // The geometry after the "NTFS" check; nullopt when the sector is not an NTFS boot sector
-// or its geometry cannot be used (no sector size, no cluster size, no record size or one
-// above kMaxRecordSize).
+// or its geometry cannot be used (no sector size, no cluster size or one above
+// kMaxClusterSize, no record size or one above kMaxRecordSize).
 std::optional<NtfsBootInfo> ParseGeometry(const ByteView& bootSector);
 
 // "SN: " text of the serial number: upper-case hexadecimal with at least 8 digits.

@@ -1,6 +1,7 @@
 #include "platform/VolumeProbe.h"
 
 #include "util/ByteView.h"
+#include "util/FatBootForm.h"
 
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> s
     const std::uint64_t meta = reserved + std::uint64_t(fats) * fatSize + rootSectors;
     if (meta >= total) return std::nullopt;
     const std::uint64_t clusters = (total - meta) / sectorsPerCluster;
+    if (HasFat32Form(v)) return VolumeInformation{trimmedLabel(v, 0x47), "FAT32", v.u32or0(0x43)};
     if (clusters < 4085) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT12", v.u32or0(0x27)};
     if (clusters < 65525) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT16", v.u32or0(0x27)};
     return VolumeInformation{trimmedLabel(v, 0x47), "FAT32", v.u32or0(0x43)};

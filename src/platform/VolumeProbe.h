@@ -25,7 +25,8 @@ namespace tarvik::platform {
 //   0x2B   | 11   | label (FAT12/16); at 0x47 on FAT32
 //   0x48   | 8    | serial number (NTFS)
 //   0x1FE  | 2    | 55 AA
-// The FAT type follows from the count of clusters, as the FAT drivers decide it.
+// A boot sector in the FAT32 form is FAT32 (util/FatBootForm.h); the type of the others follows
+// from the count of clusters, as the FAT drivers decide it.
 // nullopt when the bytes are no known boot sector.
 std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> sector);
 

@@ -1,8 +1,9 @@
 // The sector range dialog (its captions, sliders, size label and answers), the limits that
 // both range dialogs hold a typed range to, and the drive
 // dialog's "Find logical drives..." on a disk made by sfdisk and mtools whose FAT32 partition
-// entry was zeroed: the search finds the volume, the logical list shows it, and it opens;
-// Cancel in its progress dialog, over the modal drive dialog, ends it.
+// entry was zeroed: the search finds the volume, the logical list shows it, and it opens; its
+// backup boot sector is named as such, not listed as a second drive; Cancel in its progress
+// dialog, over the modal drive dialog, ends it.
 #include "BrowserTestSupport.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
@@ -233,6 +234,13 @@ private slots:
             if (browser.Drives.Items(i)->StartSector == 18432) lost = i;
         QVERIFY(lost >= 0);
         QVERIFY(dialog.ListView1->item(lost)->text().startsWith("LOSTVOL     (lost)   on "));
+        // Its backup boot sector at the volume's sector 6 is no second drive: a box names it.
+        QCOMPARE(browser.Drives.Count(), before + 1);
+        QVERIFY(!dialogs.messages.empty());
+        QVERIFY2(dialogs.messages.back().rfind("Sector 18438: backup boot sector of drive " + std::to_string(lost) +
+                                                   " (LOSTVOL     (lost)   on ",
+                                               0) == 0,
+                 dialogs.messages.back().c_str());
         QVERIFY(!disk->CacheActive);
 
         // It opens like any other drive.

@@ -3,6 +3,7 @@
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
 #include "devices/Device.h"
+#include "devices/LostDriveSearch.h"
 #include "fat/FatDrive.h"
 #include "fat/LostDriveAnalyser.h"
 #include "ports/CurrentDialogs.h"
@@ -276,11 +277,20 @@ void TDriveDlg::ButtonFindClick() {
     if (!SectorDialog->Execute()) return;
     FatLostDriveAnalyser analyser;
     Progress silent;
-    device->FindLostDrives(SectorDialog->StartSector, SectorDialog->EndSector, drives_, analyser,
-                           progress_ ? *progress_ : silent);
+    const TLostDriveSearchResult result = device->FindLostDrives(
+        SectorDialog->StartSector, SectorDialog->EndSector, drives_, analyser, progress_ ? *progress_ : silent);
     // The logical list shows the drives found at once, as the dialog's next activation would.
     PageControl1->setCurrentWidget(TabsheetLogicalDrv);
     FormActivate();
+    // Backup boot sectors of drives in the list are no drives: they are named, not listed.
+    std::string backups;
+    for (const TBackupBootSector& backup : result.Backups) {
+        const TCustomDrive* owner = drives_.Items(backup.Drive);
+        backups += "Sector " + std::to_string(backup.Sector) + ": " + BackupBootSectorText(backup) +
+                   (owner ? " (" + DriveDisplayName(*owner, devices_) + ")" : std::string()) + "\n";
+    }
+    if (auto* dialogs = CurrentUserDialogs(); dialogs && !backups.empty())
+        dialogs->ShowMessage(MessageKind::Information, "Find logical drives", backups);
 }
 
 }  // namespace tarvik::ui

@@ -2,7 +2,9 @@
 // partition was zeroed (tests/fixtures/disk-lost-fat32-partition.sh) and a FAT32 volume whose
 // boot sector and backup were zeroed (fat32-no-boot-sector.sh). What the search finds lists and
 // saves as the original through find-drives and --find-drives --drive N; a rebuilt drive, with
-// its cluster count near 2^32, reads nothing outside the device; the images never change.
+// its cluster count near 2^32, reads nothing outside the device; the images never change. A
+// FAT32 backup boot sector is no drive of its own: it names the drive that starts where its
+// volume does, or opens the volume there when the primary is gone.
 #include "DiskTestSupport.h"
 #include "TestSupport.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 namespace tarvik {
@@ -53,10 +56,25 @@ TEST(LostDriveSearchImage, FindsAPartitionWhoseEntryWasZeroedAndSavesItsFiles) {
     EXPECT_EQ((*lost)["label"], "LOSTVOL");
     EXPECT_EQ((*lost)["opened"], true);
     EXPECT_NE((*lost)["name"].get<std::string>().find("LOSTVOL     (lost)   on "), std::string::npos) << r.out;
-    // The backup boot sector at the volume's sector 6 is a lost drive of its own; the listed
-    // partition's boot sector is none.
-    EXPECT_TRUE(lineAt(found, kLostStart + 6, "boot sector")) << r.out;
+    // The volume is found once: its backup boot sector at its sector 6 names it; the listed
+    // partition's boot sector is no find.
+    EXPECT_FALSE(lineAt(found, kLostStart + 6, "boot sector")) << r.out;
     EXPECT_FALSE(lineAt(found, 2048, "boot sector")) << r.out;
+    int drivesFound = 0, backups = 0;
+    for (const auto& l : found) {
+        if (l["kind"] == "found_drive") ++drivesFound;
+        if (l["kind"] != "backup_boot_sector") continue;
+        ++backups;
+        EXPECT_EQ(l["sector"], kLostStart + 6);
+        EXPECT_EQ(l["volume_start"], kLostStart);
+        EXPECT_EQ(l["drive"], (*lost)["index"]);
+        EXPECT_EQ(l["text"], "backup boot sector of drive 1");
+    }
+    EXPECT_EQ(drivesFound, 1) << r.out;
+    EXPECT_EQ(backups, 1) << r.out;
+    const auto text = test::runCli({"find-drives", image.string()});
+    EXPECT_NE(text.out.find("18438  "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("backup boot sector of drive 1\n"), std::string::npos) << text.out;
     const std::string index = std::to_string((*lost)["index"].get<int>());
     EXPECT_EQ((*lost)["index"], 1);  // after the one listed drive, in the dialog's order
 
@@ -86,6 +104,58 @@ TEST(LostDriveSearchImage, FindsAPartitionWhoseEntryWasZeroedAndSavesItsFiles) {
     const auto readme = test::readFile(tree / "Docs" / "README.TXT");
     EXPECT_EQ(r.out, std::string(readme.begin(), readme.end()));
     EXPECT_EQ(test::fileHash(image), hash);
+}
+
+TEST(LostDriveSearchImage, ABackupBootSectorOpensAVolumeWhosePrimaryIsGoneAtItsStart) {
+    std::string why;
+    const fs::path fixture = test::fixtureImage("disk-lost-fat32-partition", &why);
+    if (fixture.empty()) GTEST_SKIP() << why;
+    const fs::path tree = fixture.string() + ".tree";
+    // The entry and the primary boot sector gone: only the copy at the volume's sector 6 is left.
+    test::TempDir temp;
+    auto bytes = test::readFile(fixture);
+    std::fill_n(bytes.begin() + std::ptrdiff_t(kLostStart) * 512, 512, 0);
+    const fs::path image = temp / "no-primary.img";
+    test::writeFile(image, bytes);
+
+    auto r = test::runCli({"find-drives", image.string(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto found = test::jsonLines(r.out);
+    ASSERT_EQ(found.size(), 1u) << r.out;
+    EXPECT_EQ(found[0]["start_sector"], kLostStart);  // not 6 sectors off
+    EXPECT_EQ(found[0]["found_by"], "backup boot sector");
+    EXPECT_EQ(found[0]["label"], "LOSTVOL");
+    EXPECT_EQ(found[0]["opened"], true);
+
+    r = test::runCli({"ls", image.string(), "--find-drives", "--drive", "1", "-r", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::map<std::string, long long> listed;
+    for (const auto& l : test::jsonLines(r.out))
+        listed[l["path"].get<std::string>()] = l["kind"] == "folder" ? -1 : l["size"].get<long long>();
+    EXPECT_EQ(listed, test::treeOf(tree));
+    r = test::runCli({"save", image.string(), "--find-drives", "--drive", "1", "--all", "--out", (temp / "saved").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    test::expectSameTree(temp / "saved", tree);
+
+    // The Sleuth Kit opens the volume at its start through the same backup.
+    const std::string fls = test::toolOutput("fls -rp -o " + std::to_string(kLostStart) + " '" + image.string() + "'");
+    if (fls.empty()) GTEST_SKIP() << "fls (sleuthkit) is not installed";
+    for (const auto& [path, size] : listed) EXPECT_NE(fls.find(":\t" + path + "\n"), std::string::npos) << path << "\n" << fls;
+}
+
+TEST(LostDriveSearchImage, APlainFat32VolumesBackupBootSectorNamesItsDrive) {
+    std::string why;
+    const fs::path image = test::fixtureImage("fat32-volume", &why);
+    if (image.empty()) GTEST_SKIP() << why;
+    const auto r = test::runCli({"find-drives", image.string(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto found = test::jsonLines(r.out);
+    ASSERT_EQ(found.size(), 1u) << r.out;  // no "(lost)" drive 6 sectors into the volume
+    EXPECT_EQ(found[0]["kind"], "backup_boot_sector");
+    EXPECT_EQ(found[0]["sector"], 6);
+    EXPECT_EQ(found[0]["volume_start"], 0);
+    EXPECT_EQ(found[0]["drive"], 0);
+    EXPECT_NE(r.err.find("0 drive(s) found"), std::string::npos) << r.err;
 }
 
 TEST(LostDriveSearchImage, RangesThatCannotBeSearchedAreRefusedNamingTheSource) {

@@ -145,6 +145,15 @@ TEST_P(AnalysedVolume, StructuresWhereFsstatPutsThem) {
     const auto lines = Analyse(image, "0:" + std::to_string(dir2 + 40));
     ASSERT_TRUE(lines.count(boot));
     EXPECT_EQ(lines.at(boot)["kind"], "boot_sector");
+    EXPECT_FALSE(lines.at(boot).contains("backup_of"));
+    // FAT32 keeps a copy of its boot sector (at sector 6): it names the volume's start.
+    std::smatch backup;
+    if (std::regex_search(fsstat, backup, std::regex(R"(\*\* Backup Boot Sector: (\d+))"))) {
+        const auto at = static_cast<std::uint32_t>(std::stoul(backup[1].str()));
+        ASSERT_TRUE(lines.count(at)) << at;
+        EXPECT_EQ(lines.at(at)["kind"], "boot_sector");
+        EXPECT_EQ(lines.at(at)["backup_of"], boot);
+    }
     for (const std::uint32_t fat : {fat0, fat1}) {
         ASSERT_TRUE(lines.count(fat)) << fat;
         EXPECT_EQ(lines.at(fat)["kind"], "fat_sector");

@@ -221,6 +221,37 @@ TEST(NtfsFourKiBSectors, ProbeScanAndRecoveryReadTheVolume) {
     }
 }
 
+TEST(NtfsTwoMiBClusters, ScanAndRecoveryReadTheVolume) {
+    // mkntfs -c 2097152 writes 0xF4 as the sectors-per-cluster byte: 4,096 sectors. (The Sleuth
+    // Kit 4.11 refuses such a volume: "invalid cluster size 244".)
+    std::string why;
+    const ExpectedVolume v = expectedVolume("ntfs-2m-clusters", &why);
+    if (v.image.empty()) GTEST_SKIP() << why;
+    std::ifstream boot(v.image, std::ios::binary);
+    boot.seekg(13);
+    ASSERT_EQ(boot.get(), 0xF4);
+    const auto probe = runCli({"probe", v.image.string()});
+    EXPECT_EQ(probe.exitCode, 0) << probe.err;
+    EXPECT_NE(probe.out.find("label \"Two MiB\""), std::string::npos) << probe.out;
+
+    const auto scan = runCli({"ntfs-scan", "--json", v.image.string()});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    std::map<std::string, std::uint64_t> found;
+    for (const auto& o : jsonLines(scan.out)) {
+        found[o["name"].get<std::string>()] = o["size"].get<std::uint64_t>();
+        EXPECT_TRUE(o["recoverable"].get<bool>()) << o.dump();
+    }
+    EXPECT_EQ(found, v.deleted);
+
+    TempDir out;
+    const auto r = runCli({"ntfs-recover", v.image.string(), "--out", out.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& [name, size] : v.deleted) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(readFile(out / name) == readFile(v.expected / name));
+    }
+}
+
 TEST(NtfsDeletedFilesCli, ATruncatedImageSaysTheScanMissedRecordsAndExitsOne) {
     // The MFT's later extents, where the deleted files' records lie, are past the cut.
     NEED_VOLUME(v);

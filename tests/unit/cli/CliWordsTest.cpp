@@ -49,6 +49,8 @@ TEST(TextOutput, OneDateFormatAndEscapedControlCharacters) {
     EXPECT_EQ(FatDateText(time, date), "2004-05-06 12:54:56");
     EXPECT_EQ(FatDateIso(time, date), "2004-05-06T12:54:56");
     EXPECT_EQ(FatDateText(time, 0), "");
+    EXPECT_EQ(FatDateIso(0xFFFF, 0xFFFF), "");  // month 15: null in JSON, never "2107-15-31"
+    EXPECT_EQ(FatDateIso(time, date | 0x1E0), "");
     // 2004-05-06 12:54:56 UTC as a FILETIME: 100 ns ticks since 1601.
     const std::uint64_t fileTime = (1083848096ull + 11644473600ull) * 10000000ull;
     EXPECT_EQ(NtfsDateText(fileTime), "2004-05-06 12:54:56");

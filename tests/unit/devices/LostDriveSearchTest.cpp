@@ -5,6 +5,7 @@
 #include "FatTestSupport.h"
 #include "devices/Device.h"
 #include "devices/DriveList.h"
+#include "fat/FatAnalyser.h"
 #include "fat/FatDrive.h"
 #include "fat/SectorTests.h"
 #include "ports/Progress.h"
@@ -29,6 +30,10 @@ public:
         ++begun;
     }
     bool IsBootSector(std::span<const std::uint8_t> sector) const override { return fat::IsBootSector(sector); }
+    std::uint32_t BackupBootSectorDistance(TDevice& device, std::uint32_t sector,
+                                           std::span<const std::uint8_t> buffer) override {
+        return fat_.BackupBootSectorDistance(device, sector, buffer);
+    }
     bool AnalyseSector(TDevice& device, std::uint32_t sector, std::span<const std::uint8_t>) override {
         analysed.push_back(sector);
         if (onSector) onSector(sector);
@@ -51,6 +56,7 @@ public:
 
 private:
     TDriveList* drives_ = nullptr;
+    TFATAnalyser fat_;
 };
 
 struct LostDriveSearchTest : ::testing::Test {
@@ -137,11 +143,78 @@ TEST_F(LostDriveSearchTest, ADeletedPartitionsBootSectorIsFoundOnce) {
     EXPECT_EQ(drives.Count(), 1);
 }
 
-TEST_F(LostDriveSearchTest, AFat32BackupBootSectorIsALostDriveOfItsOwn) {
-    Volume(4096, "THIRTYTWO  ", true);
-    disk->sector(4096 + 6) = disk->sector(4096);
-    Search(0, 10'000);
-    EXPECT_EQ(LostStarts(), (std::vector<std::uint32_t>{4096, 4102}));
+TEST_F(LostDriveSearchTest, AFat32BackupBootSectorOpensItsVolumeOrNamesItsDrive) {
+    // A FAT32 volume as mkfs.fat lays it out: 32 reserved sectors, the backup boot sector at
+    // its sector 6, the FAT from its sector 32 with the media entry.
+    const auto fat32At = [&](std::uint32_t start, bool primary, bool backup) {
+        Volume(start, "THIRTYTWO  ", true);
+        disk->put(std::uint64_t(start) * 512 + 50, 6, 2);
+        if (backup) disk->sector(start + 6) = disk->sector(start);
+        if (!primary) disk->sector(start) = std::vector<std::uint8_t>(512, 0);
+        disk->put(std::uint64_t(start + 32) * 512, 0x0FFFFFF8, 4);
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t start;
+        bool primary, listed;
+        bool lost;                  // one lost drive at start
+        std::uint32_t bootSector;   // the lost drive's, relative to start
+        bool backupNoted;
+    } cases[] = {
+        {"entry gone, both copies there: one drive, its backup noted", 4096, true, false, true, 0, true},
+        {"entry gone, primary gone: the backup opens the volume at its start", 20096, false, false, true, 6, false},
+        {"listed: no lost drive, the backup names the listed drive", 40096, true, true, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drives.Clear();
+        fat32At(c.start, c.primary, true);
+        if (c.listed) {
+            Entry(0, 0x0C, c.start, 70'000);
+            drives.DetectDrives(device);
+            ASSERT_EQ(drives.Count(), 1);
+        }
+        const auto result = Search(c.start - 4096, c.start + 5000);
+        EXPECT_EQ(LostStarts(), c.lost ? std::vector<std::uint32_t>{c.start} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(result.Found, c.lost ? 1u : 0u);
+        ASSERT_EQ(result.Backups.size(), c.backupNoted ? 1u : 0u);
+        if (c.backupNoted) {
+            const TBackupBootSector& b = result.Backups.front();
+            EXPECT_EQ(b.Sector, c.start + 6);
+            EXPECT_EQ(b.VolumeStart, c.start);
+            EXPECT_EQ(b.Drive, 0);
+            EXPECT_EQ(BackupBootSectorText(b), "backup boot sector of drive 0");
+        }
+        const auto& drive = dynamic_cast<const TFATdrive&>(*drives.Items(0));
+        EXPECT_EQ(drive.StartSector, c.start);
+        EXPECT_TRUE(drive.Readable());
+        EXPECT_EQ(drive.Layout.FirstDataSector, 32u + 2 * 600);
+        if (!c.lost) continue;
+        EXPECT_EQ(drive.BootSector, c.start + c.bootSector);
+        EXPECT_EQ(drive.Name, "THIRTYTWO   (lost)");
+        // A second search adds nothing; the backup names the drive again.
+        const auto again = Search(c.start - 4096, c.start + 5000);
+        EXPECT_EQ(again.Found, 0u);
+        EXPECT_EQ(LostStarts(), std::vector<std::uint32_t>{c.start});
+        EXPECT_EQ(again.Backups.size(), 1u);
+    }
+}
+
+TEST_F(LostDriveSearchTest, ACopyWhoseFatLiesWhereItsOwnVolumeHasItIsAVolumeOfItsOwn) {
+    // The backup field says 6, but no FAT starts 6 sectors before where this record's own FAT
+    // would: it is the primary boot sector of a volume at 4102 (its FAT at 4134).
+    Volume(4102, "THIRTYTWO  ", true);
+    disk->put(std::uint64_t(4102) * 512 + 50, 6, 2);
+    disk->put(std::uint64_t(4102 + 32) * 512, 0x0FFFFFF8, 4);
+    const auto result = Search(0, 10'000);
+    EXPECT_EQ(LostStarts(), (std::vector<std::uint32_t>{4102}));
+    EXPECT_TRUE(result.Backups.empty());
+    // FAT12/16 boot sectors have no backup field: the bytes at 50 are boot code.
+    Volume(8000, "FLOPPY     ");
+    disk->put(std::uint64_t(8000) * 512 + 50, 6, 2);
+    disk->put(std::uint64_t(8000 - 6 + 1) * 512, 0xFFFFF8, 3);
+    Search(7000, 9000);
+    EXPECT_EQ(LostStarts(), (std::vector<std::uint32_t>{4102, 8000}));
 }
 
 TEST_F(LostDriveSearchTest, ARebuiltDriveDoesNotHideALaterBootSectorAtItsStart) {

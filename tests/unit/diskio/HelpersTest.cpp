@@ -8,7 +8,35 @@ using namespace tarvik;
 
 TEST(Helpers, FatDateTimeToText) {
     EXPECT_EQ(FatDateTimeToText(0x70A0, 0x2E65), "05.03.2003 14:05");
-    EXPECT_EQ(FatDateTimeToText(0, 0), "00.00.1980 00:00");
+    // A field out of range gives no text: neither a date that no calendar has nor "00.00.1980".
+    const auto date = [](unsigned y, unsigned m, unsigned d) { return std::uint16_t((y - 1980) << 9 | m << 5 | d); };
+    const auto time = [](unsigned h, unsigned m, unsigned s) { return std::uint16_t(h << 11 | m << 5 | s / 2); };
+    struct Case {
+        std::uint16_t time, date;
+        const char* text;
+    } cases[] = {
+        {0, 0, ""},                                                   // no date
+        {0xFFFF, 0xFFFF, ""},                                         // 2107-15-31 31:63:62, a long-name piece
+        {time(12, 0, 0), date(2004, 15, 6), ""},                      // month 15
+        {time(12, 0, 0), date(2004, 0, 6), ""},                       // month 0
+        {time(12, 0, 0), date(2004, 5, 0), ""},                       // day 0
+        {time(12, 0, 0), date(2004, 4, 31), ""},                      // April has 30 days
+        {time(12, 0, 0), date(2004, 2, 29), "29.02.2004 12:00"},      // a leap year
+        {time(12, 0, 0), date(2003, 2, 29), ""},
+        {time(12, 0, 0), date(2100, 2, 29), ""},                      // not a leap year
+        {time(24, 0, 0), date(2004, 5, 6), ""},                       // hour 24
+        {time(23, 60, 0), date(2004, 5, 6), ""},                      // minute 60
+        {time(23, 59, 60), date(2004, 5, 6), ""},                     // second 60
+        {time(23, 59, 58), date(2004, 5, 6), "06.05.2004 23:59"},
+        {time(0, 0, 0), date(2107, 12, 31), "31.12.2107 00:00"},      // the last day FAT can store
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FatDateTimeToText(c.time, c.date), c.text) << std::hex << c.time << " " << c.date;
+        EXPECT_EQ(DecodeFatDateTime(c.time, c.date).has_value(), *c.text != 0);
+    }
+    const auto s = DecodeFatDateTime(time(23, 59, 58), date(2004, 5, 6));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->second, 58u);
 }
 
 TEST(Helpers, WideToTextKeepsEveryCharacter) {

@@ -37,6 +37,13 @@ TEST(DirEntry, ShortNames) {
     for (const auto& c : cases) EXPECT_EQ(FormatShortName(c.entry), c.expected);
 }
 
+TEST(DirEntry, LabelNames) {
+    EXPECT_EQ(FormatLabelName(named("SECRET DATA")), "SECRET DATA");  // no dot, the blank stays
+    EXPECT_EQ(FormatLabelName(named("MY DISK    ")), "MY DISK");
+    EXPECT_EQ(FormatLabelName(named("\xE5Y DISK    ")), "\xE5Y DISK");
+    EXPECT_EQ(FormatLabelName(named("\x80          ")), "\xC3\x87");
+}
+
 TEST(DirEntry, FieldsAndLongNamePieces) {
     std::array<std::uint8_t, 32> e{};
     e[11] = 0x20;

@@ -1,4 +1,4 @@
-// The FAT boot record decoder: the layout arithmetic, the FAT type by cluster count, the
+// The FAT boot record decoder: the layout arithmetic, the FAT type by form and cluster count, the
 // label, and the records it refuses.
 #include "FatTestSupport.h"
 #include "fat/FatBootRecord.h"
@@ -55,6 +55,49 @@ TEST(FatBootRecord, FatTypeFollowsTheClusterCount) {
         EXPECT_EQ(d.layout.ClusterCount, clusters);
         EXPECT_EQ(d.layout.FatType, type) << clusters;
     }
+}
+
+TEST(FatBootRecord, Fat32FormIsFat32WithAnyClusterCount) {
+    // As mkfs.fat -F 32 lays out an 8 MiB volume: 32 reserved sectors, two FATs of 126 sectors.
+    BootParams small;
+    small.fat32 = true;
+    small.reserved = 32;
+    small.fatSize = 126;
+    small.totalSectors = 16384;
+    small.label = "SMALL32    ";
+    struct Case {
+        const char* what;
+        std::uint32_t clusters;
+        std::uint32_t rootCluster;
+        std::uint8_t type;
+        const char* label;
+    } cases[] = {
+        {"FAT32 form, a FAT12 count", 1000, 2, ftFat32, "SMALL32    "},
+        {"FAT32 form, a FAT16 count", 16100, 2, ftFat32, "SMALL32    "},
+        {"no root cluster: the count decides", 16100, 0, ftFat16, ""},
+    };
+    for (const Case& c : cases) {
+        BootParams p = small;
+        p.totalSectors = 284 + c.clusters;
+        p.rootCluster = c.rootCluster;
+        auto sector = MakeBootSector(p);
+        sector[43] = 0;  // no FAT12/16 label: the label must come from offset 71
+        const BootDecode d = DecodeFatBootRecord(ByteView(std::span(sector).first(kBootRecordBytes)));
+        ASSERT_TRUE(d.ok()) << c.what;
+        EXPECT_EQ(d.layout.ClusterCount, c.clusters) << c.what;
+        EXPECT_EQ(d.layout.FatType, c.type) << c.what;
+        EXPECT_EQ(d.layout.Label, c.label) << c.what;
+        if (c.type == ftFat32) {
+            EXPECT_EQ(d.layout.RootCluster, 2u) << c.what;
+            EXPECT_EQ(d.layout.RootSector, 284u) << c.what;
+            EXPECT_TRUE(d.notices.empty()) << c.what;
+        }
+    }
+    // A FAT16-form record keeps the count rule, whatever the bytes at 36 and 44 hold.
+    auto sector = MakeBootSector(withClusters(5000));
+    putLE(sector, 36, 126, 4);
+    putLE(sector, 44, 2, 4);
+    EXPECT_EQ(DecodeFatBootRecord(ByteView(std::span(sector).first(kBootRecordBytes))).layout.FatType, ftFat16);
 }
 
 TEST(FatBootRecord, Fat32RootClusterChecks) {

@@ -151,6 +151,59 @@ TEST_F(FolderRead, DeletedLongNamesAreJoined) {
     EXPECT_TRUE(root()->Children->empty());
 }
 
+TEST_F(FolderRead, EntriesThatCannotBeFilesAreLeftOut) {
+    Make(Floppy());  // 2,847 clusters of 512 bytes
+    Entry leftover = Deleted(LongNameRun(u"Quarterly results.txt")[0]);
+    leftover[11] = 0;  // the piece's attribute byte lost: NUL bytes in its "name", size 0xFFFFFFFF
+    Entry oddFolder = Deleted(ShortEntry("ODDDIR", kAttrFolder | 0x40, 5));
+    PutEntries(*disk, kFloppyRoot, 0,
+               {ShortEntry("DEVICE  BIN", 0x40 | 0x20, 3, 10),          // attribute bits no entry has
+                ShortEntry("HIGH    BIN", 0x80, 3, 10),
+                ShortEntry("PLAIN   TXT", 0, 3, 10),                    // attribute 0 alone is a file
+                ShortEntry("LIVEPASTBIN", 0x20, 5000, 10),              // live: the FAT vouches for it
+                leftover,
+                oddFolder,                                              // starts with . and .., but 0x40
+                Deleted(ShortEntry("PAST    BIN", 0x20, 5000, 10)),     // first cluster off the volume
+                Deleted(ShortEntry("HUGE    BIN", 0x20, 0, 0xFFFFFFFF)),  // more than the data area
+                Deleted(ShortEntry("TAIL    BIN", 0x20, 2840, 20 * 512)),  // more than is left after 2840
+                Deleted(ShortEntry("ZERO    TXT", 0x20, 0, 5))});        // no cluster, a size that fits
+    PutEntries(*disk, FloppyCluster(5), 0, DotEntries(5, 0));
+    SetEntry(3, 4);  // a link: the FAT is in use and vouches for live entries
+    SetEntry(4, 0xFFF);
+    ASSERT_TRUE(drive->Open(true));
+    root()->ReadChildren(false, false);
+    EXPECT_EQ(NamesOf(*root()), (std::vector<std::string>{"PLAIN.TXT", "LIVEPAST.BIN"}));
+    deleted()->ReadChildren(true, true);
+    EXPECT_EQ(NamesOf(*deleted()), (std::vector<std::string>{"_ERO.TXT"}));
+}
+
+TEST_F(FolderRead, LabelEntriesThatOwnDataAreFiles) {
+    Make(Floppy());
+    PutEntries(*disk, kFloppyRoot, 0,
+               {ShortEntry("FLOPPY", fat::kAttrVolumeLabel, 0),                    // the volume's label
+                ShortEntry("SECRET DATA", fat::kAttrVolumeLabel, 3, 700),          // hides two clusters
+                ShortEntry("NO SIZE", fat::kAttrVolumeLabel, 6, 0),                // owns no size
+                ShortEntry("README  TXT", 0x20, 5, 10),
+                Deleted(ShortEntry("OLD DATA", fat::kAttrVolumeLabel | 0x20, 7, 10))});
+    SetEntry(3, 4);
+    SetEntry(4, 0xFFF);
+    SetEntry(5, 0xFFF);
+    ASSERT_TRUE(drive->Open(true));
+    root()->ReadChildren(false, false);
+    EXPECT_EQ(NamesOf(*root()), (std::vector<std::string>{"SECRET DATA", "README.TXT"}));
+    const auto* secret = ChildNamed<TFATFile>(*root(), "SECRET DATA");
+    ASSERT_NE(secret, nullptr);
+    EXPECT_EQ(secret->ItemFlags, kItemVolumeLabel);
+    EXPECT_EQ(secret->FirstCluster, 3u);
+    EXPECT_EQ(secret->Size, 700u);
+    EXPECT_EQ(ConditionText(secret->ItemFlags, secret->Condition), "label with data");
+    EXPECT_EQ(ConditionText(0, 0), "");
+    deleted()->ReadChildren(true, true);
+    EXPECT_EQ(NamesOf(*deleted()), (std::vector<std::string>{"_LD DATA"}));
+    const auto* old = ChildNamed<TFATFile>(*deleted(), "_LD DATA");
+    EXPECT_EQ(ConditionText(old->ItemFlags, old->Condition), "good, label with data");
+}
+
 TEST_F(FolderRead, AFolderWhoseEntriesNeverEndStops) {
     Make(Floppy());
     PutEntries(*disk, kFloppyRoot, 0, {ShortEntry("LOOP", kAttrFolder, 2)});

@@ -80,6 +80,38 @@ TEST(NtfsBootSector, RecordSizeRuleAndOemCheck) {
     EXPECT_FALSE(ParseGeometry(ByteView(std::vector<std::uint8_t>(10, 0))));
 }
 
+TEST(NtfsBootSector, ClustersAbove64KiBByANegativeExponent) {
+    // The sectors-per-cluster byte above 0x80 is 2^(256 - value) sectors, up to 2 MiB clusters.
+    struct Case {
+        std::uint16_t bytesPerSector;
+        std::uint8_t byte;
+        std::uint32_t sectors;  // 0: refused
+        std::uint32_t clusterBytes;
+    } cases[] = {
+        {512, 0x08, 8, 4096},
+        {512, 0x80, 128, 65536},           // the largest count the byte holds as it is
+        {512, 0xF8, 256, 131072},
+        {512, 0xF4, 4096, 2u << 20},       // 2 MiB, as Windows and mkntfs -c 2097152 make it
+        {4096, 0xF7, 512, 2u << 20},       // 2 MiB of 4 KiB sectors
+        {512, 0xF3, 0, 0},                 // 4 MiB: larger than any NTFS cluster
+        {4096, 0xF4, 0, 0},                // 16 MiB
+        {512, 0x81, 0, 0},                 // 2^127
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.byte);
+        const auto info = ParseGeometry(ByteView(bootSector(c.bytesPerSector, c.byte, 0xF6)));
+        if (c.sectors == 0) {
+            EXPECT_FALSE(info);
+            continue;
+        }
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->geometry.SectorsPerCluster, c.sectors);
+        EXPECT_EQ(info->geometry.BytesPerCluster, c.clusterBytes);
+        EXPECT_EQ(info->geometry.RecordSize, 1024u);
+        EXPECT_EQ(info->mftOffset, 4ull * c.clusterBytes);
+    }
+}
+
 TEST(NtfsFixups, ChecksAndRestoresSectorEnds) {
     auto r = record();
     ASSERT_TRUE(ApplyFixups(r));

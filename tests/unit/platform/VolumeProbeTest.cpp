@@ -19,6 +19,7 @@ struct Bpb {
     std::uint32_t totalSectors = 32768;
     std::uint32_t fatSectors = 32;
     const char* label = "MYLABEL    ";
+    std::uint32_t serial = 0x12345678;
 };
 
 std::vector<std::uint8_t> bootSector(const Bpb& b) {
@@ -35,9 +36,12 @@ std::vector<std::uint8_t> bootSector(const Bpb& b) {
         putLE(s, 0x20, b.totalSectors, 4);
     if (b.rootEntries == 0) {
         putLE(s, 0x24, b.fatSectors, 4);
+        putLE(s, 0x2C, 2, 4);  // the root folder's cluster
+        putLE(s, 0x43, b.serial, 4);
         std::memcpy(&s[0x47], b.label, 11);
     } else {
         putLE(s, 0x16, b.fatSectors, 2);
+        putLE(s, 0x27, b.serial, 4);
         std::memcpy(&s[0x2B], b.label, 11);
     }
     putLE(s, 0x1FE, 0xAA55, 2);
@@ -66,6 +70,31 @@ TEST(VolumeProbe, TheFatTypeFollowsTheClusterCount) {
     ASSERT_TRUE(f32);
     EXPECT_EQ(f32->fileSystem, "FAT32");
     EXPECT_EQ(f32->label, "");
+}
+
+TEST(VolumeProbe, ABootSectorInFat32FormIsFat32WithFewClusters) {
+    // As mkfs.fat -F 32 makes an 8 MiB volume: 16,100 clusters.
+    Bpb small;
+    small.rootEntries = 0;
+    small.sectorsPerCluster = 1;
+    small.reserved = 32;
+    small.totalSectors = 16384;
+    small.fatSectors = 126;
+    small.label = "SMALL32    ";
+    small.serial = 0x5A1132F0;
+    const auto info = probeBootSector(bootSector(small));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fileSystem, "FAT32");
+    EXPECT_EQ(info->label, "SMALL32");
+    EXPECT_EQ(info->serialNumber, 0x5A1132F0u);
+    // The FAT16 form with as many clusters stays FAT16, its label and serial where FAT16 keeps them.
+    Bpb fat16 = small;
+    fat16.rootEntries = 512;
+    const auto sixteen = probeBootSector(bootSector(fat16));
+    ASSERT_TRUE(sixteen);
+    EXPECT_EQ(sixteen->fileSystem, "FAT16");
+    EXPECT_EQ(sixteen->label, "SMALL32");
+    EXPECT_EQ(sixteen->serialNumber, 0x5A1132F0u);
 }
 
 TEST(VolumeProbe, NtfsAndRejections) {
