@@ -56,7 +56,10 @@ TEST(TruncatedImage, ListingsSayTheImageEndedAndExitOne) {
     EXPECT_NE(said, std::string::npos) << lost.err;
     EXPECT_EQ(lost.err.find(cutShort, said + 1), std::string::npos) << lost.err;
     EXPECT_NE(lost.err.find("lost-data search of clusters 2 to 31:"), std::string::npos) << lost.err;
-    EXPECT_LE(std::count(lost.err.begin(), lost.err.end(), '\n'), 3) << lost.err;
+    // At most: the notice at opening (both sizes), the summary, the line above and the count
+    // of folder or FAT sectors not read; never a line per missing sector.
+    EXPECT_NE(lost.err.find("but its device holds"), std::string::npos) << lost.err;
+    EXPECT_LE(std::count(lost.err.begin(), lost.err.end(), '\n'), 4) << lost.err;
 
     const CommandResult whole80 = runCli({"cat", whole.string(), "big/file80.txt"});
     EXPECT_EQ(whole80.out, "file 80\n");
