@@ -116,6 +116,9 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     // Without a FAT, or where no directory above is known, an entry is taken only for what
     // it can be: a folder that starts with "." and "..", a file the volume can hold.
     const bool untrusted = !FollowsFatCopy(drive->FatMode) || inLostTree(this, *drive);
+    // What a deleted folder holds is as gone as the folder, whether or not its own entries
+    // were marked: a system that removes a folder may mark only the folder's entry.
+    const bool folderGone = (ItemFlags & kItemDeleted) != 0;
     const auto leftOut = [this](std::string name) {
         for (char& c : name)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a long-name piece's NUL bytes
@@ -127,7 +130,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     std::array<std::uint8_t, 32> entry{};
     while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {
         const DirEntryFields f = DecodeDirEntry(entry);
-        const bool deleted = IsDeletedEntry(entry);
+        const bool deleted = IsDeletedEntry(entry) || folderGone;
         std::unique_ptr<TItem> item;
         if ((f.Attributes & kAttrFolder) != 0 && f.Attributes != kAttrLongName) {
             if (isDotName(name)) continue;

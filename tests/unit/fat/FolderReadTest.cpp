@@ -58,6 +58,7 @@ struct FolderRead : FatDriveFixture {
         PutEntries(*disk, FloppyCluster(8), 0, DotEntries(8, 2));
         std::vector<Entry> trash = DotEntries(5, 0);
         trash.push_back(Deleted(ShortEntry("DEEP    TXT", 0x20, 9, 10)));
+        trash.push_back(ShortEntry("KEPT    TXT", 0x20, 12, 10));  // only the folder's entry was marked
         PutEntries(*disk, FloppyCluster(5), 0, trash);
         for (std::uint32_t c : {2u, 3u, 4u, 8u}) SetEntry(c, 0xFFF);
         SetEntry(11, 0x12);
@@ -96,7 +97,8 @@ TEST_F(FolderRead, DeletedTreeListsDeletedFilesAndEveryFolderWithRatings) {
     docs->ReadChildren(true, true);
     EXPECT_EQ(NamesOf(*docs), (std::vector<std::string>{"_ONE.TXT", "SUB/"}));  // not the live files
     trash->ReadChildren(true, true);
-    EXPECT_EQ(NamesOf(*trash), (std::vector<std::string>{"_EEP.TXT"}));
+    EXPECT_EQ(NamesOf(*trash), (std::vector<std::string>{"_EEP.TXT", "KEPT.TXT"}));
+    EXPECT_EQ(ChildNamed<TFATFile>(*trash, "KEPT.TXT")->ItemFlags, kItemDeleted);
     EXPECT_EQ(trash->GetPath(nullptr), "Deleted/_RASH");
 }
 
