@@ -5,10 +5,13 @@
 
 #include "devices/DeviceList.h"
 #include "platform/DriveMap.h"
+#include "platform/SourceVolumes.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 namespace tarvik::cli {
@@ -25,6 +28,39 @@ std::string driveText(const TDevice& d) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", d.DriveNumber);
     return text;
+}
+
+// Whether an attached image made a device of the list: the image itself, or a partition of
+// it, whose source reads "IMAGE (bytes from OFFSET)".
+bool listed(const TDeviceList& list, const std::string& image) {
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+        const std::string source = list.Items(i)->LinuxSource();
+        if (source == image || source.rfind(image + " (bytes from ", 0) == 0) return true;
+    }
+    return false;
+}
+
+// Why the drive scan passed over an attached image, and whether the image is of no use at
+// all (empty, shorter than a sector, unreadable) rather than a volume the list does not hold.
+struct NotListed {
+    std::string why;
+    bool unusable = true;
+};
+
+NotListed whyNotListed(const std::string& image) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(image, ec);
+    if (!ec && bytes == 0) return {"the image is empty (0 bytes)"};
+    std::string error;
+    const auto layout = platform::readSourceLayout(image, &error);
+    if (!layout) return {error};
+    if (layout->source->size() < 512)
+        return {"the image holds " + std::to_string(layout->source->size()) + " bytes, less than one 512-byte sector"};
+    if (!layout->partitioned && layout->volumes.size() == 1 && !layout->volumes.front().info.fileSystem.empty())
+        return {"its " + layout->volumes.front().info.fileSystem +
+                    " volume is not one the device list holds (disks and FAT volumes)",
+                false};
+    return {"it holds neither a partition table nor a FAT volume"};
 }
 
 }  // namespace
@@ -71,7 +107,15 @@ int runDevices(const DevicesOptions& options) {
         }
     }
     std::fflush(stdout);
-    return exitOk;
+    // An image the scan passed over is named, as any source that cannot be opened.
+    int code = exitOk;
+    for (const auto& image : options.images)
+        if (!listed(list, image)) {
+            const NotListed reason = whyNotListed(image);
+            std::cerr << "tarvik-cli devices: " << image << ": not listed: " << reason.why << "\n";
+            code = reason.unusable ? static_cast<int>(exitBadSource) : std::max(code, static_cast<int>(exitSomeFailed));
+        }
+    return code;
 }
 
 }  // namespace tarvik::cli

@@ -161,6 +161,11 @@ std::string DeviceSourceName(const TDevice& device) {
     return path;
 }
 
+std::string DeviceMessageName(const TDevice& device) {
+    const std::string source = device.LinuxSource();
+    return source.empty() ? device.Name : source;
+}
+
 void TDeviceList::Detect(Progress* progress) {
     Log("detect devices...", 1);
     detectPhysical(*this, progress);

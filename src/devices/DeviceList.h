@@ -48,6 +48,11 @@ private:
 // its device node ("/dev/sdb"); "" when the device has no Linux source.
 std::string DeviceSourceName(const TDevice& device);
 
+// The device as messages name it: the path of its image or device node, with where a
+// partition of an image lies ("disk.img (bytes from 1048576)"), else its display name. The
+// drive letter of the display name alone would not tell which of several images it was.
+std::string DeviceMessageName(const TDevice& device);
+
 // The name rule on its own: by Access and Kind, with Index + 1, and the size of TotalSectors
 // reckoned in 512-byte sectors ("%f" with two decimals and the locale's separator).
 std::string DeviceDisplayName(const TDevice& device, std::int32_t index, bool withSize);

@@ -6,6 +6,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "devices/Device.h"
+#include "devices/DeviceList.h"
 #include "platform/OutputFile.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/Progress.h"
@@ -52,7 +53,7 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
             Progress->StepIt();
         }
         if (!ok) {
-            const std::string device = drive->Device ? drive->Device->Name : std::string();
+            const std::string device = drive->Device ? DeviceMessageName(*drive->Device) : std::string();
             drive->LastSave.Problem = "could not read cluster chain from cluster " + std::to_string(FirstCluster);
             // The cluster and size alone do not tell the user which file it was.
             ShowMessageBox(MessageKind::Warning, "Warning",

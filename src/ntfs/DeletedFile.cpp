@@ -49,7 +49,9 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
 std::string ExtensionOf(std::string_view name) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return {};
-    const auto separator = name.find_last_of("\\:");
+    // A name from a damaged record may hold "/" ("../../x"): its part after the last dot is
+    // then no extension either.
+    const auto separator = name.find_last_of("\\:/");
     if (separator != std::string_view::npos && separator > dot) return {};
     return std::string(name.substr(dot));
 }

@@ -52,7 +52,7 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
                                            std::span<const std::uint8_t> nameElsewhere = {});
 
 // The text from the name's last "." to its end, or "" when there is no dot after the last
-// "\" or ":".
+// "\", "/" or ":".
 std::string ExtensionOf(std::string_view name);
 
 // The list's first column: "0x" and the position in upper-case hexadecimal, at least 2 digits.

@@ -56,11 +56,46 @@ std::optional<std::uint64_t> MftLayout::RecordPosition(std::uint64_t index) cons
 std::uint64_t MftLayout::ReachableBytes(std::uint64_t volumeSize) const {
     std::uint64_t end = 0;
     for (const Extent& e : extents_) {
-        if (e.sparse || e.mftByte != end || e.volumePosition > volumeSize || e.length > volumeSize - e.volumePosition)
-            break;
-        end += e.length;
+        if (e.sparse || e.mftByte != end || e.volumePosition >= volumeSize) break;
+        // An extent that runs past the end still places the records before it.
+        end += std::min(e.length, volumeSize - e.volumePosition);
+        if (e.length > volumeSize - e.volumePosition) break;
     }
     return end;
+}
+
+std::uint64_t MftLayout::MappedBytes() const {
+    return extents_.empty() ? 0 : extents_.back().mftByte + extents_.back().length;
+}
+
+std::optional<MftRunOutside> RunOutsideVolume(const std::vector<DataRun>& runs, std::uint64_t volumeClusters,
+                                              std::uint64_t record) {
+    for (const DataRun& run : runs)
+        if (!run.sparse && (run.lcn > volumeClusters || run.clusters > volumeClusters - run.lcn))
+            return MftRunOutside{record, run.lcn, run.clusters};
+    return std::nullopt;
+}
+
+std::string MftDamageText(const MftLayoutResult& result, std::uint64_t volumeBytes, std::uint64_t firstUnread) {
+    if (!result.layout) return "";
+    const MftLayout& mft = *result.layout;
+    const std::uint64_t records = mft.RecordCount();
+    const std::uint64_t covered = mft.MappedBytes() / mft.Geometry().RecordSize;
+    std::string text;
+    if (result.outside) {
+        const auto& run = *result.outside;
+        text = "MFT record " + std::to_string(run.record) + ": a data run of the MFT leaves the volume (" +
+               std::to_string(run.clusters) + " clusters from cluster " + std::to_string(run.firstCluster) +
+               ", the volume has " + std::to_string(volumeBytes / mft.Geometry().BytesPerCluster) + ")";
+    } else if (covered < records) {
+        text = "MFT record 0: the MFT's data runs cover " + std::to_string(covered) + " records, its size says " +
+               std::to_string(records);
+    } else {
+        return "";
+    }
+    if (firstUnread < records)
+        text += "; MFT records " + std::to_string(firstUnread) + " to " + std::to_string(records - 1) + " are not read";
+    return text;
 }
 
 std::optional<std::uint64_t> MftLayout::MftByteAt(std::uint64_t volumePosition) const {
@@ -73,14 +108,14 @@ std::optional<std::uint64_t> MftLayout::MftByteAt(std::uint64_t volumePosition) 
 MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNtfsGeometry& geometry) {
     const auto attribute = FindAttribute(record0, atData, false);
     const ByteView data(attribute);
-    if (data.size() == 0) return {std::nullopt, "the MFT's first record has no data attribute"};
+    if (data.size() == 0) return {std::nullopt, "the MFT's first record has no data attribute", {}};
     const std::uint16_t flags = data.u16or0(kFlags);
     if (flags == kCompressed || flags == kEncrypted || flags == kSparse)
-        return {std::nullopt, "the MFT's data is marked compressed, encrypted or sparse"};
-    if (data.u8or0(kNonResident) != 1) return {std::nullopt, "the MFT's data attribute is not non-resident"};
+        return {std::nullopt, "the MFT's data is marked compressed, encrypted or sparse", {}};
+    if (data.u8or0(kNonResident) != 1) return {std::nullopt, "the MFT's data attribute is not non-resident", {}};
     auto runs = DecodeDataRuns(data);
-    if (!runs.ok) return {std::nullopt, "the MFT's data runs are corrupt"};
-    return {MftLayout(geometry, data.u64or0(kDataSize), std::move(runs.runs)), {}};
+    if (!runs.ok) return {std::nullopt, "the MFT's data runs are corrupt", {}};
+    return {MftLayout(geometry, data.u64or0(kDataSize), std::move(runs.runs)), {}, {}};
 }
 
 namespace {
@@ -121,10 +156,28 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
     const TNtfsGeometry& g = boot.geometry;
     std::vector<std::uint8_t> record(g.RecordSize);
     const auto status = volume.readAt(boot.mftOffset, record);
-    if (!status) return {std::nullopt, "cannot read the MFT's first record: " + status.describe()};
-    if (!ApplyFixups(record)) return {std::nullopt, "the MFT's first record is not valid"};
-    auto result = DecodeMftLayout(record, g);
-    if (!result.layout) return result;
+    if (!status) return {std::nullopt, "cannot read the MFT's first record: " + status.describe(), {}};
+    if (!ApplyFixups(record)) return {std::nullopt, "the MFT's first record is not valid", {}};
+    auto decoded = DecodeMftLayout(record, g);
+    if (!decoded.layout) return decoded;
+    const std::uint64_t dataSize = decoded.layout->DataSize();
+    const std::uint64_t volumeClusters = boot.volumeBytes / g.BytesPerCluster;
+
+    // A run that leaves the volume is corrupt: where its clusters (and those of the runs after
+    // it) lie is not known, so the mapping ends before it and the records from there on are
+    // not read rather than read from the wrong place.
+    std::vector<DataRun> runs;
+    std::optional<MftRunOutside> outside;
+    const auto takeRuns = [&](const std::vector<DataRun>& more, std::uint64_t from) {
+        for (const DataRun& run : more) {
+            outside = RunOutsideVolume({run}, volumeClusters, from);
+            if (outside) return false;
+            runs.push_back(run);
+        }
+        return true;
+    };
+    const auto done = [&] { return MftLayoutResult{MftLayout(g, dataSize, runs), {}, outside}; };
+    if (!takeRuns(DecodeDataRuns(ByteView(FindAttribute(record, atData, false))).runs, 0)) return done();
 
     // A long MFT keeps the later pieces of its data attribute in other records, named by
     // record 0's attribute list; each piece's runs continue the mapping.
@@ -132,13 +185,9 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
     std::vector<AttributeListEntry> pieces;
     for (const auto& e : DecodeAttributeList(ByteView(list)))
         if (e.type == atData && !e.named && e.firstVcn > 0) pieces.push_back(e);
-    if (pieces.empty()) return result;
     if (pieces.size() > kMaxMftPieces) pieces.resize(kMaxMftPieces);
     std::sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.firstVcn < y.firstVcn; });
 
-    const auto ownData = FindAttribute(record, atData, false);
-    std::vector<DataRun> runs = DecodeDataRuns(ByteView(ownData)).runs;
-    const std::uint64_t dataSize = result.layout->DataSize();
     std::vector<std::uint8_t> extension(g.RecordSize);
     for (const auto& piece : pieces) {
         if (piece.firstVcn != clustersOf(runs)) break;  // a gap: the mapping ends here
@@ -149,10 +198,9 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
         const ByteView d(data);
         if (d.size() == 0 || d.u8or0(kNonResident) != 1 || d.u64or0(kFirstVcn) != piece.firstVcn) break;
         const auto more = DecodeDataRuns(d);
-        if (!more.ok) break;
-        runs.insert(runs.end(), more.runs.begin(), more.runs.end());
+        if (!more.ok || !takeRuns(more.runs, piece.record)) break;
     }
-    return {MftLayout(g, dataSize, std::move(runs)), {}};
+    return done();
 }
 
 platform::ReadStatus ReadMftBytes(platform::ByteSource& volume, const MftLayout& layout, std::uint64_t mftByte,

@@ -44,6 +44,8 @@ public:
     // How many MFT bytes from the start lie on a volume of that size, without a gap: the
     // walk ends there, so a corrupt data size cannot make it visit records that do not exist.
     std::uint64_t ReachableBytes(std::uint64_t volumeSize) const;
+    // How many MFT bytes from the start the runs give a place (on the volume or sparse).
+    std::uint64_t MappedBytes() const;
     // The MFT byte at a volume position; nullopt when the position is not in the MFT.
     std::optional<std::uint64_t> MftByteAt(std::uint64_t volumePosition) const;
 
@@ -57,10 +59,27 @@ private:
     std::vector<Extent> extents_;
 };
 
+// A run of the MFT's data that does not lie on the volume, and the record whose run list has it.
+struct MftRunOutside {
+    std::uint64_t record = 0;
+    std::uint64_t firstCluster = 0;
+    std::uint64_t clusters = 0;
+};
+
 struct MftLayoutResult {
     std::optional<MftLayout> layout;
     std::string error;  // why there is none
+    std::optional<MftRunOutside> outside;  // the first run that leaves the volume, when one does
 };
+
+// The first of the runs that does not end within a volume of that many clusters.
+std::optional<MftRunOutside> RunOutsideVolume(const std::vector<DataRun>& runs, std::uint64_t volumeClusters,
+                                              std::uint64_t record);
+
+// The warning for an MFT that its runs do not wholly place on the volume: a run that leaves
+// it, or runs that cover fewer records than its size says; "" when neither. The records
+// from `firstUnread` to the last are then not read.
+std::string MftDamageText(const MftLayoutResult& result, std::uint64_t volumeBytes, std::uint64_t firstUnread);
 
 // The layout from record 0 as read from the volume (already checked with ApplyFixups).
 MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNtfsGeometry& geometry);

@@ -81,12 +81,15 @@ std::string MftSizeText(std::uint64_t mftBytes) { return "MFT size : " + std::to
 std::string MftRecordsText(std::uint64_t recordCount) { return "Files : " + std::to_string(recordCount); }
 
 std::string IncompleteScanText(const ScanResult& result) {
-    std::string text;
+    std::string text = result.mftDamage;
+    if (!text.empty() && result.recordsPastEnd + result.recordsUnread > 0) text += "; besides, ";
     if (result.recordsPastEnd > 0)
-        text = std::to_string(result.recordsPastEnd) + " MFT records lie past the end of the source (the image is cut short)";
+        text += std::to_string(result.recordsPastEnd) + " MFT records lie past the end of the source (the image is cut short)";
     if (result.recordsUnread > 0)
-        text += (text.empty() ? "" : " and ") + std::to_string(result.recordsUnread) + " MFT records could not be read";
-    return text.empty() ? text : text + "; deleted files among them are not listed";
+        text += (text.empty() || text.back() == ' ' ? "" : " and ") + std::to_string(result.recordsUnread) +
+                " MFT records could not be read";
+    const bool missed = result.recordsPastEnd + result.recordsUnread > 0 || text.find(" not read") != std::string::npos;
+    return missed ? text + "; deleted files among them are not listed" : text;
 }
 
 ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atomic<bool>& stop,
@@ -123,8 +126,13 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     result.loopRan = true;
     Batcher batcher(sink, clock);
     std::uint64_t done = 0;
+    // The records the runs place on the volume; of those, the walk reads the ones that the
+    // source holds. Those past the source are counted apart from those the runs do not place.
     const std::uint64_t walkEnd = WalkEnd(volume, mft);
-    result.recordsPastEnd = mft.RecordCount() > walkEnd ? mft.RecordCount() - std::max(walkEnd, kFirstUserRecord) : 0;
+    const std::uint64_t placed =
+        std::min(mft.RecordCount(), mft.ReachableBytes(info->volumeBytes) / mft.Geometry().RecordSize);
+    result.recordsPastEnd = placed > walkEnd ? placed - std::min(placed, std::max(walkEnd, kFirstUserRecord)) : 0;
+    result.mftDamage = MftDamageText(layout, info->volumeBytes, std::max(placed, kFirstUserRecord));
     WalkMftRecords(volume, mft, kFirstUserRecord, [&](const MftRecordVisit& r) {
         if (stop.load(std::memory_order_relaxed)) {
             result.stopped = true;

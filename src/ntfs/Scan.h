@@ -46,6 +46,9 @@ struct ScanResult {
     // truncated image) and those whose reads failed. Deleted files among them are not listed.
     std::uint64_t recordsPastEnd = 0;
     std::uint64_t recordsUnread = 0;
+    // What is wrong with the MFT's own runs (one leaves the volume, or they cover fewer records
+    // than its size says) and the records not read for it; "" when nothing.
+    std::string mftDamage;
     // The folders met on the way, live and deleted: the paths of the found files' folders.
     FolderTable folders;
 };

@@ -1,5 +1,6 @@
 #include "platform/EwfSource.h"
 
+#include "platform/EwfSegmentCheck.h"
 #include "platform/ExaminedSources.h"
 
 #include <libewf.h>
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +46,28 @@ std::string segmentName(const std::string& first, int number) {
         ext[3] = static_cast<char>(base + letters % 26);
     }
     return std::filesystem::path(p).replace_extension(ext).string();
+}
+
+// The reason the set cannot be read whole: the first segment cut short before the end its own
+// sections give, or the segment missing after the last one found; "" when each is whole.
+std::string incompleteSet(const std::string& first, const std::vector<std::string>& segments) {
+    for (const auto& segment : segments) {
+        std::ifstream in(segment, std::ios::binary);
+        std::error_code ec;
+        const std::uint64_t bytes = std::filesystem::file_size(segment, ec);
+        if (!in || ec) return "";  // libewf names an unreadable file itself
+        const auto chain = WalkEwfSections(bytes, [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+            in.seekg(static_cast<std::streamoff>(offset));
+            return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())));
+        });
+        if (chain.end == EwfSegmentChain::End::CutShort)
+            return "segment file " + segment + " of the EWF image is cut short: it holds " + std::to_string(bytes) +
+                   " bytes, its sections run to byte " + std::to_string(chain.needs);
+        if (chain.end == EwfSegmentChain::End::Next && &segment == &segments.back())
+            return "segment file " + segmentName(first, static_cast<int>(segments.size()) + 1) +
+                   " of the EWF image is missing";
+    }
+    return "";
 }
 
 struct BadRange {
@@ -138,6 +162,8 @@ std::unique_ptr<ByteSource> openEwfSource(const std::string& path, std::string* 
     std::vector<std::string> segmentPaths(names, names + count);
     libewf_glob_free(names, count, nullptr);
 
+    if (const std::string why = incompleteSet(path, segmentPaths); !why.empty()) return fail(why);
+
     libewf_handle_t* handle = nullptr;
     if (libewf_handle_initialize(&handle, &e) != 1) return fail(textOf(e));
     const auto failClosing = [&](const std::string& why) {
@@ -151,11 +177,9 @@ std::unique_ptr<ByteSource> openEwfSource(const std::string& path, std::string* 
         libewf_handle_free(&handle, nullptr);
         return fail("cannot be read as an EWF image: " + textOf(e));
     }
-    // The segments are numbered without gaps and the last one closes the set: a set that
-    // stops early lacks the segment after the last one found, or that one was cut short.
+    // Each segment was whole by its own sections; libewf still finds a set that does not close.
     if (libewf_handle_segment_files_corrupted(handle, nullptr) == 1)
-        return failClosing("segment file " + segmentName(path, count + 1) + " of the EWF image is missing (or " +
-                           segmentPaths.back() + " is cut short)");
+        return failClosing("the segment files of the EWF image do not make a whole set (libewf finds them damaged)");
     size64_t size = 0;
     std::uint32_t sectorBytes = 0;
     if (libewf_handle_get_media_size(handle, &size, &e) != 1) return failClosing(textOf(e));

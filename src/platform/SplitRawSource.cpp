@@ -113,11 +113,22 @@ std::unique_ptr<ByteSource> openSplitRawSource(const std::vector<std::string>& s
                                                SourceUse use) {
     std::vector<SplitRawSource::Piece> pieces;
     std::uint64_t size = 0;
-    for (const auto& path : segments) {
+    std::uint64_t pieceSize = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::string& path = segments[i];
         auto source = openSingleFileSource(path, error, use);
         if (!source) return nullptr;
         const std::uint64_t bytes = source->size();
-        if (bytes == 0) continue;  // an empty piece adds nothing
+        // The tools cut every piece but the last to one size: a piece of another size was cut
+        // short or belongs elsewhere, and every byte after it would be read at the wrong place.
+        if (i == 0) pieceSize = bytes;
+        if (i > 0 && i + 1 < segments.size() && bytes != pieceSize) {
+            if (error)
+                *error = segments.front() + ": piece " + path + " of the split image holds " + std::to_string(bytes) +
+                         " bytes, not the " + std::to_string(pieceSize) + " of the first piece";
+            return nullptr;
+        }
+        if (bytes == 0) continue;  // an empty last piece adds nothing
         pieces.push_back({std::move(source), size});
         size += bytes;
     }

@@ -24,7 +24,8 @@ std::string NextSplitSegment(const std::string& path);
 // exists (disk.003 beside disk.001 without disk.002); "" when the set looks whole.
 std::string MissingSplitSegment(const std::vector<std::string>& segments);
 
-// The pieces, each opened read-only (and registered as examined), as one source.
+// The pieces, each opened read-only (and registered as examined), as one source. Every piece
+// but the last must have the size of the first; null with *error naming the one that has not.
 std::unique_ptr<ByteSource> openSplitRawSource(const std::vector<std::string>& segments, std::string* error,
                                                SourceUse use = SourceUse::Examined);
 

@@ -1,4 +1,5 @@
-// tarvik-cli devices: attached images in the table and as JSON Lines, and the usage errors.
+// tarvik-cli devices: attached images in the table and as JSON Lines, the images it passes
+// over named with the reason, and the usage errors.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,33 @@ TEST(DevicesCommandUsage, BadImageOrPolicyExitsWithTwo) {
     const auto policy = test::runCli({"--read-errors", "sometimes", "devices"});
     EXPECT_EQ(policy.exitCode, 2);
     EXPECT_NE(policy.err.find("--read-errors"), std::string::npos);
+}
+
+TEST_F(DevicesCommand, AnImageThatIsNotListedIsNamedWithTheReason) {
+    std::string why;
+    const std::string ntfs = test::fixtureImage("ntfs-empty-labelled", &why).string();
+    if (ntfs.empty()) GTEST_SKIP() << why;
+    test::TempDir dir;
+    test::writeFile(dir / "empty.img", {});
+    test::writeFile(dir / "short.img", std::vector<std::uint8_t>(100, 0));
+    const struct {
+        std::string image;
+        int code;
+        std::string reason;
+    } cases[] = {
+        {(dir / "empty.img").string(), 2, "the image is empty (0 bytes)"},
+        {(dir / "short.img").string(), 2, "the image holds 100 bytes, less than one 512-byte sector"},
+        {ntfs, 1, "its NTFS volume is not one the device list holds (disks and FAT volumes)"},
+    };
+    for (const auto& c : cases) {
+        // The listed image beside it is still listed.
+        const auto r = test::runCli({"devices", c.image, volume});
+        EXPECT_EQ(r.exitCode, c.code) << c.image;
+        EXPECT_NE(r.err.find("tarvik-cli devices: " + c.image + ": not listed: " + c.reason), std::string::npos)
+            << r.err;
+        EXPECT_EQ(linesWith(r.out, volume).size(), 1u) << r.out;
+        EXPECT_TRUE(linesWith(r.out, c.image).empty()) << r.out;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // partitions, a damaged primary header read through the backup), and the same disk as EWF
 // images made by ewfacquire (one segment and several) and as split raw images made by
 // split: every command lists the same and saves the same bytes as from the raw image; a
-// missing segment or a damaged one is named; no file of a set changes.
+// missing segment, a damaged one or one cut short is named, and so is a split piece of
+// another size; no file of a set changes.
 #include "TestSupport.h"
 #include "platform/ByteSource.h"
 #include "platform/ExaminedSources.h"
@@ -51,7 +52,8 @@ std::map<fs::path, std::uint64_t> hashesOf(const fs::path& image) {
     std::map<fs::path, std::uint64_t> hashes{{image, fileHash(image)}};
     const fs::path sets = setsOf(image);
     if (fs::exists(sets))
-        for (const auto& entry : fs::directory_iterator(sets)) hashes[entry.path()] = fileHash(entry.path());
+        for (const auto& entry : fs::recursive_directory_iterator(sets))
+            if (entry.is_regular_file()) hashes[entry.path()] = fileHash(entry.path());
     return hashes;
 }
 
@@ -226,6 +228,21 @@ TEST(ImageFormats, AMissingOrDamagedSegmentIsNamed) {
         }
     }
     {
+        // A segment cut short is named itself, not the one after the last.
+        TempDir dir;
+        const fs::path e01 = copySet(raw, dir.path());
+        fs::resize_file(dir / "segmented.E02", 300000);
+        for (const char* command : {"probe", "ls"}) {
+            const auto r = runCli({command, e01.string()});
+            EXPECT_EQ(r.exitCode, 2) << command;
+            EXPECT_NE(r.err.find(e01.string() + ": segment file " + (dir / "segmented.E02").string() +
+                                 " of the EWF image is cut short: it holds 300000 bytes"),
+                      std::string::npos)
+                << command << ": " << r.err;
+            EXPECT_EQ(r.err.find("missing"), std::string::npos) << r.err;
+        }
+    }
+    {
         TempDir dir;
         const fs::path e01 = copySet(raw, dir.path());
         // Overwrite compressed chunk data in the middle of the second segment.
@@ -245,6 +262,28 @@ TEST(ImageFormats, AMissingOrDamagedSegmentIsNamed) {
         EXPECT_NE(messages.find(e01.string() + ": checksum error in the image's sectors"), std::string::npos)
             << messages;
     }
+}
+
+TEST(ImageFormats, ASplitPieceOfAnotherSizeRefusesTheSet) {
+    NEED_FIXTURE(raw, "split-fat-short-piece");
+    const fs::path whole = setsOf(raw) / "whole" / "floppy.aa";
+    const fs::path shortSet = setsOf(raw) / "short" / "floppy.aa";
+    const auto before = hashesOf(raw);
+    expectSameAsRaw(raw, whole, {{"probe", "IMAGE", "--json"}, {"ls", "IMAGE", "-r"}}, {"save", "IMAGE", "--all"});
+    for (const char* command : {"probe", "ls", "drives"}) {
+        const auto r = runCli({command, shortSet.string()});
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_NE(r.err.find(shortSet.string() + ": piece " + (setsOf(raw) / "short" / "floppy.ad").string() +
+                             " of the split image holds 1000 bytes, not the 131072 of the first piece"),
+                  std::string::npos)
+            << command << ": " << r.err;
+        EXPECT_EQ(r.out, "") << command;
+    }
+    TempDir out;
+    const auto saved = runCli({"save", shortSet.string(), "--all", "--out", (out / "out").string()});
+    EXPECT_EQ(saved.exitCode, 2) << saved.err;
+    EXPECT_FALSE(fs::exists(out / "out" ) && !fs::is_empty(out / "out"));
+    EXPECT_EQ(hashesOf(raw), before);
 }
 
 }  // namespace

@@ -186,7 +186,8 @@ TEST_F(FatFoldersImage, UnreadableDataEndsWithExitCodeOne) {
     const fs::path out = temp / "out";
     r = runCli({"save", cut.string(), "--all", "--out", out.string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Could not read source file!"), std::string::npos) << r.err;
+    // The image is named, not the drive letter the device list gives it.
+    EXPECT_NE(r.err.find("Could not read source file! (dev:" + cut.string()), std::string::npos) << r.err;
     EXPECT_NE(r.err.find((out / "BIG.BIN").string() + " was not saved."), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out / "BIG.BIN"));  // no truncated copy
     EXPECT_TRUE(readFile(out / "Docs" / "README.TXT") == readFile(tree / "p1" / "Docs" / "README.TXT"));

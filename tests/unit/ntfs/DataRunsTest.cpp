@@ -35,6 +35,9 @@ TEST(NtfsDataRuns, DecodesTheRunListsOfTheTable) {
         {"run bytes past the end", {0x31, 0x02, 0x0A}, false, {}},
         {"more than 8 length bytes", {0x19, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x0A, 0x00}, false, {}},
         {"cluster below 0", {0x11, 0x01, 0x02, 0x11, 0x01, 0xF0, 0x00}, false, {}},
+        // Decoded as it stands: whether it fits the volume is the caller's to judge.
+        {"2^64-1 clusters", {0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x00}, true,
+         {{4, UINT64_MAX, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,6 +81,7 @@ TEST(NtfsDeletedFile, ExtensionIsFromTheLastDot) {
     } cases[] = {
         {"README", ""}, {"a.txt", ".txt"}, {"archive.tar.gz", ".gz"}, {".profile", ".profile"},
         {"dir.d\\file", ""}, {"c:name", ""}, {"x.y:stream", ""}, {"name.", "."},
+        {"../../x", ""},      {"a.b/c", ""},   {"../x.txt", ".txt"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtensionOf(c.name), c.type) << c.name;
 }

@@ -168,6 +168,40 @@ TEST(NtfsScan, ACorruptDataSizeOnlyVisitsRecordsOnTheVolume) {
     EXPECT_EQ(s.sink.facts.at(ScanFact::DriveMFTRecordsCount), "Files : 1099511627776");
     EXPECT_EQ(s.sink.visited, 24u);
     EXPECT_EQ(s.sink.files.size(), 1u);
+    EXPECT_EQ(IncompleteScanText(s.result),
+              "MFT record 0: the MFT's data runs cover 40 records, its size says 1099511627776; MFT records 40 to "
+              "1099511627775 are not read; deleted files among them are not listed");
+}
+
+TEST(NtfsScan, ARunThatLeavesTheVolumeEndsTheMftThereAndIsNamed) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+        std::size_t found;
+        const char* text;
+    } cases[] = {
+        {"one run of 2^64-1 clusters", {{4, UINT64_MAX}}, 0,
+         "MFT record 0: a data run of the MFT leaves the volume (18446744073709551615 clusters from cluster 4, the "
+         "volume has 64); MFT records 16 to 39 are not read; deleted files among them are not listed"},
+        {"a second run past the end", {{4, 5}, {60, 10}}, 1,
+         "MFT record 0: a data run of the MFT leaves the volume (10 clusters from cluster 60, the volume has 64); "
+         "MFT records 20 to 39 are not read; deleted files among them are not listed"},
+        {"runs that end on the last cluster", {{4, 5}, {59, 5}}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedVolume v(4096, 64);
+        v.setMft(c.extents, 40);
+        v.placeRecord(16, deletedFileRecord(u"first extent", data(10)));
+        if (c.extents.size() > 1 && c.extents[1].first < 64) v.placeRecord(21, deletedFileRecord(u"second", data(10)));
+        // Where the MFT would go on if the run were read as it is: a record that is no MFT's.
+        v.placeBytes(9 * 4096, record({standardInformation(1, 2), fileName(u"not of the mft"), data(3)}));
+        const auto s = scan(v);
+        EXPECT_TRUE(s.result.loopRan);
+        EXPECT_EQ(s.sink.files.size(), c.found);
+        for (const auto& f : s.sink.files) EXPECT_NE(f.name, "not of the mft");
+        EXPECT_EQ(IncompleteScanText(s.result), c.text);
+    }
 }
 
 TEST(NtfsScan, HandsFilesOverInBatchesAndStops) {

@@ -76,5 +76,19 @@ TEST_F(SplitSet, ALaterPieceOrALonePieceIsOneFile) {
     EXPECT_EQ(alone->size(), 1000u);
 }
 
+TEST_F(SplitSet, EveryPieceButTheLastHasTheFirstOnesSize) {
+    make({"disk.001", "disk.002", "disk.003"});
+    std::string error;
+    // The last piece may be shorter (it is) or longer; a middle piece may be neither.
+    test::writeFile(dir / "disk.003", std::vector<std::uint8_t>(1500, 7));
+    EXPECT_TRUE(openFileSource((dir / "disk.001").string(), &error)) << error;
+    for (const std::size_t middle : {999u, 1001u, 0u}) {
+        test::writeFile(dir / "disk.002", std::vector<std::uint8_t>(middle, 1));
+        EXPECT_FALSE(openFileSource((dir / "disk.001").string(), &error)) << middle;
+        EXPECT_EQ(error, (dir / "disk.001").string() + ": piece " + (dir / "disk.002").string() +
+                             " of the split image holds " + std::to_string(middle) + " bytes, not the 1000 of the first piece");
+    }
+}
+
 }  // namespace
 }  // namespace tarvik::platform
