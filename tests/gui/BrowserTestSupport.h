@@ -1,16 +1,19 @@
 // Shared by the GUI tests of the browser's dialogs: modal dialogs answered from a timer,
-// the fixture drive opened through the drive dialog, and the list's captions.
+// the fixture drive opened through the drive dialog, the list's captions, and a clock that
+// makes every progress refresh due.
 #pragma once
 
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
+#include "platform/Clock.h"
 #include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ui/fat/FileListModel.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TMainForm_FAT.h"
 
+#include <atomic>
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
@@ -23,6 +26,17 @@
 #include <memory>
 
 namespace tarvik::test {
+
+// Each reading of the clock is 0.6 s after the one before: every refresh of a progress dialog
+// is due, so a search pumps the events at every poll and its time-left estimate runs, without
+// the test waiting for real time to pass.
+class SteppingClock : public platform::Clock {
+public:
+    std::uint32_t tickMs() const override { return now_ += 600; }
+
+private:
+    mutable std::atomic<std::uint32_t> now_{1000};
+};
 
 // The start of a browser test: the settings in config, the dialogs port, and the fixture
 // image attached to the drive map. skip: the image cannot be made here (why says so).

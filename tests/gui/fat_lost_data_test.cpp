@@ -33,20 +33,7 @@ using namespace tarvik::ui;
 using tarvik::test::captions;
 using tarvik::test::whenShown;
 
-namespace {
-
-// Each reading of the clock is 0.6 s after the one before: every refresh of the progress
-// dialog is due, so the search pumps the events at every poll and its estimate runs, without
-// the test waiting for real time to pass.
-class SteppingClock : public platform::Clock {
-public:
-    std::uint32_t tickMs() const override { return now_ += 600; }
-
-private:
-    mutable std::atomic<std::uint32_t> now_{1000};
-};
-
-}  // namespace
+using tarvik::test::SteppingClock;
 
 class FatLostDataTest : public QObject {
     Q_OBJECT
