@@ -1,5 +1,6 @@
 // MFT records: fixups for record and sector sizes taken from the input, then the attribute
-// walk, the deleted-file rule, data runs, attribute lists and the MFT's own layout.
+// walk, the deleted-file rule, data runs, the verdict on a data attribute's fields (flags,
+// compression unit, runs), attribute lists and the MFT's own layout.
 #include "FuzzSupport.h"
 #include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
@@ -7,6 +8,7 @@
 #include "ntfs/DeletedFile.h"
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
+#include "ntfs/Recoverability.h"
 
 #include <vector>
 
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const tarvik::ByteView view(attribute);
         (void)DecodeDataRuns(view);
         (void)DecodeAttributeList(view);
+        if (type == atData) (void)AssessData(view, nullptr);
     }
     return 0;
 }
