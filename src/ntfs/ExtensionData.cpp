@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kSequence = 0x10, kBaseReference = 0x20;
 constexpr std::uint16_t kInUse = 0x0001;
-constexpr std::size_t kNonResident = 0x08, kNameLength = 0x09, kFirstVcn = 0x10, kDataSize = 0x30;
+constexpr std::size_t kNonResident = 0x08, kNameLength = 0x09, kFirstVcn = 0x10;
 constexpr std::uint64_t kRecordMask = (std::uint64_t{1} << 48) - 1;
 // A file of a million fragments has a few thousand pieces; more is a damaged list.
 constexpr std::size_t kMaxPieces = 65536;
