@@ -30,8 +30,9 @@ constexpr std::uint32_t kLostStart = 18432;  // the zeroed entry's partition
 
 std::optional<nlohmann::json> lineAt(const std::vector<nlohmann::json>& lines, std::uint32_t start,
                                      const std::string& foundBy) {
+    // Lines of other kinds (a backup boot sector) have neither key.
     for (const auto& l : lines)
-        if (l["start_sector"] == start && l["found_by"] == foundBy) return l;
+        if (l.value("start_sector", -1) == std::int64_t(start) && l.value("found_by", "") == foundBy) return l;
     return std::nullopt;
 }
 
