@@ -82,9 +82,8 @@ private:
     // Sector runs that the walks of sector-addressed folders went through.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sectorWalks_;
     std::uint32_t estimated_ = 0;
-    // The last lost file of a stream type (first cluster, extension) and the last cluster its
-    // frames reach.
-    std::pair<std::uint32_t, std::string> stream_;
+    // The extension of the last lost file of a stream type, and the last cluster its frames reach.
+    std::string streamExtension_;
     std::uint32_t streamEnd_ = 0;
     // Without a FAT to follow, folders are walked by their first cluster and the clusters the
     // join puts after it; the folders walked so, and the later clusters the pass found.

@@ -124,7 +124,6 @@ FolderClusterFacts DescribeFolderCluster(std::uint32_t Cluster, std::span<const 
         const auto created = creationStamp(e);
         if (!created) continue;
         if (!facts.FirstCreated) facts.FirstCreated = created;
-        facts.LastCreated = created;
         facts.Created.push_back(*created);
         const DirEntryFields f = DecodeDirEntry(e);
         facts.LastDataEnd = 0;

@@ -32,10 +32,8 @@ struct FolderClusterFacts {
     std::array<std::uint8_t, 32> FirstEntry{};
     std::vector<std::array<std::uint8_t, 11>> LiveNames;  // short names of live entries, sorted
     std::vector<std::uint32_t> Subfolders;                // first clusters of live folder entries, sorted
-    // Creation stamps (10 ms steps) of its first and last item: the last one was written
-    // when the cluster filled up (slots freed before it may be taken again later).
+    // The creation stamp (10 ms steps) of its first item.
     std::optional<std::uint64_t> FirstCreated;
-    std::optional<std::uint64_t> LastCreated;
     std::vector<std::uint64_t> Created;  // every item's creation stamp, sorted
     std::uint32_t LastDataEnd = 0;  // last cluster of the last item's data (0: none)
     // Set by the search for a cluster that does not start a folder: the first cluster of the

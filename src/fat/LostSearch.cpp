@@ -266,7 +266,7 @@ bool LostDataSearch::freeForLostFile(std::uint32_t c) {
 void LostDataSearch::followStream(std::uint32_t n, const std::string& extension) {
     // Frames that start a cluster inside a stream found before are no new file: where the
     // stream's own frames say it ends, it ends.
-    stream_ = {n, extension};
+    streamExtension_ = extension;
     streamEnd_ = n;
     if (!HasContentSize(extension)) return;
     const LostSize size = EstimateLostFileSize(
@@ -319,7 +319,7 @@ void LostDataSearch::clusterPass() {
                     // Consecutive hits of a stream type are one file, found at its first cluster.
                     const bool continues =
                         code == kStreamHit && extension == previousExtension &&
-                        (n - 1 == previousCluster || (extension == stream_.second && n <= streamEnd_));
+                        (n - 1 == previousCluster || (extension == streamExtension_ && n <= streamEnd_));
                     if (!continues) addFile(n, extension);
                     if (!continues && code == kStreamHit) followStream(n, extension);
                     previousExtension = extension;
