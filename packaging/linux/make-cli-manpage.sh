@@ -43,7 +43,11 @@ source, volume, offset, size, partition_type, file_system, label, serial
 .TP
 .B ntfs\-scan
 position, position_text, record, name, path, extension, type_name, size, created, modified,
-recoverable, reason
+recoverable, reason; the row of a named stream (name FILE:STREAM, size the stream's) also
+stream, attribute_id (The Sleuth Kit's RECORD\-128\-ID) and save_name. \fBntfs\-recover\fR
+saves a stream beside its file as FILE_STREAM: the file's saved name, "_", and the stream's
+name with / \e : * ? " < > |, control characters, direction overrides and a trailing dot or
+blank each made "_"; streams that would share a name get "~" and their attribute id
 .TP
 .BR ntfs\-recover ", " save
 one object per item: result (written, skipped or failed), path, name, kind, size, reason,

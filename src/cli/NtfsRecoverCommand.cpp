@@ -96,16 +96,21 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
     const bool incomplete = warnIncompleteScan(command, options.source, run);
 
     // Every found file is an item, as in the window's list, so "File_" numbers match the
-    // order of ntfs-scan; --only checks the items at those positions.
+    // order of ntfs-scan; --only checks the items at those positions: a file's named
+    // streams share its record, and come with it.
     std::vector<ntfs::RecoveryItem> items;
     std::uint32_t checked = 0;
     const bool everyFile = wanted.empty();
+    std::set<std::uint64_t> matched;
     for (const auto& file : run.files) {
-        const bool take = everyFile || wanted.erase(file.position) > 0;
+        const bool take = everyFile || wanted.count(file.position) > 0;
+        if (take && !everyFile) matched.insert(file.position);
         checked += take;
         items.push_back({take, ntfs::PositionCaption(file.position), file.name, file.position,
-                         options.keepFolders ? run.result.folders.PathOf(file.parent) : std::vector<std::string>{}});
+                         options.keepFolders ? run.result.folders.PathOf(file.parent) : std::vector<std::string>{},
+                         file.stream});
     }
+    for (const auto position : matched) wanted.erase(position);
 
     ReplaceDecision replace(*overwrite);
     CommandHost host(std::move(items), options, checked, replace);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -17,19 +18,26 @@ namespace tarvik::cli {
 namespace {
 
 void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, std::string& out) {
-    const nlohmann::ordered_json line = {
+    nlohmann::ordered_json line = {
         {"position", f.position},
         {"position_text", ntfs::PositionCaption(f.position)},
         {"record", f.record},
         {"name", f.name},
         {"path", ntfs::JoinPath(folders.PathOf(f.parent), f.name)},
         {"extension", f.type},
-        {"type_name", TypeNameOf(f.name, false)},
+        // A stream's type is that of its own name ("Zone.Identifier"), not the file's.
+        {"type_name", TypeNameOf(f.stream ? f.stream->name : f.name, false)},
         {"size", f.size},
         {"created", StringOrNull(NtfsDateIso(f.created))},
         {"modified", StringOrNull(NtfsDateIso(f.modified))},
         {"recoverable", f.recoverable},
         {"reason", f.recoverable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.reason)}};
+    // Only a named stream's row has these: a file's row stays as it always was.
+    if (f.stream) {
+        line["stream"] = f.stream->name;
+        line["attribute_id"] = f.stream->attributeId;
+        line["save_name"] = f.stream->saveName;
+    }
     out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';
 }
@@ -84,7 +92,9 @@ int runNtfsScan(const NtfsScanOptions& options) {
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
-        std::cerr << options.source << ": " << run.files.size() << " deleted files; "
+        const auto streams = std::count_if(run.files.begin(), run.files.end(), [](const auto& f) { return f.stream.has_value(); });
+        std::cerr << options.source << ": " << run.files.size() - static_cast<std::size_t>(streams) << " deleted files; "
+                  << (streams > 0 ? std::to_string(streams) + " named streams; " : std::string())
                   << run.facts.at(ntfs::ScanFact::DriveMFTRecordsCount) << "\n";
     }
     const int code = reportScanEnd("ntfs-scan", options.source, run);

@@ -1,6 +1,7 @@
 #include "ntfs/DeletedFile.h"
 
 #include "ntfs/Attributes.h"
+#include "ntfs/DataStreams.h"
 #include "ntfs/Recoverability.h"
 #include "util/ByteView.h"
 #include "util/Hex.h"
@@ -25,7 +26,7 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
     auto fileName = FindAttribute(record, atFileName, true);
     if (fileName.empty()) fileName.assign(nameElsewhere.begin(), nameElsewhere.end());
     if (fileName.empty()) return std::nullopt;
-    const auto data = FindAttribute(record, atData, false);
+    const auto data = FindUnnamedData(record);
     if (data.empty()) return std::nullopt;
 
     FoundFile found;

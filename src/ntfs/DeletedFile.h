@@ -14,12 +14,14 @@
 //                    0x30   | u64  | non-resident: data size = file size
 //
 // A deleted file: a valid record whose flags word is 0 and which holds a standard
-// information attribute, a file name outside the DOS-only name space and a data attribute,
-// all in the record itself (a file whose data lives in another record is not one).
+// information attribute, a file name outside the DOS-only name space and an unnamed data
+// attribute, all in the record itself (a file whose data lives in another record is not one).
+// Its named streams are listed after it, each as a row of its own (StreamRows.h).
 // Whether its data can still be had is judged as Recoverability.h says.
 #pragma once
 
 #include "ntfs/ClusterBitmap.h"
+#include "ntfs/DataStreams.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +43,8 @@ struct FoundFile {
     std::uint64_t parent = 0;    // the parent folder's file reference, as stored
     bool recoverable = true;
     std::string reason;          // why not, when not recoverable
+    // Set on the row of a named stream: its name is "file:stream", its size the stream's.
+    std::optional<StreamRef> stream;
 };
 
 // The deleted file that a record (fixups already applied) describes, or nullopt. The bitmap,

@@ -2,6 +2,7 @@
 
 #include "ntfs/Attributes.h"
 #include "ntfs/DataRuns.h"
+#include "ntfs/DataStreams.h"
 #include "ntfs/ExtensionData.h"
 #include "ntfs/FileTime.h"
 #include "ntfs/Fixups.h"
@@ -209,9 +210,12 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
         return failed(RecoverStatus::NotARecord, "no valid MFT record at " + hexOffset(position));
     if (ByteView(record).u16or0(kRecordFlags) != 0)
         return failed(RecoverStatus::NotDeleted, "the record is no longer a deleted file (reused since the scan)");
-    const auto attribute = FindAttribute(record, atData, false);
+    const auto attribute = context.stream ? FindNamedData(record, context.stream->attributeId, context.stream->name)
+                                          : FindUnnamedData(record);
     const ByteView data(attribute);
-    if (data.size() == 0) return failed(RecoverStatus::NoData, "the record has no data attribute");
+    if (data.size() == 0)
+        return failed(RecoverStatus::NoData, context.stream ? "the record no longer holds this stream"
+                                                            : "the record has no data attribute");
 
     const bool resident = data.u8or0(kNonResident) != 1;
     DataRunList runs;
@@ -220,7 +224,7 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
         runs = DecodeDataRuns(data);
         if (!runs.ok) return failed(RecoverStatus::CorruptRuns, "the data runs are corrupt");
         // The later pieces of the runs, in the extension records its attribute list names.
-        if (context.layout) {
+        if (context.layout && !context.stream) {
             const auto mftByte = context.layout->MftByteAt(position);
             const std::uint64_t number = mftByte ? *mftByte / geometry.RecordSize : ByteView(record).u32or0(kRecordNumber);
             auto gathered = GatherDataRuns(volume, *context.layout, record, number, runs);

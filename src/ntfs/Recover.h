@@ -17,6 +17,7 @@
 // output is cut to the data size. Runs that cover less than the data size are damage (or a
 // hostile record claiming terabytes): the file is written as far as they go and kept, and
 // the outcome says it was cut short.
+// A named stream is written the same way from its own data attribute.
 // A record whose attribute list places later pieces of the runs in extension records is
 // rebuilt from all the pieces (ExtensionData.h), when the MFT's layout is given. Encrypted
 // data, and data whose clusters a live file has taken, are not written.
@@ -24,6 +25,7 @@
 
 #include "ntfs/BootSector.h"
 #include "ntfs/ClusterBitmap.h"
+#include "ntfs/DataStreams.h"
 #include "ntfs/MftLayout.h"
 #include "platform/ByteSource.h"
 
@@ -66,6 +68,9 @@ struct RecoverContext {
     bool keepTimes = false;
     // Polled between the blocks of a file, so that stopping does not wait for a large one.
     const std::atomic<bool>* stop = nullptr;
+    // A named stream of the file to write in place of its unnamed data; it is looked up by
+    // its attribute id and name. Its runs are those of the base record alone.
+    const StreamRef* stream = nullptr;
 };
 
 // Recovers the file whose record lies at `position` into outputPath, which is created or

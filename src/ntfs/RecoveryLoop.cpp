@@ -85,14 +85,17 @@ RecoverySummary RunRecovery(platform::ByteSource& volume, const TNtfsGeometry& g
             std::string error;
             const auto below = host.KeepFolders() ? MakeFoldersBelow(folder, item->folders, &error)
                                                 : std::optional<std::string>(folder);
-            const auto path = below ? RecoveryOutputPath(*below, item->name, i, host.UseOwnNames()) : std::string();
+            const std::string& name = item->stream ? item->stream->saveName : item->name;
+            const auto path = below ? RecoveryOutputPath(*below, name, i, host.UseOwnNames()) : std::string();
+            RecoverContext itemContext = context;
+            itemContext.stream = item->stream ? &*item->stream : nullptr;
             std::error_code ec;
             if (!below) {
                 fail(error);
             } else if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
                        !ec && !host.MayReplace(path)) {
                 summary.skipped.push_back({i, item->name, item->caption, "a file of this name exists", path});
-            } else if (const auto outcome = RecoverRecord(volume, *position, geometry, path, context); outcome.ok()) {
+            } else if (const auto outcome = RecoverRecord(volume, *position, geometry, path, itemContext); outcome.ok()) {
                 ++summary.written;
                 summary.writtenItems.push_back({i, item->name, item->caption, "", path});
             } else if (outcome.status == RecoverStatus::Stopped) {

@@ -1,10 +1,12 @@
 // The recovery of the checked items of the list: for each one, in list order, the record at
 // the position in its caption is rebuilt into the save folder, under the file's own name
-// (made safe) or as "File_" and the item's index. Failures do not end the loop; the summary
-// at the end says how many files were written and which failed, and why.
+// (made safe) or as "File_" and the item's index; a named stream's row under the name the
+// scan gave it (StreamFileNames.h) or as "File_" and its own index. Failures do not end
+// the loop; the summary at the end says how many files were written and which failed, and why.
 #pragma once
 
 #include "ntfs/BootSector.h"
+#include "ntfs/DataStreams.h"
 #include "platform/ByteSource.h"
 
 #include <atomic>
@@ -25,6 +27,9 @@ struct RecoveryItem {
     std::optional<std::uint64_t> position;
     // The file's folders below the save folder, as names from disk (made safe when written).
     std::vector<std::string> folders = {};
+    // Set on the row of a named stream: that stream is written, under its own saved name,
+    // beside the file.
+    std::optional<StreamRef> stream = std::nullopt;
 };
 
 // One checked item that was written, kept back or failed.

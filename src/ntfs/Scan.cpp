@@ -3,11 +3,13 @@
 #include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
 #include "ntfs/ClusterBitmap.h"
+#include "ntfs/DataStreams.h"
 #include "ntfs/ExtensionData.h"
 #include "ntfs/Recoverability.h"
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/MftWalk.h"
+#include "ntfs/StreamRows.h"
 #include "ntfs/Volume.h"
 #include "util/Hex.h"
 
@@ -63,7 +65,7 @@ ScanResult endEarly(ScanSink& sink, std::string error) {
 void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::span<const std::uint8_t> record,
                      std::uint64_t index, const ClusterBitmap* bitmap, FoundFile& file) {
     if (FindAttribute(record, kAttributeListType, false).empty()) return;
-    const auto data = FindAttribute(record, atData, false);
+    const auto data = FindUnnamedData(record);
     const ByteView d(data);
     if (d.u8or0(0x08) != 1) return;
     const auto gathered = GatherDataRuns(volume, mft, record, index, DecodeDataRuns(d));
@@ -152,7 +154,9 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
                 }
                 if (found) {
                     if (found->recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
+                    auto streams = NamedStreamRows(r.bytes, *found, bits);
                     batcher.add(std::move(*found));
+                    for (auto& row : streams) batcher.add(std::move(row));
                 }
             } else if ((flags & kRecordIsDirectory) && ApplyFixups(r.bytes)) {
                 result.folders.AddRecord(r.bytes, r.index);

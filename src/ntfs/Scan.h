@@ -31,7 +31,8 @@ public:
     virtual void LoopStarting(std::uint64_t recordCount) = 0;
     // Records visited so far in the loop (called per batch, not per record).
     virtual void Visited(std::uint64_t recordsDone) = 0;
-    // Found files in MFT order, to be appended to the list.
+    // Found files in MFT order, each followed by the rows of its named streams, to be
+    // appended to the list.
     virtual void Found(std::vector<FoundFile> batch) = 0;
     // The scan has ended; loopRan is false when it ended before the record loop.
     virtual void Finished(bool loopRan) = 0;
@@ -41,7 +42,7 @@ struct ScanResult {
     bool loopRan = false;
     bool stopped = false;
     std::string error;            // why the scan ended before its loop ("" otherwise)
-    std::uint64_t foundCount = 0;
+    std::uint64_t foundCount = 0;  // rows: the files and their named streams
     // Records the loop could not look at: those the MFT names past the end of the source (a
     // truncated image) and those whose reads failed. Deleted files among them are not listed.
     std::uint64_t recordsPastEnd = 0;

@@ -1,0 +1,72 @@
+#include "ntfs/DataStreams.h"
+
+#include "ntfs/Attributes.h"
+#include "util/ByteView.h"
+#include "util/Utf.h"
+
+namespace tarvik::ntfs {
+
+namespace {
+
+constexpr std::size_t kNameLength = 0x09, kNameOffset = 0x0A, kAttributeId = 0x0E;
+
+// Calls visit(attribute) for each data attribute of the record, in order, until it returns
+// false. The walk is FindAttribute's: it ends at the end marker, a zero length or the
+// buffer's end, and an attribute reaching past the buffer is cut to it.
+template <class Visit>
+void forEachData(std::span<const std::uint8_t> record, Visit visit) {
+    const ByteView view(record);
+    std::size_t at = view.hasAscii(0, "FILE") ? view.u16or0(kRecordFirstAttribute) : 0;
+    while (view.contains(at, 8)) {
+        const std::uint32_t type = *view.u32le(at);
+        const std::uint32_t length = *view.u32le(at + 4);
+        if (type == atEnd || length == 0) break;
+        if (type == atData && !visit(view.sub(at, length))) return;
+        if (length > record.size() - at) break;
+        at += length;
+    }
+}
+
+std::string nameOf(const ByteView& attribute) {
+    const std::size_t units = attribute.u8or0(kNameLength);
+    return utf16leBytesToUtf8(attribute.sub(attribute.u16or0(kNameOffset), 2 * units).bytes());
+}
+
+std::vector<std::uint8_t> copyOf(const ByteView& attribute) {
+    return {attribute.bytes().begin(), attribute.bytes().end()};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FindUnnamedData(std::span<const std::uint8_t> record) {
+    std::vector<std::uint8_t> found;
+    forEachData(record, [&](const ByteView& a) {
+        if (a.u8or0(kNameLength) != 0) return true;
+        found = copyOf(a);
+        return false;
+    });
+    return found;
+}
+
+std::vector<NamedDataStream> NamedDataStreams(std::span<const std::uint8_t> record) {
+    std::vector<NamedDataStream> streams;
+    forEachData(record, [&](const ByteView& a) {
+        if (a.u8or0(kNameLength) == 0) return true;
+        streams.push_back({a.u16or0(kAttributeId), nameOf(a), copyOf(a)});
+        return streams.size() < kMaxStreams;
+    });
+    return streams;
+}
+
+std::vector<std::uint8_t> FindNamedData(std::span<const std::uint8_t> record, std::uint16_t attributeId,
+                                        const std::string& name) {
+    std::vector<std::uint8_t> found;
+    forEachData(record, [&](const ByteView& a) {
+        if (a.u8or0(kNameLength) == 0 || a.u16or0(kAttributeId) != attributeId || nameOf(a) != name) return true;
+        found = copyOf(a);
+        return false;
+    });
+    return found;
+}
+
+}  // namespace tarvik::ntfs
