@@ -3,6 +3,8 @@
 // scan's worker; sorting compares the texts without regard to case, ascending only.
 #pragma once
 
+#include "ntfs/DataStreams.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -22,6 +24,8 @@ struct FoundRow {
     QString modified;
     std::uint64_t record = 0;
     bool checked = false;
+    // The row of a named stream ("file:stream"): checked and recovered on its own.
+    std::optional<ntfs::StreamRef> stream;
 
     const QString& text(int column) const;
 };

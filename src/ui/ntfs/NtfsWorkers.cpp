@@ -84,6 +84,7 @@ public:
             row.created = ListDateText(f.created);
             row.modified = ListDateText(f.modified);
             row.record = f.record;
+            row.stream = f.stream;
             rows.push_back(std::move(row));
         }
         form_.onWindowThread([&] {
@@ -121,7 +122,8 @@ public:
             auto& model = form_.foundFiles();
             if (index >= static_cast<std::size_t>(model.count())) return;
             const FoundRow& row = model.row(static_cast<int>(index));
-            item = ntfs::RecoveryItem{row.checked, row.caption.toStdString(), row.name.toStdString(), row.position};
+            item = ntfs::RecoveryItem{row.checked, row.caption.toStdString(), row.name.toStdString(), row.position, {},
+                                      row.stream};
         });
         return item;
     }
