@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     probeCommand->add_flag("--json", probe.json, "One JSON object per line");
 
     NtfsScanOptions scan;
-    auto* scanCommand = app.add_subcommand("ntfs-scan", "List the deleted files of an NTFS volume");
+    auto* scanCommand = app.add_subcommand("ntfs-scan", "List the deleted files of an NTFS volume, and their named streams as FILE:STREAM");
     scanCommand->add_option("SOURCE", scan.source, "NTFS volume, or disk with NTFS partitions (image or block device)")
         ->required();
     scanCommand->add_option("--drive", scan.drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)")
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
     NtfsRecoverOptions recover;
     auto* recoverCommand =
-        app.add_subcommand("ntfs-recover", "Write the deleted files of an NTFS volume into a folder");
+        app.add_subcommand("ntfs-recover", "Write the deleted files of an NTFS volume into a folder (named streams as FILE_STREAM)");
     recoverCommand
         ->add_option("SOURCE", recover.source, "NTFS volume, or disk with NTFS partitions (image or block device)")
         ->required();
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     recoverCommand->add_flag("--json", recover.json,
                              "One JSON object per file written, skipped or failed, then a summary object");
     recoverCommand->add_flag("--as-index", recover.asIndex, "Name the files File_N (N: the file's place in the scan)");
-    recoverCommand->add_option("--only", recover.only, "Only the files at these record positions (0x...)");
+    recoverCommand->add_option("--only", recover.only, "Only the files at these record positions (0x...), each with its named streams");
     recoverCommand->add_flag_callback(
         "--keep-times", [&recover] { recover.keepTimes = true; },
         "Give the files their original modified and access times (the default)");
