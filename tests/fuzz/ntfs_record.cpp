@@ -1,5 +1,5 @@
 // MFT records: fixups for record and sector sizes taken from the input, then the attribute
-// walk, the deleted-file rule, data runs, the verdict on a data attribute's fields (flags,
+// walk, the deleted-file rule and the rows of named streams, data runs, the verdict on a data attribute's fields (flags,
 // compression unit, runs), attribute lists and the MFT's own layout.
 #include "FuzzSupport.h"
 #include "ntfs/AttributeList.h"
@@ -9,6 +9,7 @@
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/Recoverability.h"
+#include "ntfs/StreamRows.h"
 
 #include <vector>
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     geometry.SectorsPerCluster = static_cast<std::uint16_t>(geometry.BytesPerCluster / geometry.BytesPerSector);
     std::vector<std::uint8_t> record(data + 2, data + size);
     (void)ApplyFixups(record);
-    (void)DecodeDeletedFile(record, 16, 0x4000);
+    if (const auto file = DecodeDeletedFile(record, 16, 0x4000)) (void)NamedStreamRows(record, *file);
     (void)DecodeMftLayout(record, geometry);
     constexpr std::uint32_t kAttributeList = 0x20;
     for (const std::uint32_t type : {std::uint32_t(atData), kAttributeList}) {

@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ntfs::TNtfsGeometry geometry;
     const std::atomic<bool> stop{false};
     ntfs::RunScan(volume, sink, stop, &geometry);
-    for (std::size_t i = 0; i < sink.files.size() && i < 16; ++i)
-        (void)ntfs::RecoverRecord(volume, sink.files[i].position, geometry, scratchFile());
+    for (std::size_t i = 0; i < sink.files.size() && i < 16; ++i) {
+        ntfs::RecoverContext context;
+        context.stream = sink.files[i].stream ? &*sink.files[i].stream : nullptr;
+        (void)ntfs::RecoverRecord(volume, sink.files[i].position, geometry, scratchFile(), context);
+    }
     return 0;
 }
