@@ -1,5 +1,7 @@
 #include "ntfs/AttributeList.h"
 
+#include "util/Utf.h"
+
 namespace tarvik::ntfs {
 
 namespace {
@@ -16,6 +18,10 @@ std::vector<AttributeListEntry> DecodeAttributeList(const ByteView& value) {
         AttributeListEntry e;
         e.type = value.u32or0(at);
         e.named = value.u8or0(at + 0x06) != 0;
+        // The name as far as it lies inside its entry.
+        if (e.named)
+            e.name = utf16leBytesToUtf8(
+                value.sub(at, length).sub(value.u8or0(at + 0x07), 2 * std::size_t{value.u8or0(at + 0x06)}).bytes());
         e.firstVcn = value.u64or0(at + 0x08);
         e.record = value.u64or0(at + 0x10) & kRecordNumberMask;
         e.sequence = static_cast<std::uint16_t>(value.u64or0(at + 0x10) >> 48);

@@ -6,6 +6,7 @@
 //           0x00   | u32  | attribute type
 //           0x04   | u16  | entry length
 //           0x06   | u8   | name length (UTF-16 units); 0 for the unnamed data
+//           0x07   | u8   | offset of the name in the entry
 //           0x08   | u64  | first VCN of the piece
 //           0x10   | u64  | record holding it (low 48 bits: record number, high 16: sequence)
 #pragma once
@@ -13,6 +14,7 @@
 #include "util/ByteView.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarvik::ntfs {
@@ -25,6 +27,7 @@ struct AttributeListEntry {
     std::uint64_t record = 0;
     std::uint16_t sequence = 0;  // of that record when the list was written
     bool named = false;
+    std::string name;  // UTF-8; a named stream's pieces are told apart by it
 };
 
 // The entries of an attribute list's value; the walk ends at the value's end, at an entry

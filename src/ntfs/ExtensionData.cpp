@@ -3,6 +3,7 @@
 #include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
 #include "ntfs/Fixups.h"
+#include "util/Utf.h"
 
 #include <algorithm>
 
@@ -12,13 +13,14 @@ namespace {
 
 constexpr std::size_t kSequence = 0x10, kBaseReference = 0x20;
 constexpr std::uint16_t kInUse = 0x0001;
-constexpr std::size_t kNonResident = 0x08, kNameLength = 0x09, kFirstVcn = 0x10;
+constexpr std::size_t kNonResident = 0x08, kNameLength = 0x09, kNameOffset = 0x0A, kFirstVcn = 0x10;
 constexpr std::uint64_t kRecordMask = (std::uint64_t{1} << 48) - 1;
 // A file of a million fragments has a few thousand pieces; more is a damaged list.
 constexpr std::size_t kMaxPieces = 65536;
 
-// The unnamed, non-resident data piece that starts at firstVcn; empty when there is none.
-ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn) {
+// The non-resident data piece of the stream (unnamed when streamName is empty) that starts
+// at firstVcn; empty when there is none.
+ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn, const std::string& streamName) {
     const ByteView view(record);
     std::size_t at = view.u16or0(kRecordFirstAttribute);
     while (view.contains(at, 16)) {
@@ -26,8 +28,10 @@ ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn)
         const std::uint32_t length = view.u32or0(at + 4);
         if (type == atEnd || length == 0 || !view.contains(at, length)) break;
         const ByteView a = view.sub(at, length);
-        if (type == atData && a.u8or0(kNameLength) == 0 && a.u8or0(kNonResident) == 1 && a.u64or0(kFirstVcn) == firstVcn)
-            return a;
+        const std::size_t nameUnits = a.u8or0(kNameLength);
+        const bool sameName = streamName.empty() ? nameUnits == 0
+                              : nameUnits != 0 && utf16leBytesToUtf8(a.sub(a.u16or0(kNameOffset), 2 * nameUnits).bytes()) == streamName;
+        if (type == atData && sameName && a.u8or0(kNonResident) == 1 && a.u64or0(kFirstVcn) == firstVcn) return a;
         at += length;
     }
     return ByteView(std::span<const std::uint8_t>{});
@@ -53,12 +57,14 @@ Unrecoverable readExtension(platform::ByteSource& volume, const MftLayout& layou
 
 GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layout,
                             std::span<const std::uint8_t> baseRecord, std::uint64_t baseNumber,
-                            const DataRunList& baseRuns) {
+                            const DataRunList& baseRuns, const std::string& streamName) {
     const TNtfsGeometry& g = layout.Geometry();
     std::vector<AttributeListEntry> pieces;
     const auto list = ReadAttributeListValue(volume, baseRecord, g);
     for (const auto& e : DecodeAttributeList(ByteView(list)))
-        if (e.type == atData && !e.named && e.record != baseNumber) pieces.push_back(e);
+        if (e.type == atData && (streamName.empty() ? !e.named : e.named && e.name == streamName) &&
+            e.record != baseNumber)
+            pieces.push_back(e);
     if (pieces.empty()) return {Unrecoverable::None, {}, baseRuns, !list.empty()};
     if (pieces.size() > kMaxPieces) return fail(Unrecoverable::DamagedRuns, "the attribute list is damaged");
     std::sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.firstVcn < y.firstVcn; });
@@ -71,7 +77,7 @@ GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layou
         const std::string which = "extension record " + std::to_string(piece.record);
         if (const auto why = readExtension(volume, layout, piece, baseNumber, record); why != Unrecoverable::None)
             return fail(why, which + (why == Unrecoverable::ExtensionReused ? " belongs to another file now" : " cannot be read"));
-        const ByteView data = dataPiece(record, piece.firstVcn);
+        const ByteView data = dataPiece(record, piece.firstVcn, streamName);
         if (data.size() == 0) return fail(Unrecoverable::ExtensionReused, which + " no longer holds the data piece");
         if (piece.firstVcn != clusters)
             return fail(Unrecoverable::DamagedRuns, which + ": its piece does not continue the previous one");

@@ -33,12 +33,13 @@ struct GatheredRuns {
     bool fromList = false;  // the record has an attribute list
 };
 
-// The runs of the unnamed data attribute in VCN order: the base piece's runs (`baseRuns`),
-// followed by those of the pieces in the extension records the base record's attribute list
-// names. Without an attribute list, or with no piece elsewhere, the base runs as they are.
+// The runs of the unnamed data attribute (or of the named stream `streamName`, when not
+// empty) in VCN order: the base piece's runs (`baseRuns`), followed by those of the pieces
+// in the extension records the base record's attribute list names. Without an attribute
+// list, or with no piece elsewhere, the base runs as they are.
 GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layout,
                             std::span<const std::uint8_t> baseRecord, std::uint64_t baseNumber,
-                            const DataRunList& baseRuns);
+                            const DataRunList& baseRuns, const std::string& streamName = {});
 
 // The file name attribute (outside the DOS name space) that the base record's attribute list
 // places in one of its extension records, still deleted with it; empty when there is none. A

@@ -224,10 +224,11 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
         runs = DecodeDataRuns(data);
         if (!runs.ok) return failed(RecoverStatus::CorruptRuns, "the data runs are corrupt");
         // The later pieces of the runs, in the extension records its attribute list names.
-        if (context.layout && !context.stream) {
+        if (context.layout) {
             const auto mftByte = context.layout->MftByteAt(position);
             const std::uint64_t number = mftByte ? *mftByte / geometry.RecordSize : ByteView(record).u32or0(kRecordNumber);
-            auto gathered = GatherDataRuns(volume, *context.layout, record, number, runs);
+            auto gathered = GatherDataRuns(volume, *context.layout, record, number, runs,
+                                           context.stream ? context.stream->name : std::string());
             if (gathered.why == Unrecoverable::ExtensionReused)
                 return failed(RecoverStatus::ExtensionReused, std::string(ReasonText(gathered.why)) + ": " + gathered.detail);
             if (gathered.why != Unrecoverable::None)

@@ -69,7 +69,7 @@ struct RecoverContext {
     // Polled between the blocks of a file, so that stopping does not wait for a large one.
     const std::atomic<bool>* stop = nullptr;
     // A named stream of the file to write in place of its unnamed data; it is looked up by
-    // its attribute id and name. Its runs are those of the base record alone.
+    // its attribute id and name.
     const StreamRef* stream = nullptr;
 };
 

@@ -60,15 +60,18 @@ ScanResult endEarly(ScanSink& sink, std::string error) {
     return result;
 }
 
-// A file whose runs continue in extension records (rare: its record holds an attribute
-// list) is judged on all its runs, which costs the reads of those records.
+// A file (or a named stream's row) whose runs continue in extension records (rare: its
+// record holds an attribute list) is judged on all its runs, which costs the reads of those
+// records.
 void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::span<const std::uint8_t> record,
                      std::uint64_t index, const ClusterBitmap* bitmap, FoundFile& file) {
     if (FindAttribute(record, kAttributeListType, false).empty()) return;
-    const auto data = FindUnnamedData(record);
+    const auto data = file.stream ? FindNamedData(record, file.stream->attributeId, file.stream->name)
+                                  : FindUnnamedData(record);
     const ByteView d(data);
     if (d.u8or0(0x08) != 1) return;
-    const auto gathered = GatherDataRuns(volume, mft, record, index, DecodeDataRuns(d));
+    const auto gathered = GatherDataRuns(volume, mft, record, index, DecodeDataRuns(d),
+                                         file.stream ? file.stream->name : std::string());
     const auto why = gathered.why != Unrecoverable::None ? gathered.why : AssessRuns(gathered.runs, bitmap);
     if (why == Unrecoverable::None) return;
     file.recoverable = false;
@@ -156,7 +159,10 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
                     if (found->recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
                     auto streams = NamedStreamRows(r.bytes, *found, bits);
                     batcher.add(std::move(*found));
-                    for (auto& row : streams) batcher.add(std::move(row));
+                    for (auto& row : streams) {
+                        if (row.recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, row);
+                        batcher.add(std::move(row));
+                    }
                 }
             } else if ((flags & kRecordIsDirectory) && ApplyFixups(r.bytes)) {
                 result.folders.AddRecord(r.bytes, r.index);

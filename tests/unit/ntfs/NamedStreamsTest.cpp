@@ -1,5 +1,6 @@
 // Named data streams of deleted files: the rows the scan adds for them, the names they are
 // saved under, and their recovery from crafted records, hostile stream names included.
+#include "ntfs/AttributeList.h"
 #include "ntfs/DataStreams.h"
 #include "ntfs/RecoveryLoop.h"
 #include "ntfs/Scan.h"
@@ -235,4 +236,31 @@ TEST(NtfsNamedStreams, AStreamGoneFromItsRecordFailsAndTheUnnamedDataIsNeverTake
     ASSERT_EQ(summary.failures.size(), 1u);
     EXPECT_EQ(summary.failures[0].reason, "the record no longer holds this stream");
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(NtfsNamedStreams, AttributeListEntriesCarryTheStreamsName) {
+    // Entries of 0x20 bytes: the unnamed data's piece, then one of "ads" whose name lies at
+    // 0x1A; a third claims a name longer than its entry, which is read only as far as it goes.
+    Bytes list(0x60, 0);
+    const auto entry = [&](std::size_t at, std::uint8_t nameUnits, const std::u16string& name, std::uint64_t vcn) {
+        putLE(list, at, 0x80, 4);
+        putLE(list, at + 0x04, 0x20, 2);
+        list[at + 0x06] = nameUnits;
+        list[at + 0x07] = 0x1A;
+        putLE(list, at + 0x08, vcn, 8);
+        putLE(list, at + 0x10, 70, 8);
+        const Bytes units = utf16le(name);
+        std::copy(units.begin(), units.end(), list.begin() + static_cast<std::ptrdiff_t>(at + 0x1A));
+    };
+    entry(0x00, 0, u"", 239);
+    entry(0x20, 3, u"ads", 590);
+    entry(0x40, 40, u"abc", 7);
+    const auto entries = DecodeAttributeList(ByteView(list));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_FALSE(entries[0].named);
+    EXPECT_EQ(entries[0].name, "");
+    EXPECT_TRUE(entries[1].named);
+    EXPECT_EQ(entries[1].name, "ads");
+    EXPECT_EQ(entries[1].firstVcn, 590u);
+    EXPECT_EQ(entries[2].name, "abc");  // 3 of its 40 units fit before the entry's end
 }
