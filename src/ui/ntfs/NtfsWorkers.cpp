@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QTime>
 
+#include <algorithm>
+#include <climits>
+
 namespace tarvik::ui {
 
 QString ListDateText(std::uint64_t fileTime) {
@@ -123,6 +126,8 @@ public:
             const FoundRow& row = model.row(static_cast<int>(index));
             item = ntfs::RecoveryItem{row.checked, row.caption.toStdString(), row.name.toStdString(), row.position};
         });
+        asked_ = index;
+        if (item && !item->checked) done_ = index + 1;
         return item;
     }
     bool UseOwnNames() override {
@@ -136,14 +141,21 @@ public:
         return folder;
     }
     void Step() override {
+        done_ = asked_ + 1;
         form_.onWindowThread([&] { form_.setProgressValue(static_cast<std::uint64_t>(form_.PB->value()) + 1); });
     }
     void Summary(const ntfs::RecoverySummary& summary) override {
-        form_.onWindowThread([&] { form_.reportRecovery(summary); });
+        form_.onWindowThread([&] {
+            const auto notReached =
+                summary.stopped ? form_.foundFiles().checkedFrom(static_cast<int>(std::min<std::size_t>(done_, INT_MAX))) : 0;
+            form_.reportRecovery(summary, static_cast<std::size_t>(notReached));
+        });
     }
 
 private:
     TMainForm& form_;
+    std::size_t asked_ = 0;  // the item the loop asked for last
+    std::size_t done_ = 0;   // the items before this index are done with (or were not checked)
 };
 
 }  // namespace
