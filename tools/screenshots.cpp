@@ -403,6 +403,23 @@ int main(int argc, char** argv) {
     form.foundFiles().setChecked(2, true);
     save(form, out + "/ntfs-window-scanned.png");
 
+    // The message that ends a recovery, over the window: the second checked file cannot be
+    // written, as a folder has its name.
+    {
+        const QString target = QDir::tempPath() + "/tarvik-screenshot-recovery";
+        QDir(target).removeRecursively();
+        QDir().mkpath(target + "/" + form.foundFiles().row(2).name);
+        form.setSavePath(target);
+        screenWhenBoxShows(form, out + "/ntfs-recovery-summary.png");
+        form.btnRecover->click();
+        while (ui::Recovering) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QDir(target).removeRecursively();
+        form.setSavePath(QDir::tempPath());
+    }
+
     ui::TAboutDialog about(&form);
     save(about, out + "/about-dialog.png");
 

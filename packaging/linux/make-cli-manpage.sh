@@ -76,6 +76,16 @@ sector first, then what the sector holds
 .B sysinfo
 page, then parameter and value, variable and value, or the drive's name, kind, file_system,
 total_size, free_space, total_bytes, free_bytes
+.SH TIMES OF SAVED FILES
+\fBntfs\-recover\fR gives each file the modified and access times of its MFT record (UTC, as
+NTFS stores them). \fBsave\fR gives each file the modified time and last-access date of its
+FAT directory entry, and each folder it makes its entry's times once the folder's content is
+written; a folder that was already there keeps its own. FAT stores local wall-clock time
+without a zone: it is read in the local time zone of the machine that saves (\fBTZ\fR), as
+mtools, the Linux vfat driver and \fBfls\fR(1) read it, so a saved file shows the time the
+entry holds; for a volume written in another zone, run with \fBTZ\fR set to that zone. A time
+the entry does not hold validly, and lost files found by their type (cluster N.EXT), keep the
+time of writing, as does every file with \fB\-\-no\-keep\-times\fR.
 .SH EXIT STATUS
 .TP
 .B 0

@@ -104,6 +104,7 @@ struct SaveOptions {
     std::string overwrite = "ask";     // ask (on a terminal; otherwise never), all, never
     std::vector<std::string> paths;
     bool json = false;
+    bool keepTimes = true;             // the files get their entries' modified times and access dates
 };
 int runSave(const SaveOptions& options);
 

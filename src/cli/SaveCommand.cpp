@@ -139,7 +139,11 @@ int runSave(const SaveOptions& options) {
         // Ctrl+C cancels the run as the Cancel button does: the file being written is removed.
         CancellableProgress progress;
         // Without a terminal to ask on, folders are merged into and no file is replaced.
-        drive.SaveItems(run.items, options.out, fatMode, deleted, &progress, replace.replacesAll(), !messages.ask);
+        drive.SaveItems(run.items, options.out, fatMode, &progress,
+                        {.DeletedMode = deleted,
+                         .ReplaceFiles = replace.replacesAll(),
+                         .AllFolders = !messages.ask,
+                         .KeepTimes = options.keepTimes});
         progress.finish();
         const SaveReport& saved = drive.LastSave;
         for (const SaveOutcome& outcome : saved.Outcomes) {

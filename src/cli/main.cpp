@@ -195,6 +195,13 @@ int main(int argc, char** argv) {
                             "Existing files: ask (on a terminal, otherwise never), all, never (default ask)")
         ->check(CLI::IsMember({"ask", "all", "never"}));
     saveCommand->add_flag("--json", save.json, "One JSON object per item written, skipped or failed, then a summary object");
+    saveCommand->add_flag_callback(
+        "--keep-times", [&save] { save.keepTimes = true; },
+        "Give files and the folders made the modified time and access date of their entries, read as local time "
+        "(the default)");
+    saveCommand->add_flag_callback(
+        "--no-keep-times", [&save] { save.keepTimes = false; },
+        "Give them the time of writing (wins over --keep-times)");
 
     CatOptions cat;
     auto* catCommand = app.add_subcommand("cat", "Write a file of a FAT drive to standard output");

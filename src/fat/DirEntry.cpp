@@ -15,6 +15,7 @@ DirEntryFields DecodeDirEntry(EntryBytes entry) {
     f.FirstCluster = (std::uint32_t(v.u16or0(20)) << 16) | v.u16or0(26);
     f.Time = v.u16or0(22);
     f.Date = v.u16or0(24);
+    f.AccessDate = v.u16or0(18);
     f.Size = v.u32or0(28);
     return f;
 }

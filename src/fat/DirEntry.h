@@ -45,6 +45,7 @@ struct DirEntryFields {
     std::uint32_t FirstCluster = 0;  // (high << 16) | low on every FAT type
     std::uint16_t Time = 0;          // write time
     std::uint16_t Date = 0;          // write date
+    std::uint16_t AccessDate = 0;    // last access date (no time of day)
     std::uint32_t Size = 0;
 };
 

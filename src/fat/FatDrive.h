@@ -85,6 +85,16 @@ struct SaveReport {
     std::string Refused;         // why nothing was saved: the target lies on the examined disk
 };
 
+// How one save run goes. ReplaceFiles and AllFolders are the answers the run starts with
+// (replace existing files, merge into existing folders, without a question).
+struct SaveRunOptions {
+    bool DeletedMode = false;  // the items come from the Deleted tree
+    bool ReplaceFiles = false;
+    bool AllFolders = false;
+    // Files and the folders the run makes get the times of their entries (EntryTimes.h).
+    bool KeepTimes = true;
+};
+
 // The notice after a save that wrote deleted files partly in use by other files: each file
 // with its free share, and the way that reads only the free clusters. "" when there were none.
 std::string PartlyInUseNotice(const SaveReport& Report);
@@ -222,9 +232,11 @@ public:
                     Progress* Progress, std::uint8_t FatMode, bool Recursive, bool OnlyDeleted,
                     bool IncludeDeleted);
     // The run of SaveSelected after its dialog: sums the sizes, then saves each item into
-    // Target. DeletedMode: the items come from the Deleted tree.
+    // Target.
     void SaveItems(const std::vector<TItem*>& Items, const std::string& Target, std::uint8_t FatMode,
-                   bool DeletedMode, Progress* Progress, bool ReplaceFiles = false, bool AllFolders = false);
+                   Progress* Progress, const SaveRunOptions& Options = {});
+    // Whether the current save run gives what it writes the times of the entries.
+    bool SaveKeepsTimes = true;
     // The counts of the current or last save run.
     SaveReport LastSave;
     // The folders the current save run went into (see VisitedFolders in FatItems.h).

@@ -153,6 +153,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             folder->Name = name;
             folder->Time = f.Time;
             folder->Date = f.Date;
+            folder->AccessDate = f.AccessDate;
             folder->Parent = this;
             if (deleted) {
                 folder->ItemFlags = kItemDeleted;
@@ -172,6 +173,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             file->Size = f.Size;
             file->Time = f.Time;
             file->Date = f.Date;
+            file->AccessDate = f.AccessDate;
             file->Name = labelWithData(f) ? FormatLabelName(entry) : name;
             file->Parent = this;
             if (labelWithData(f)) file->ItemFlags |= kItemVolumeLabel;

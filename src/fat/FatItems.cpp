@@ -10,6 +10,7 @@ void TFATDirectory::CopyTo(TCustomDirectory& Target) const {
         fat->FirstSector = FirstSector;
         fat->Time = Time;
         fat->Date = Date;
+        fat->AccessDate = AccessDate;
         fat->LostRoot = LostRoot;
     }
 }
@@ -22,6 +23,7 @@ void TFATFile::CopyTo(TCustomFile& Target) const {
         fat->FirstCluster = FirstCluster;
         fat->Time = Time;
         fat->Date = Date;
+        fat->AccessDate = AccessDate;
         fat->Size = Size;
     }
 }

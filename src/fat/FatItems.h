@@ -34,6 +34,7 @@ public:
     std::uint32_t FirstSector = 0;
     std::uint16_t Time = 0;
     std::uint16_t Date = 0;
+    std::uint16_t AccessDate = 0;
     // Found by the lost-data search as a root folder (a cluster or sector of entries with
     // one volume label) rather than as a subfolder that starts with "." and "..".
     bool LostRoot = false;
@@ -72,17 +73,19 @@ public:
     std::uint32_t FirstCluster = 0;
     std::uint16_t Time = 0;
     std::uint16_t Date = 0;
+    std::uint16_t AccessDate = 0;
     // A lost file whose size its own structure gave, rather than the default size.
     bool SizeFromContent = false;
 
-    // The base copy, then Attributes, FirstCluster, Time, Date and Size.
+    // The base copy, then Attributes, FirstCluster, Time, Date, AccessDate and Size.
     void CopyTo(TCustomFile& Target) const override;
     bool SetName(const std::string& Name) override;
     std::string GetPath(const TCustomDirectory* RelativeTo) const override;
     void UpdateListItem(ListItem& Item) override;
     // Writes the file's bytes to Folder/DisplayName (made safe) following its clusters by
     // FatMode. False when the file could not be read or written (a message said why), and
-    // after a cancel; the partial file is then removed.
+    // after a cancel; the partial file is then removed. While the drive's save run keeps
+    // times, the file gets the modified time and access date of its entry (EntryTimes.h).
     bool SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress* Progress);
 };
 

@@ -5,12 +5,15 @@
 #include "devices/Device.h"
 #include "diskio/Helpers.h"
 #include "fat/DisplayName.h"
+#include "fat/EntryTimes.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "fat/Recoverable.h"
 #include "platform/ExaminedSources.h"
+#include "platform/FileTimes.h"
 #include "platform/TargetPaths.h"
 #include "ports/CurrentDialogs.h"
+#include "ports/Log.h"
 #include "ports/Progress.h"
 #include "ports/SaveTarget.h"
 #include "util/SafeFileName.h"
@@ -105,9 +108,11 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
         ReplaceFiles = true;
         if (a == Answer::All) AllFolders = true;
     }
+    bool madeHere = false;
     if (platform::pathKindOf(target) == platform::PathKind::Missing) {
         std::string error;
         if (platform::makeFolder(target, &error)) {
+            madeHere = true;
             ++LastSave.FoldersMade;
             LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, true, target, 0, "", std::nullopt});
         }
@@ -140,13 +145,24 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
         }
     }
     if (loadedHere) Item.ForgetChildren();
+    // Last, as every file written into the folder sets its modified time again. A folder
+    // that was there before is the user's: its times stay theirs.
+    if (madeHere && SaveKeepsTimes) {
+        std::string error;
+        if (!platform::SetPathTimes(target, EntryFileTimes(Item.Time, Item.Date, Item.AccessDate), &error))
+            Log("SaveFolder: " + error, 1);
+    }
     return result;
 }
 
 void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& Target, std::uint8_t FatMode,
-                          bool DeletedMode, Progress* Progress, bool ReplaceFiles, bool AllFolders) {
+                          Progress* Progress, const SaveRunOptions& Options) {
     LastSave = {};
     SavedFolders.clear();
+    SaveKeepsTimes = Options.KeepTimes;
+    const bool DeletedMode = Options.DeletedMode;
+    bool ReplaceFiles = Options.ReplaceFiles;
+    bool AllFolders = Options.AllFolders;
     // The disk the drive lies on is examined for as long as the save runs, whatever else the
     // device list has open.
     const std::string source = Device ? Device->LinuxSource() : std::string();
@@ -213,7 +229,7 @@ void TFATdrive::SaveSelected(ListSink& ListView) {
         if (row && row->Selected() && row->Data()) items.push_back(row->Data());
     }
     dialog->SetBrowserEnabled(false);
-    SaveItems(items, choice->Folder.substr(0, 4096), mode, deletedMode, dialog->SaveProgress());
+    SaveItems(items, choice->Folder.substr(0, 4096), mode, dialog->SaveProgress(), {.DeletedMode = deletedMode});
     dialog->SetBrowserEnabled(true);
     // One notice after the save for the deleted files whose clusters others hold now.
     if (const std::string notice = PartlyInUseNotice(LastSave); !notice.empty())

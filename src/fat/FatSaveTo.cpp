@@ -3,6 +3,7 @@
 // written completely is removed again, so no truncated copy passes for the real thing.
 #include "diskio/Helpers.h"
 #include "fat/DisplayName.h"
+#include "fat/EntryTimes.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "devices/Device.h"
@@ -70,6 +71,7 @@ bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress*
         out->discard();
         return false;
     }
+    if (drive->SaveKeepsTimes) out->setTimesAtClose(EntryFileTimes(Time, Date, AccessDate));
     if (!written || !out->close(&error)) {
         out->discard();
         return writeFailed();

@@ -101,7 +101,7 @@ bool OutputFile::writeZeros(std::uint64_t count, std::string* error) {
 }
 
 void OutputFile::setTimesAtClose(const timespec& accessed, const timespec& modified) {
-    times_ = std::make_pair(accessed, modified);
+    times_ = {accessed, modified};
 }
 
 bool OutputFile::close(std::string* error) {
@@ -111,13 +111,9 @@ bool OutputFile::close(std::string* error) {
         return fail("cannot write", err, error);
     }
     // On the descriptor, so the times go to the file written whatever its name is by now.
-    if (fd_ >= 0 && times_) {
-        const timespec both[2] = {times_->first, times_->second};
-        if (::futimens(fd_, both) != 0) {
-            const int err = errno;
-            discard();
-            return fail("cannot set the times of", err, error);
-        }
+    if (fd_ >= 0 && !SetFileTimes(fd_, path_, times_, error)) {
+        discard();
+        return false;
     }
     const int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0) {

@@ -6,6 +6,8 @@
 // onto a file that is being examined (see ExaminedSources.h).
 #pragma once
 
+#include "platform/FileTimes.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -35,6 +37,7 @@ public:
     // The access and modification times the file gets when it is closed: set then, after
     // its last byte, as writing would set the modification time again.
     void setTimesAtClose(const timespec& accessed, const timespec& modified);
+    void setTimesAtClose(const FileTimes& times) { times_ = times; }
     // Completes the file; a replacement takes the old file's name here, after the target is
     // checked once more.
     bool close(std::string* error);
@@ -52,7 +55,7 @@ private:
     std::string writingPath_;   // where it is written: path_, or a temporary name beside it
     std::uint64_t size_ = 0;    // bytes written or skipped so far
     bool endsInHole_ = false;   // the last bytes were skipped: set the size at close
-    std::optional<std::pair<timespec, timespec>> times_;  // accessed, modified
+    FileTimes times_;
 };
 
 }  // namespace tarvik::platform

@@ -1,11 +1,14 @@
 // Scanning and recovering a real NTFS volume (made by mkntfs, filled and emptied through
 // ntfs-3g) through the NTFS window: the facts, the list, the states of the buttons, the two
-// naming options, stopping a scan, and the one message of a recovery that failed.
+// naming options, stopping a scan and a recovery, the one message that ends a recovery,
+// and "Select all deleted files" over a second scan.
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
+#include "ports/Log.h"
+#include "ports/ScopedPort.h"
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -18,6 +21,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -25,6 +29,13 @@
 
 using namespace tarvik;
 using namespace tarvik::ui;
+
+namespace {
+struct LogLines : LogSink {
+    std::vector<std::string> lines;
+    void Add(const std::string& line) override { lines.push_back(line); }
+};
+}  // namespace
 
 class NtfsRecoveryTest : public QObject {
     Q_OBJECT
@@ -99,8 +110,11 @@ private slots:
         form->rb1->setChecked(true);
         form->CheckBox1->setChecked(false);
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+        dialogs.messages.clear();
         recover(out.path());
-        QCOMPARE(dialogs.messages.size(), std::size_t(0));
+        QCOMPARE(dialogs.messages, (std::vector<std::string>{
+                                       "Recovery finished: " + std::to_string(expectedSizes.size()) +
+                                       " files written, 0 skipped, 0 failed.\nSave folder: " + out.path().string()}));
         struct stat image_ {};
         QCOMPARE(::stat(image.c_str(), &image_), 0);
         for (const auto& [name, size] : expectedSizes) {
@@ -139,8 +153,66 @@ private slots:
         recover("/nonexistent/tarvik-save-folder");
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
         const QString text = QString::fromStdString(dialogs.messages[0]);
-        QVERIFY2(text.startsWith(QString("%1 of %1 files could not be recovered").arg(expectedSizes.size())),
+        QVERIFY2(text.startsWith(QString("Recovery finished: 0 files written, 0 skipped, %1 failed.\n"
+                                         "Save folder: /nonexistent/tarvik-save-folder\n\nCould not be recovered:\n")
+                                     .arg(expectedSizes.size())),
                  qPrintable(text));
+    }
+
+    // A recovery stopped after its second file, whose first file cannot be written (a folder
+    // has its name): one message with the counts, the folder and the failure's reason, and
+    // the reasons in the log.
+    void theSummaryCountsWrittenSkippedAndFailedFiles() {
+        test::TempDir out;
+        auto& model = form->foundFiles();
+        model.setAllChecked(true);
+        form->rb1->setChecked(true);
+        const std::string blocked = model.row(0).name.toStdString();
+        std::filesystem::create_directory(out / blocked);
+        const QMetaObject::Connection stopper = connect(form->PB, &QProgressBar::valueChanged, [](int value) {
+            if (value == 2) StopRecovery = true;
+        });
+        LogLines log;
+        const ScopedLogSink installed(&log);
+        dialogs.messages.clear();
+        recover(out.path());
+        disconnect(stopper);
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        const std::string text = dialogs.messages[0];
+        const std::string reason = "cannot create " + (out / blocked).string() + ": Is a directory";
+        QCOMPARE(text, "Recovery stopped: 1 file written, " + std::to_string(model.count() - 2) +
+                           " skipped, 1 failed.\nSave folder: " + out.path().string() +
+                           "\n\nThe checked files after the stop were skipped.\n\nCould not be recovered:\n" + blocked +
+                           " (" + model.row(0).caption.toStdString() + "): " + reason);
+        QVERIFY(std::filesystem::exists(out / model.row(1).name.toStdString()));
+        QVERIFY(!std::filesystem::exists(out / model.row(2).name.toStdString()));
+        const auto logged = [&](const std::string& line) {
+            return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+        };
+        QVERIFY(logged("Recovery: failed " + blocked + " (" + model.row(0).caption.toStdString() + ") -> " +
+                       (out / blocked).string() + ": " + reason));
+        QVERIFY(logged("Recovery: " + std::to_string(model.count() - 2) +
+                       " checked files skipped: the recovery was stopped"));
+    }
+
+    // "Select all deleted files" ticked before a second scan holds for its items: Recovery
+    // recovers every one of them.
+    void aSecondScanWithSelectAllTickedRecoversEverything() {
+        form->CheckBox1->setChecked(false);
+        QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+        QVERIFY(form->CheckBox1->isChecked());
+        scan();
+        QVERIFY(form->CheckBox1->isChecked());
+        QCOMPARE(form->foundFiles().checkedCount(), form->foundFiles().count());
+        test::TempDir out;
+        dialogs.messages.clear();
+        recover(out.path());
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY2(dialogs.messages[0].starts_with("Recovery finished: " + std::to_string(expectedSizes.size()) +
+                                                 " files written, 0 skipped, 0 failed."),
+                 dialogs.messages[0].c_str());
+        for (const auto& [name, size] : expectedSizes)
+            QVERIFY2(std::filesystem::exists(out / name.toStdString()), qPrintable(name));
     }
 
     // An image named like one of its deleted files, recovered into its own folder under the

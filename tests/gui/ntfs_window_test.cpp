@@ -162,20 +162,28 @@ private slots:
         QCOMPARE(model.row(1).name, QString("b.TXT"));
     }
 
-    void selectAllChecksTheItemsThatAreThere() {
+    // The box and the check marks agree: items a new scan adds while it is ticked arrive
+    // checked, and unchecking one item unticks it.
+    void selectAllHoldsForTheItemsOfANewScan() {
         platform::DriveMap empty;
         TMainForm form(empty);
         auto& model = form.foundFiles();
         model.append({row("0x10", "a", "1"), row("0x20", "b", "2")});
+        QCOMPARE(model.checkedCount(), 0);
         QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
         QCOMPARE(model.checkedCount(), 2);
         model.clear();
-        model.append({row("0x30", "c", "3")});  // items added later stay unchecked
+        model.append({row("0x30", "c", "3")});
+        model.append({row("0x40", "d", "4"), row("0x50", "e", "5")});
         QVERIFY(form.CheckBox1->isChecked());
-        QCOMPARE(model.checkedCount(), 0);
+        QCOMPARE(model.checkedCount(), 3);
+        model.setData(model.index(1, FoundFilesModel::colPosition), Qt::Unchecked, Qt::CheckStateRole);
+        QVERIFY(!form.CheckBox1->isChecked());
+        QCOMPARE(model.checkedCount(), 2);  // the others stay as they are
+        model.append({row("0x60", "f", "6")});
+        QCOMPARE(model.checkedCount(), 2);
         QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
-        QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
-        QCOMPARE(model.checkedCount(), 1);
+        QCOMPARE(model.checkedCount(), 4);
     }
 
     void fatButtonDoesNothingWhileScanning() {

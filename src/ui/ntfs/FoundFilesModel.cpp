@@ -86,8 +86,20 @@ void FoundFilesModel::setChecked(int row, bool checked) {
     emit dataChanged(index(row, colPosition), index(row, colPosition), {Qt::CheckStateRole});
 }
 
-int FoundFilesModel::checkedCount() const {
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const FoundRow& r) { return r.checked; }));
+void FoundFilesModel::setChecked(int first, int last, bool checked) {
+    first = std::max(first, 0);
+    last = std::min(last, count() - 1);
+    if (first > last) return;
+    for (int i = first; i <= last; ++i) rows_[static_cast<std::size_t>(i)].checked = checked;
+    emit dataChanged(index(first, colPosition), index(last, colPosition), {Qt::CheckStateRole});
+}
+
+int FoundFilesModel::checkedCount() const { return checkedFrom(0); }
+
+int FoundFilesModel::checkedFrom(int first) const {
+    if (first >= count()) return 0;
+    return static_cast<int>(std::count_if(rows_.begin() + std::max(first, 0), rows_.end(),
+                                          [](const FoundRow& r) { return r.checked; }));
 }
 
 void FoundFilesModel::sortByColumn(int column) {

@@ -50,7 +50,11 @@ public:
     void append(std::vector<FoundRow> rows);
     void setAllChecked(bool checked);
     void setChecked(int row, bool checked);
+    // Rows first..last, with one change notice.
+    void setChecked(int first, int last, bool checked);
     int checkedCount() const;
+    // The checked rows from index first on.
+    int checkedFrom(int first) const;
     const FoundRow& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
     int count() const { return static_cast<int>(rows_.size()); }
     // Sorts by one column's text, case-insensitively and ascending; equal texts keep their order.

@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QTime>
 
+#include <algorithm>
+#include <climits>
+
 namespace tarvik::ui {
 
 QString ListDateText(std::uint64_t fileTime) {
@@ -125,6 +128,8 @@ public:
             item = ntfs::RecoveryItem{row.checked, row.caption.toStdString(), row.name.toStdString(), row.position, {},
                                       row.stream};
         });
+        asked_ = index;
+        if (item && !item->checked) done_ = index + 1;
         return item;
     }
     bool UseOwnNames() override {
@@ -138,14 +143,29 @@ public:
         return folder;
     }
     void Step() override {
+        done_ = asked_ + 1;
         form_.onWindowThread([&] { form_.setProgressValue(static_cast<std::uint64_t>(form_.PB->value()) + 1); });
     }
+    // Kept for the message that follows once the window is idle again.
     void Summary(const ntfs::RecoverySummary& summary) override {
-        form_.onWindowThread([&] { form_.reportRecovery(summary); });
+        summary_ = summary;
+        form_.onWindowThread([&] {
+            if (summary.stopped)
+                notReached_ = static_cast<std::size_t>(
+                    form_.foundFiles().checkedFrom(static_cast<int>(std::min<std::size_t>(done_, INT_MAX))));
+        });
+    }
+    // On the window's thread.
+    void Report() {
+        if (summary_) form_.reportRecovery(*summary_, notReached_);
     }
 
 private:
     TMainForm& form_;
+    std::optional<ntfs::RecoverySummary> summary_;
+    std::size_t notReached_ = 0;  // checked items a stop left undone
+    std::size_t asked_ = 0;  // the item the loop asked for last
+    std::size_t done_ = 0;   // the items before this index are done with (or were not checked)
 };
 
 }  // namespace
@@ -175,17 +195,18 @@ void StartRecoverThread(TMainForm& form, const QString& driveText, int checkedCo
     form.startWorker([&form, drive, geometry] {
         std::string error;
         auto volume = ntfs::OpenVolume(drive, &error, form.driveMap());
-        if (volume) {
-            WindowRecoveryHost host(form);
-            ntfs::RunRecovery(*volume, geometry, host, StopRecovery);
-        } else {
-            form.onWindowThread([&] { form.reportVolumeError(QString::fromStdString(error)); });
-        }
-        Recovering = false;
+        WindowRecoveryHost host(form);
+        if (volume) ntfs::RunRecovery(*volume, geometry, host, StopRecovery);
+        // The window is idle before the message shows, and the message has been shown when
+        // Recovering reads false on the window's thread.
         form.onWindowThread([&] {
+            Recovering = false;
             form.btnRecover->setText("Recovery");
             form.btnScan->setEnabled(true);
+            if (volume) host.Report();
+            else form.reportVolumeError(QString::fromStdString(error));
         });
+        Recovering = false;  // also when the window is closing and took no more calls
     });
 }
 

@@ -4,6 +4,7 @@
 #include "ntfs/Volume.h"
 #include "ui/TAboutDialog.h"
 #include "ntfs/RecoveryLoop.h"
+#include "ports/Log.h"
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/NtfsWorkers.h"
 #include "ui/ports/QtUserDialogs.h"
@@ -81,6 +82,14 @@ TMainForm::TMainForm(platform::DriveMap& map, UserDialogs* dialogs, QWidget* par
     layout->addWidget(ListView1, 1);
 
     layout->addWidget(buildBottomPanel());
+    // "Select all deleted files" holds for the rows a scan adds while it is ticked, and it
+    // unticks when a row is unchecked: Recovery acts on what the box says.
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (CheckBox1->isChecked()) model_.setChecked(first, last, true);
+    });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (CheckBox1->isChecked() && model_.checkedCount() < model_.count()) CheckBox1->setChecked(false);
+    });
     PB = new QProgressBar(this);
     PB->setObjectName("PB");
     PB->setTextVisible(false);
@@ -142,22 +151,37 @@ void TMainForm::setProgressValue(std::uint64_t value) {
     PB->setValue(static_cast<int>(std::min<std::uint64_t>(value >> progressShift_, PB->maximum())));
 }
 
-void TMainForm::reportRecovery(const ntfs::RecoverySummary& summary) {
+void TMainForm::reportRecovery(const ntfs::RecoverySummary& summary, std::size_t notReached) {
     if (!summary.refused.empty()) {
         reportVolumeError(QString::fromStdString(summary.refused + "."));
         return;
     }
-    if (summary.failures.empty()) return;
-    std::string text = std::to_string(summary.failures.size()) + " of " +
-                       std::to_string(summary.failures.size() + summary.written) + " files could not be recovered:";
-    constexpr std::size_t kShown = 15;
-    for (std::size_t i = 0; i < summary.failures.size() && i < kShown; ++i) {
-        const auto& f = summary.failures[i];
-        text += "\n" + f.name + " (" + f.caption + "): " + f.reason;
+    const std::size_t skipped = summary.skipped.size() + notReached;
+    std::string counts = std::to_string(summary.written) + (summary.written == 1 ? " file" : " files") + " written, " +
+                         std::to_string(skipped) + " skipped, " + std::to_string(summary.failures.size()) + " failed";
+    const std::string folder = savePath().toStdString();
+    Log("Recovery " + std::string(summary.stopped ? "stopped" : "finished") + ": " + counts + " into " + folder, 1);
+    for (const auto& s : summary.skipped) Log("Recovery: skipped " + s.path + ": " + s.reason, 1);
+    if (notReached > 0) Log("Recovery: " + std::to_string(notReached) + " checked files skipped: the recovery was stopped", 1);
+    for (const auto& f : summary.failures)
+        Log("Recovery: failed " + f.name + " (" + f.caption + ")" + (f.path.empty() ? "" : " -> " + f.path) + ": " + f.reason,
+            1);
+
+    std::string text = (summary.stopped ? "Recovery stopped: " : "Recovery finished: ") + counts + ".\nSave folder: " + folder;
+    if (notReached > 0) text += "\n\nThe checked files after the stop were skipped.";
+    for (const auto& s : summary.skipped) text += "\nSkipped " + s.name + " (" + s.caption + "): " + s.reason;
+    if (!summary.failures.empty()) {
+        text += "\n\nCould not be recovered:";
+        constexpr std::size_t kShown = 15;
+        for (std::size_t i = 0; i < summary.failures.size() && i < kShown; ++i) {
+            const auto& f = summary.failures[i];
+            text += "\n" + f.name + " (" + f.caption + "): " + f.reason;
+        }
+        if (summary.failures.size() > kShown)
+            text += "\n... and " + std::to_string(summary.failures.size() - kShown) + " more (all are in the log).";
     }
-    if (summary.failures.size() > kShown)
-        text += "\n... and " + std::to_string(summary.failures.size() - kShown) + " more.";
-    dialogs_->ShowMessage(MessageKind::Warning, kProductName, text);
+    dialogs_->ShowMessage(summary.failures.empty() ? MessageKind::Information : MessageKind::Warning, kProductName,
+                          text);
 }
 
 void TMainForm::reportVolumeError(const QString& error) {

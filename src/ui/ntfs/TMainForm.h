@@ -68,8 +68,10 @@ public:
     void startWorker(std::function<void()> work);
     void setProgressRange(std::uint64_t maximum);
     void setProgressValue(std::uint64_t value);
-    // One message at the end of a recovery when files could not be written, none otherwise.
-    void reportRecovery(const ntfs::RecoverySummary& summary);
+    // One message at the end of a recovery: the files written, skipped and failed, and the
+    // save folder; the failures with their reasons. notReached: checked files a stop left
+    // undone, counted as skipped. Each skip and failure goes to the log as well.
+    void reportRecovery(const ntfs::RecoverySummary& summary, std::size_t notReached = 0);
     void reportVolumeError(const QString& error);
     // The scan ended without looking at every record (a truncated image, unreadable sectors).
     void reportIncompleteScan(const std::string& missed);

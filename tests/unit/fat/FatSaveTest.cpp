@@ -2,7 +2,9 @@
 // clusters, empty files, the replace questions, Cancel, the save dialog's preset, hostile
 // names and links in the target, and TFATStream.
 #include "FolderBuilder.h"
+#include "ScopedTimeZone.h"
 #include "TestSupport.h"
+#include "fat/EntryTimes.h"
 #include "fat/FatItems.h"
 #include "fat/FatStream.h"
 #include "ports/Progress.h"
@@ -11,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace tarvik::test {
 namespace {
@@ -51,6 +56,25 @@ struct CancellingProgress : Progress {
     }
 };
 
+constexpr std::uint16_t Date(unsigned y, unsigned m, unsigned d) { return std::uint16_t((y - 1980) << 9 | m << 5 | d); }
+constexpr std::uint16_t Time(unsigned h, unsigned m, unsigned s) { return std::uint16_t(h << 11 | m << 5 | s / 2); }
+
+struct EntryStamp {
+    std::uint16_t time, date, accessDate;
+};
+constexpr EntryStamp kOneTimes{Time(15, 9, 26), Date(2019, 3, 14), Date(2019, 7, 1)};
+constexpr EntryStamp kSubTimes{Time(12, 30, 0), Date(2010, 1, 1), 0};
+
+Entry Dated(Entry e, EntryStamp stamp) {
+    const auto put = [&e](std::size_t at, std::uint16_t v) {
+        e[at] = static_cast<std::uint8_t>(v), e[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    put(18, stamp.accessDate);
+    put(22, stamp.time);
+    put(24, stamp.date);
+    return e;
+}
+
 struct FatSave : FatDriveFixture {
     TempDir temp;
     fs::path out;
@@ -58,7 +82,9 @@ struct FatSave : FatDriveFixture {
 
     // ONE.TXT (1200 bytes along clusters 2, 3, 4), EMPTY.TXT, a file named "../../evil",
     // a folder named "sub/../x" holding IN.TXT, a deleted DEL.TXT in clusters 8 and 9.
-    void Build() {
+    // With dated, ONE.TXT and the folder have the entry times of kOneTimes and kSubTimes, and
+    // IN.TXT has no valid date.
+    void Build(bool dated = false) {
         Make(Floppy());
         for (std::uint32_t c = 2; c < 13; ++c) {
             if (c == 6) continue;  // the folder's cluster: entries, then zeros (the end)
@@ -66,14 +92,16 @@ struct FatSave : FatDriveFixture {
             for (std::size_t i = 0; i < 512; ++i) s[i] = PatternByte(c, i);
         }
         std::vector<Entry> e{ShortEntry("ONE     TXT", 0x20, 2, 1200), ShortEntry("EMPTY   TXT", 0x20, 0, 0)};
+        if (dated) e[0] = Dated(e[0], kOneTimes);
         for (const Entry& x : LongNameRun(u"../../evil")) e.push_back(x);
         e.push_back(ShortEntry("EVIL", 0x20, 5, 10));
         for (const Entry& x : LongNameRun(u"sub/../x")) e.push_back(x);
-        e.push_back(ShortEntry("SUBX", kAttrFolder, 6));
+        e.push_back(dated ? Dated(ShortEntry("SUBX", kAttrFolder, 6), kSubTimes) : ShortEntry("SUBX", kAttrFolder, 6));
         e.push_back(Deleted(ShortEntry("DEL     TXT", 0x20, 8, 1024)));
         PutEntries(*disk, kFloppyRoot, 0, e);
         std::vector<Entry> sub = DotEntries(6, 0);
         sub.push_back(ShortEntry("IN      TXT", 0x20, 7, 5));
+        if (dated) sub.back() = Dated(sub.back(), {Time(12, 0, 0), 0, 0});
         PutEntries(*disk, FloppyCluster(6), 0, sub);
         SetEntry(2, 3);
         SetEntry(3, 4);
@@ -101,7 +129,7 @@ struct FatSave : FatDriveFixture {
 
 TEST_F(FatSave, FilesAndTreesByteForByteAndOnlyInsideTheTarget) {
     Build();
-    drive->SaveItems(Items({"ONE.TXT", "EMPTY.TXT", "../../evil", "sub/../x"}), out.string(), 1, false, nullptr);
+    drive->SaveItems(Items({"ONE.TXT", "EMPTY.TXT", "../../evil", "sub/../x"}), out.string(), 1, nullptr);
     EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
     ASSERT_TRUE(fs::exists(out / "EMPTY.TXT"));  // an empty file stays, empty
     EXPECT_EQ(fs::file_size(out / "EMPTY.TXT"), 0u);
@@ -121,7 +149,7 @@ TEST_F(FatSave, DeletedFilesReadConsecutively) {
     auto* deleted = static_cast<TFATDirectory*>(drive->DeletedFolder.get());
     deleted->ReadChildren(true, true);
     ASSERT_EQ(deleted->Children->size(), 2u);  // the live folder and DEL.TXT
-    drive->SaveItems({(*deleted->Children)[1].get()}, out.string(), 0, true, nullptr);
+    drive->SaveItems({(*deleted->Children)[1].get()}, out.string(), 0, nullptr, {.DeletedMode = true});
     EXPECT_EQ(readFile(out / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
     EXPECT_EQ(drive->LastSave.PartlyInUse, 0u);
     EXPECT_EQ(PartlyInUseNotice(drive->LastSave), "");
@@ -131,7 +159,7 @@ TEST_F(FatSave, DeletedFilesReadConsecutively) {
     SetEntry(9, 0xFFF);
     Forget();
     std::filesystem::create_directories(out / "again");
-    drive->SaveItems({(*deleted->Children)[1].get()}, (out / "again").string(), 0, true, nullptr);
+    drive->SaveItems({(*deleted->Children)[1].get()}, (out / "again").string(), 0, nullptr, {.DeletedMode = true});
     EXPECT_EQ(readFile(out / "again" / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
     EXPECT_EQ(drive->LastSave.PartlyInUse, 1u);
     ASSERT_EQ(drive->LastSave.Outcomes.size(), 1u);
@@ -199,7 +227,7 @@ TEST_F(FatSave, ReplaceQuestions) {
         writeFile(out / ".._.._evil", {'o', 'l', 'd'});
         Answers answers;
         answers.queue = c.answers;
-        drive->SaveItems(Items({"ONE.TXT", "../../evil"}), out.string(), 1, false, nullptr);
+        drive->SaveItems(Items({"ONE.TXT", "../../evil"}), out.string(), 1, nullptr);
         EXPECT_EQ(answers.asked.size(), c.questions);
         EXPECT_EQ(readFile(out / "ONE.TXT").size(), c.oneReplaced ? 1200u : 3u);
         EXPECT_EQ(readFile(out / ".._.._evil").size(), c.evilReplaced ? 10u : 3u);
@@ -212,7 +240,7 @@ TEST_F(FatSave, NoToAnExistingFolderEndsTheRun) {
     fs::create_directory(out / "sub_.._x");
     Answers answers;
     answers.queue = {Answer::No};
-    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, false, nullptr);
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, nullptr);
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_FALSE(fs::exists(out / "sub_.._x" / "IN.TXT"));
     EXPECT_FALSE(fs::exists(out / "ONE.TXT"));
@@ -224,7 +252,7 @@ TEST_F(FatSave, YesToAnExistingFolderMergesAndReplacesWithoutAsking) {
     writeFile(out / "sub_.._x" / "IN.TXT", {'o', 'l', 'd'});
     Answers answers;
     answers.queue = {Answer::Yes};
-    drive->SaveItems(Items({"sub/../x"}), out.string(), 1, false, nullptr);
+    drive->SaveItems(Items({"sub/../x"}), out.string(), 1, nullptr);
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(readFile(out / "sub_.._x" / "IN.TXT"), ClusterBytes({7}, 5));
 }
@@ -233,7 +261,7 @@ TEST_F(FatSave, CancelRemovesTheFileBeingWrittenAndStops) {
     Build();
     CancellingProgress progress;
     progress.cancelAt = 2;  // the pump before the second file's bytes
-    drive->SaveItems(Items({"ONE.TXT", "../../evil", "EMPTY.TXT"}), out.string(), 1, false, &progress);
+    drive->SaveItems(Items({"ONE.TXT", "../../evil", "EMPTY.TXT"}), out.string(), 1, &progress);
     EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
     EXPECT_FALSE(fs::exists(out / ".._.._evil"));
     EXPECT_FALSE(fs::exists(out / "EMPTY.TXT"));
@@ -248,10 +276,45 @@ TEST_F(FatSave, NeverWritesThroughALinkInTheTarget) {
     fs::create_symlink(temp / "elsewhere" / "one", out / "ONE.TXT");
     Answers answers;
     answers.queue = {Answer::Yes};
-    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, false, nullptr);
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, nullptr);
     EXPECT_TRUE(fs::is_empty(temp / "elsewhere"));
     EXPECT_EQ(drive->LastSave.Failures, 2u);
     EXPECT_FALSE(answers.boxes.empty());
+}
+
+// Saved files and the folders the run makes take their entries' times, the folder's set after
+// its content; times the entry does not hold stay the time of writing, as do all of them
+// without KeepTimes. A folder that was there before keeps its own.
+TEST_F(FatSave, FilesAndFoldersMadeKeepTheirEntriesTimes) {
+    const ScopedTimeZone zone(kCentralEurope);
+    const auto seconds = [](const fs::path& p, bool accessed = false) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return accessed ? st.st_atim.tv_sec : st.st_mtim.tv_sec;
+    };
+    const auto local = [](std::uint16_t time, std::uint16_t date) { return FatLocalTime(time, date)->tv_sec; };
+    Build(true);
+    const std::time_t before = std::time(nullptr);
+    drive->SaveItems(Items({"ONE.TXT", "sub/../x", "EMPTY.TXT"}), out.string(), 1, nullptr);
+    EXPECT_EQ(seconds(out / "ONE.TXT"), local(kOneTimes.time, kOneTimes.date));
+    EXPECT_EQ(seconds(out / "ONE.TXT", true), local(0, kOneTimes.accessDate));
+    EXPECT_EQ(seconds(out / "sub_.._x"), local(kSubTimes.time, kSubTimes.date));
+    EXPECT_GE(seconds(out / "sub_.._x", true), before);  // no access date
+    EXPECT_GE(seconds(out / "sub_.._x" / "IN.TXT"), before);  // no valid date
+    EXPECT_EQ(seconds(out / "EMPTY.TXT"), local(0, Date(2024, 1, 1)));  // the builder's date, midnight
+
+    // Without KeepTimes; into the folder now there, with the files replaced.
+    drive->SaveItems(Items({"ONE.TXT", "sub/../x"}), out.string(), 1, nullptr,
+                     {.ReplaceFiles = true, .AllFolders = true, .KeepTimes = false});
+    EXPECT_EQ(drive->LastSave.FilesSaved, 2u);
+    EXPECT_GE(seconds(out / "ONE.TXT"), before);
+    EXPECT_GE(seconds(out / "ONE.TXT", true), before);
+    EXPECT_GE(seconds(out / "sub_.._x"), before);
+
+    // Keeping times again, into the folder that is there: the files take theirs, the folder not.
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, nullptr, {.ReplaceFiles = true, .AllFolders = true});
+    EXPECT_EQ(seconds(out / "ONE.TXT"), local(kOneTimes.time, kOneTimes.date));
+    EXPECT_GE(seconds(out / "sub_.._x"), before);
 }
 
 struct FixedTarget : SaveTargetDialog {
