@@ -87,6 +87,13 @@ void TDriveList::DetectDrives(TDevice& Device) {
     if (TCustomDrive* drive = addDrive(Device, 0, 0, 0, Device.TotalSectors)) drive->Open(false);
 }
 
+// An MBR does not say how large the sectors it counts are. Its numbers are read in the
+// device's sectors, and a disk image counts 512-byte ones, as mmls does unless told otherwise
+// with -b (and fdisk and losetup without --sector-size): an image of a disk partitioned with
+// 4,096-byte sectors lists its partitions at an eighth of their places, where the lost-drive
+// search still finds each FAT volume at its true start. What the volume's own boot sector
+// declares (512 to 4,096 bytes) is the drive's business: it maps its sectors onto the
+// device's (TFATdrive::SectorScale).
 void TDriveList::ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, std::uint32_t ExtendedBase) {
     if (tablesRead_.size() >= kMostTablesPerWalk) {
         Log("more than " + std::to_string(kMostTablesPerWalk) + " partition tables; the rest are not read", 3);
