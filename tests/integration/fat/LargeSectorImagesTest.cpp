@@ -2,7 +2,8 @@
 // of 2,048-byte sectors (tests/fixtures/large-sectors-content.sh): probed, listed and saved as
 // The Sleuth Kit reads them (fsstat, fls, icat), byte for byte, the deleted file included; and
 // a disk whose partition entry of such a volume is gone: the lost-drive search finds it at its
-// start and its files come back. The images are never changed.
+// start and its files come back; and a disk partitioned with 4,096-byte sectors, read as a
+// loop device of such sectors (a 4Kn disk), whose MBR counts them. The images are never changed.
 #include "FixtureImageTest.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,67 @@ TEST(LargeSectorLostDrive, FoundAtItsStartAndItsFilesComeBack) {
     expectSameTree(temp / "saved", tree);
     EXPECT_EQ(fileHash(image), hash);
 }
+
+// The partition table counts the disk's 4,096-byte sectors: on the block device that says so,
+// the drive starts at 512-byte sector 2,048 and the unallocated rest after it; the image file
+// alone does not say (as for mmls without -b), and there the lost-drive search finds the
+// volume at the same place.
+class LargeSectorDisk : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LargeSectorDisk, ThePartitionTableCountsTheSectorsOfA4KnDisk) {
+    if (!runningAsRoot()) GTEST_SKIP() << "a loop device needs root";
+    std::string why;
+    const fs::path image = fixtureImage(GetParam(), &why);
+    if (image.empty()) GTEST_SKIP() << why;
+    const fs::path tree = image.string() + ".tree";
+    const std::uint64_t hash = fileHash(image);
+    int code = 0;
+    const std::string loop = toolLine("losetup -f --show -r --sector-size 4096 '" + image.string() + "' 2>/dev/null", &code);
+    if (code != 0 || loop.rfind("/dev/loop", 0) != 0) GTEST_SKIP() << "losetup could not attach " << image;
+    // The physical path reads 512-byte sectors of it: 40 MiB are 81,920 of them.
+    auto r = runCli({"devices", loop, "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& row : jsonLines(r.out))
+        if (row["access"] == "physical") {
+            EXPECT_EQ(row["sectors"], 81920) << row.dump();
+            EXPECT_EQ(row["bytes_per_sector"], 512) << row.dump();
+        }
+    r = runCli({"drives", loop, "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto rows = jsonLines(r.out);
+    std::vector<nlohmann::json> drives;
+    bool restAfter = false;
+    for (const auto& row : rows) {
+        if (row["kind"] == "drive") drives.push_back(row);
+        if (row["kind"] == "unallocated") restAfter = row["start_sector"] == (256 + 4096) * 8;
+    }
+    EXPECT_TRUE(restAfter) << r.out;
+    ASSERT_EQ(drives.size(), 1u) << r.out;
+    EXPECT_EQ(drives[0]["start_sector"], 2048);
+    EXPECT_EQ(drives[0]["sector_count"], 4096 * 8);
+    EXPECT_EQ(drives[0]["fat_type"], "FAT16");
+    EXPECT_EQ(drives[0]["label"], "DISK4KN");
+    EXPECT_EQ(drives[0]["opened"], true);
+    r = runCli({"probe", loop});
+    EXPECT_NE(r.out.find("volume 0 at byte 1048576: FAT16"), std::string::npos) << r.out << r.err;
+    TempDir temp;
+    r = runCli({"save", loop, "--all", "--out", (temp / "saved").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    expectSameTree(temp / "saved", tree);
+    toolLine("losetup -d '" + loop + "'", &code);
+    EXPECT_EQ(code, 0) << "detaching " << loop;
+
+    r = runCli({"find-drives", image.string(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    bool found = false;
+    for (const auto& row : jsonLines(r.out))
+        found = found || (row["kind"] == "found_drive" && row["start_sector"] == 2048 && row["label"] == "DISK4KN");
+    EXPECT_TRUE(found) << r.out;
+    EXPECT_EQ(fileHash(image), hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeOnALoopDevice, LargeSectorDisk, ::testing::Values("disk-4kn-mbr", "disk-4kn-gpt"),
+                         [](const auto& info) { return std::string(info.param).substr(9); });
 
 }  // namespace
 }  // namespace tarvik::test
