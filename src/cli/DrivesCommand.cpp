@@ -127,7 +127,8 @@ int runDrives(const DrivesOptions& options) {
         }
         // In disk order among the drives, as mmls shows a disk: the partitions of other file
         // systems, and the unallocated stretches where a lost partition could lie.
-        const std::uint64_t sectorBytes = layout->source->sectorSize();
+        // In the device's sectors, as the drives: 512 bytes on a 4Kn disk's physical path too.
+        const std::uint64_t sectorBytes = device->BytesPerSector ? device->BytesPerSector : layout->source->sectorSize();
         std::vector<OtherRow> others;
         for (const auto& volume : layout->volumes)
             if (layout->partitioned && !IsFatFileSystem(volume.info.fileSystem))

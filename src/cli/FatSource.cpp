@@ -76,7 +76,7 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
         // A partition typed FAT may hold another file system: name it when the probe knows it.
         std::string found;
         for (const auto& volume : layout->volumes)
-            if (out.drive && volume.startByte == std::uint64_t(out.drive->StartSector) * fat::kFatSectorBytes &&
+            if (out.drive && volume.startByte == std::uint64_t(out.drive->StartSector) * device->BytesPerSector &&
                 !volume.info.fileSystem.empty() && !IsFatFileSystem(volume.info.fileSystem))
                 found = " (it holds " + volume.info.fileSystem + ")";
         *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as a FAT volume" + found;

@@ -76,12 +76,15 @@ int runFindDrives(const FindDrivesOptions& options) {
         if (!drive) continue;
         const fat::FatLayout& L = drive->Layout;
         const std::string name = DriveDisplayName(*drive, devices);
+        // In the device's sectors, as the start: a volume of 4,096-byte sectors on an image
+        // of 512-byte ones spans eight times its own count.
+        const std::uint64_t sectors = std::uint64_t(L.TotalSectors) * drive->SectorScale();
         if (options.json) {
             PrintJsonLine({{"kind", "found_drive"},
                            {"index", i},
                            {"source", options.source},
                            {"start_sector", drive->StartSector},
-                           {"sector_count", L.TotalSectors},
+                           {"sector_count", sectors},
                            {"fat_type", fatTypeName(L.FatType)},
                            {"label", trimmed(L.Label)},
                            {"found_by", HowFound(*drive)},
@@ -89,7 +92,8 @@ int runFindDrives(const FindDrivesOptions& options) {
                            {"opened", drive->Readable()}});
         } else {
             char row[96];
-            std::snprintf(row, sizeof row, "%3d  %12u  %12u  %-5s  %-11s  ", i, drive->StartSector, L.TotalSectors,
+            std::snprintf(row, sizeof row, "%3d  %12u  %12llu  %-5s  %-11s  ", i, drive->StartSector,
+                          static_cast<unsigned long long>(sectors),
                           fatTypeName(L.FatType), HowFound(*drive));
             std::cout << row << PrintableText(name) << "\n";
         }

@@ -51,7 +51,7 @@ void detectPhysical(TDeviceList& list, Progress* progress) {
         auto device = std::make_unique<TDevice>(std::move(source), list.Cache);
         device->Access = daPhysical;
         device->DriveNumber = static_cast<std::uint8_t>(n);
-        device->TotalSectors = g.TotalSectors;
+        device->TotalSectors = PhysicalSectorCount(g);
         // Physical reads move 512-byte sectors whatever the drive reports, so the buffer
         // and cache arithmetic of a physical device reckons with 512 too.
         device->BytesPerSector = static_cast<std::uint16_t>(kPhysicalSectorBytes);

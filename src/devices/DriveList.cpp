@@ -28,6 +28,14 @@ std::uint32_t sectorBytesOf(const TDevice& device) {
     return std::max<std::uint32_t>(device.BytesPerSector, kSmallestSector);
 }
 
+// Device sectors per sector that the disk's partition tables count: 8 on a 4Kn disk read
+// through the physical path's 512-byte sectors, 1 elsewhere.
+std::uint32_t tableScale(const TDevice& device) {
+    const std::uint32_t own = sectorBytesOf(device);
+    const std::uint32_t disk = device.Source() ? device.Source()->DiskSectorBytes() : own;
+    return disk > own && disk % own == 0 ? disk / own : 1;
+}
+
 bool hasProtectiveEntry(std::span<const std::uint8_t> sector0) {
     const auto entries = DecodePartitionTable(ByteView(sector0));
     return std::any_of(entries.begin(), entries.end(),
@@ -87,6 +95,14 @@ void TDriveList::DetectDrives(TDevice& Device) {
     if (TCustomDrive* drive = addDrive(Device, 0, 0, 0, Device.TotalSectors)) drive->Open(false);
 }
 
+// An MBR does not say how large the sectors it counts are. Its numbers count the disk's own
+// logical sectors where the disk says (a 4Kn disk, a loop device with --sector-size, an EWF
+// image), and 512-byte ones on a disk image file, as mmls does unless told otherwise with -b
+// (and fdisk and losetup without --sector-size): an image file of a disk partitioned with
+// 4,096-byte sectors lists its partitions at an eighth of their places, where the lost-drive
+// search still finds each FAT volume at its true start. Drives count the device's sectors;
+// what the volume's own boot sector declares (512 to 4,096 bytes) is the drive's business: it
+// maps its sectors onto the device's (TFATdrive::SectorScale).
 void TDriveList::ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, std::uint32_t ExtendedBase) {
     if (tablesRead_.size() >= kMostTablesPerWalk) {
         Log("more than " + std::to_string(kMostTablesPerWalk) + " partition tables; the rest are not read", 3);
@@ -99,30 +115,33 @@ void TDriveList::ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, 
     auto sector = sectorBuffer(Device);
     if (!Device.ReadSectors(TableSector, 1, false, sector)) return;
     const auto entries = DecodePartitionTable(ByteView(sector));
+    const std::uint32_t scale = tableScale(Device);
     for (const PartitionEntry& e : entries) {
         if (!IsFatPartitionType(e.type)) continue;
         // Relative to the table that holds the entry; wraps in 32 bits as sector numbers do.
-        const std::uint32_t start = TableSector + e.start;
-        if (TCustomDrive* drive = addDrive(Device, 0, start, start, e.sectors)) drive->Open(false);
+        const std::uint32_t start = TableSector + e.start * scale;
+        if (TCustomDrive* drive = addDrive(Device, 0, start, start, e.sectors * scale)) drive->Open(false);
     }
     for (const PartitionEntry& e : entries) {
         if (!IsExtendedPartitionType(e.type)) continue;
         // Links to further tables are relative to the outermost extended partition.
         if (ExtendedBase == 0)
-            ReadPartitionTable(Device, e.start, e.start);
+            ReadPartitionTable(Device, e.start * scale, e.start * scale);
         else
-            ReadPartitionTable(Device, ExtendedBase + e.start, ExtendedBase);
+            ReadPartitionTable(Device, ExtendedBase + e.start * scale, ExtendedBase);
     }
 }
 
 void TDriveList::ReadGptDrives(TDevice& Device) {
+    // The GPT counts the disk's sectors; reads and drives count the device's.
+    const std::uint64_t scale = tableScale(Device);
     const std::uint32_t sectorBytes = sectorBytesOf(Device);
     const auto read = [&](std::uint64_t lba, std::span<std::uint8_t> out) {
         const std::uint64_t count = out.size() / sectorBytes;
-        if (lba > UINT32_MAX || count > UINT16_MAX) return false;
-        return Device.ReadSectors(static_cast<std::uint32_t>(lba), static_cast<std::uint16_t>(count), false, out);
+        if (lba * scale > UINT32_MAX || count > UINT16_MAX) return false;
+        return Device.ReadSectors(static_cast<std::uint32_t>(lba * scale), static_cast<std::uint16_t>(count), false, out);
     };
-    const auto gpt = ReadGpt(read, Device.TotalSectors, sectorBytes);
+    const auto gpt = ReadGpt(read, Device.TotalSectors / scale, sectorBytes * static_cast<std::uint32_t>(scale));
     if (!gpt) {
         Log("no intact GUID partition table behind the protective entry", 2);
         return;
@@ -131,13 +150,13 @@ void TDriveList::ReadGptDrives(TDevice& Device) {
     const std::size_t mbrDrives = items_.size();
     for (const GptPartition& p : gpt->partitions) {
         // Sector numbers of a drive are 32-bit: a partition beyond 2 TiB cannot be one.
-        if (p.firstLba > UINT32_MAX || p.sectorCount() > UINT32_MAX) continue;
-        const auto start = static_cast<std::uint32_t>(p.firstLba);
+        if (p.firstLba * scale > UINT32_MAX || p.sectorCount() * scale > UINT32_MAX) continue;
+        const auto start = static_cast<std::uint32_t>(p.firstLba * scale);
         // A hybrid MBR names some GPT partitions as well: those drives are in the list already.
         const bool listed = std::any_of(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(mbrDrives),
                                         [&](const auto& d) { return d->Device == &Device && d->StartSector == start; });
         if (listed || !holdsFat(Device, start)) continue;
-        const auto count = static_cast<std::uint32_t>(p.sectorCount());
+        const auto count = static_cast<std::uint32_t>(p.sectorCount() * scale);
         if (TCustomDrive* drive = addDrive(Device, 0, start, start, count)) drive->Open(false);
     }
 }

@@ -20,7 +20,7 @@ std::unique_ptr<TDevice> diskDevice(std::uint8_t number, const std::shared_ptr<T
     device->Access = daPhysical;
     device->DriveNumber = number;
     device->Kind = dkFixed;
-    device->TotalSectors = g.TotalSectors;
+    device->TotalSectors = PhysicalSectorCount(g);
     device->BytesPerSector = static_cast<std::uint16_t>(kPhysicalSectorBytes);
     device->Partitioned = 1;
     return device;

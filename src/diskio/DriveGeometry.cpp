@@ -27,4 +27,9 @@ TDriveGeometry GeometryFromDisk(const platform::DiskGeometry& disk) {
     return g;
 }
 
+std::uint32_t PhysicalSectorCount(const TDriveGeometry& g) {
+    const std::uint64_t per = g.BytesPerSector > 512 ? g.BytesPerSector / 512 : 1;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(g.TotalSectors) * per, 0xFFFFFFFFu));
+}
+
 }  // namespace tarvik

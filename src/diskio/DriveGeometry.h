@@ -29,4 +29,8 @@ struct TDriveGeometry {
 // cylinder (all of a disk smaller than one 255 x 63 cylinder) and wraps above 2 TiB.
 TDriveGeometry GeometryFromDisk(const platform::DiskGeometry& disk);
 
+// TotalSectors in the 512-byte sectors that physical reads move (a 4Kn disk holds eight per
+// sector of its own), capped at 2^32 - 1.
+std::uint32_t PhysicalSectorCount(const TDriveGeometry& g);
+
 }  // namespace tarvik

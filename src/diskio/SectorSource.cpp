@@ -46,6 +46,7 @@ public:
     std::uint64_t size() const override { return raw_->size(); }
     // Physical reads move 512-byte sectors whatever the disk reports.
     std::uint32_t sectorSize() const override { return kPhysicalSectorBytes; }
+    std::uint32_t DiskSectorBytes() const override { return std::max(raw_->sectorSize(), kPhysicalSectorBytes); }
     std::string name() const override { return raw_->name(); }
     std::string LinuxSource() const override { return linuxSource_.empty() ? raw_->name() : linuxSource_; }
     // Straight reads of the raw source, which takes reads from any thread.

@@ -30,6 +30,10 @@ public:
     virtual std::string LinuxSource() const = 0;
     // ReadSectors without ShowErrors may be called from several threads at once.
     virtual bool ReadsFromAnyThread() const { return false; }
+    // The size of the sectors the disk's partition tables count: its own logical sectors
+    // (4,096 bytes on a 4Kn disk, or what an EWF image records), which a path that moves
+    // smaller sectors reads as several of its own.
+    virtual std::uint32_t DiskSectorBytes() const { return sectorSize(); }
 };
 
 // drive: the BIOS number named in the error box; linuxSource: what LinuxSource shows ("" the

@@ -26,14 +26,14 @@ TDirCursor cursorAt(std::uint32_t cluster, std::uint32_t sector, std::uint16_t i
 
 bool TFATAnalyser::IsDirectorySector(TFATdrive& Drive, std::uint32_t Cluster, std::uint32_t Sector) const {
     TDirCursor cursor = cursorAt(Cluster, Sector);
-    std::array<std::uint8_t, kFatSectorBytes> sector{};
+    std::vector<std::uint8_t> sector(Drive.SectorBytes());
     if (!Drive.ReadDataSector(cursor, sector)) return false;
     return CheckDirectoryEntries(sector, Drive.Layout.DataSectors, Drive.Layout.ClusterCount);
 }
 
 bool TFATAnalyser::HasSingleVolumeLabel(TFATdrive& Drive, std::uint32_t Cluster, std::uint32_t Sector) const {
     TDirCursor cursor = cursorAt(Cluster, Sector);
-    const std::uint32_t entries = std::uint32_t(Drive.Layout.SectorsPerCluster) * (kFatSectorBytes / kDirEntryBytes);
+    const std::uint32_t entries = std::uint32_t(Drive.Layout.SectorsPerCluster) * (Drive.SectorBytes() / kDirEntryBytes);
     std::array<std::uint8_t, kDirEntryBytes> entry{};
     bool seen = false;
     for (std::uint32_t i = 0; i < entries && Drive.ReadNextEntry(cursor, entry); ++i) {
@@ -58,7 +58,7 @@ bool TFATAnalyser::DetectFileInCluster(TFATdrive& Drive, std::uint32_t Cluster, 
     const std::uint16_t count = Drive.Layout.SectorsPerCluster;
     // One buffer for every call of the thread: the lost-data search asks this of each cluster.
     thread_local std::vector<std::uint8_t> buffer;
-    buffer.resize(std::size_t(count) * kFatSectorBytes);
+    buffer.resize(std::size_t(count) * Drive.SectorBytes());
     if (!Drive.ReadSectors(Drive.ClusterToSector(Cluster), count, true, buffer)) return false;
     return DetectFileType(buffer, Extension, Code);
 }

@@ -112,10 +112,11 @@ private:
     SectorScanState scan_;
 };
 
-// The boot record of a rebuilt volume: 512-byte sectors, one reserved sector, no label. The
-// total is SectorsPerCluster x ClusterEstimate plus the root folder, the reserved sector and
-// the FATs; a total past 32 bits is held at 0xFFFFFFFF, so that every cluster of the decoded
-// volume lies below 2^32 sectors and no read wraps to the start of the device.
+// The boot record of a rebuilt volume: the device's sectors (512 bytes on images), one
+// reserved sector, no label. The total is SectorsPerCluster x ClusterEstimate plus the root
+// folder, the reserved sector and the FATs; a total past 32 bits is held at 0xFFFFFFFF, so
+// that every cluster of the decoded volume lies below 2^32 sectors and no read wraps to the
+// start of the device.
 void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, std::uint32_t ClusterEstimate,
                      std::uint8_t FatCopies, std::uint32_t FatSize, std::uint32_t RootCluster,
                      std::uint16_t RootEntries, std::uint16_t SectorsPerCluster, std::uint8_t FatType);

@@ -67,7 +67,7 @@ BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
 
     L.BytesPerCluster = std::uint32_t(L.BytesPerSector) * L.SectorsPerCluster;
     if (L.BytesPerCluster > 32768)
-        d.notices.push_back({false, "bad parameter in boot sector: bytes per sector (" +
+        d.notices.push_back({false, "bad parameter in boot sector: bytes per cluster (" +
                                         std::to_string(L.BytesPerCluster) + ") > 32768 !"});
     const std::uint32_t rootCluster = r.u32or0(44);
     if (L.FatType == ftFat32) {
@@ -85,11 +85,10 @@ BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
     }
     L.Label = LabelOf(r, L.FatType == ftFat32 ? kLabelFat32 : kLabelFat16);
 
-    if (L.BytesPerSector != kFatSectorBytes) {
+    if (!IsFatSectorSize(L.BytesPerSector)) {
         d.failure = BootFailure::SectorSize;
-        d.notices.push_back({true, "This volume has " + std::to_string(L.BytesPerSector) +
-                                       " bytes per sector; only volumes with 512-byte sectors can be read."});
-        return d;
+        d.notices.push_back({true, "bad parameter in boot sector: bytes per sector (" + std::to_string(L.BytesPerSector) +
+                                       ") is not 512, 1024, 2048 or 4096 !"});
     }
     return d;
 }

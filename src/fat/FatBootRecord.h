@@ -27,8 +27,16 @@
 namespace tarvik::fat {
 
 inline constexpr std::size_t kBootRecordBytes = 90;
-// The FAT layer reads in 512-byte sectors; volumes that declare another size are refused.
+// The sector sizes a FAT volume may declare: 512, 1,024, 2,048 or 4,096 bytes, as FAT
+// formatters write them and Linux mounts them. The layer reads a volume in its own sectors;
+// kFatSectorBytes is the smallest, the size of the device sectors of images and of the records
+// the sector analyser rebuilds.
 inline constexpr std::uint32_t kFatSectorBytes = 512;
+inline constexpr std::uint32_t kMaxFatSectorBytes = 4096;
+// Whether a volume may declare this sector size.
+constexpr bool IsFatSectorSize(std::uint32_t bytes) {
+    return bytes >= kFatSectorBytes && bytes <= kMaxFatSectorBytes && (bytes & (bytes - 1)) == 0;
+}
 
 enum FatTypeCode : std::uint8_t { ftNone = 0, ftFat12 = 1, ftFat16 = 2, ftFat32 = 3 };
 
@@ -79,7 +87,8 @@ enum class BootFailure {
     // The numbers cannot give a layout (a zero divisor, a data area that starts past the
     // volume's end, a size beyond 32 bits); the fields computed before keep their values.
     BadParameters,
-    // The layout is complete, but its sectors are not 512 bytes long.
+    // The bytes per sector are not 512, 1,024, 2,048 or 4,096, or the volume's sectors are not
+    // whole multiples of its device's.
     SectorSize,
 };
 

@@ -1,5 +1,5 @@
 // TFATdrive: the chain reader, which copies a file's bytes along its cluster chain (or along
-// consecutive clusters), and its seek. Both work in 512-byte sectors.
+// consecutive clusters), and its seek. Both work in the volume's sectors.
 //
 // Whole sectors go straight into the caller's buffer, and clusters that follow each other on
 // the disk are read in one device request: a file that lies in one piece costs one request
@@ -79,16 +79,17 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
     if (!readable_ || Layout.SectorsPerCluster == 0) return false;
     std::uint32_t remaining = std::min<std::uint64_t>({Count, P.Size - P.Position, Dest.size()});
     const std::uint32_t perCluster = Layout.SectorsPerCluster;
-    std::uint32_t sectorIndex = (P.Position / kFatSectorBytes) % perCluster;
-    std::uint32_t offset = P.Position % kFatSectorBytes;
+    const std::uint32_t sectorBytes = Layout.BytesPerSector;
+    std::uint32_t sectorIndex = (P.Position / sectorBytes) % perCluster;
+    std::uint32_t offset = P.Position % sectorBytes;
     std::uint8_t* out = Dest.data();
     bool runFailed = false;
     while (remaining > 0) {
-        if (offset == 0 && remaining >= kFatSectorBytes && !runFailed) {
+        if (offset == 0 && remaining >= sectorBytes && !runFailed) {
             // A run of whole sectors: walk the chain as far as its clusters stay adjacent and
             // the request lasts, then read the run at once. P changes only once it is read.
             const std::uint32_t first = ClusterToSector(P.CurrentCluster) + sectorIndex;
-            const std::uint32_t budget = std::min(remaining / kFatSectorBytes, kMaxRunSectors);
+            const std::uint32_t budget = std::min(remaining / sectorBytes, kMaxRunSectors);
             std::uint32_t sectors = 0;
             std::uint32_t cluster = P.CurrentCluster;
             std::uint32_t index = sectorIndex;
@@ -116,7 +117,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
                 entered.push_back(cluster);
                 if (!adjacent || sectors == budget) break;
             }
-            const std::size_t bytes = std::size_t(sectors) * kFatSectorBytes;
+            const std::size_t bytes = std::size_t(sectors) * sectorBytes;
             // The run is read without questions; should it fail, it is read again sector by
             // sector with them, so the user is asked about the very sector that failed and
             // everything before it is delivered.
@@ -142,14 +143,14 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             }
             continue;
         }
-        const std::uint32_t room = kFatSectorBytes - offset;
+        const std::uint32_t room = sectorBytes - offset;
         const std::uint32_t piece = std::min(room, remaining);
         const std::uint32_t sector = ClusterToSector(P.CurrentCluster) + sectorIndex;
         if (streamCached_ != sector) {
             // A failed sector is neither delivered nor kept as cached: the caller learns of
             // it, and a later read tries the sector again.
             streamCached_.reset();
-            if (!ReadSectors(sector, 1, true, streamBuffer_)) return false;
+            if (!ReadSectors(sector, 1, true, sectorOf(streamBuffer_))) return false;
             streamCached_ = sector;
         }
         std::memcpy(out, streamBuffer_.data() + offset, piece);

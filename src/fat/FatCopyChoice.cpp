@@ -34,15 +34,16 @@ std::uint64_t entryBytes(std::uint8_t type) { return type == ftFat16 ? 2 : 4; } 
 TFATdrive::FatCopyLook TFATdrive::lookAtFatCopy(std::uint8_t Copy) {
     FatCopyLook look;
     const FatLayout& l = Layout;
-    const std::uint64_t fatBytes = std::uint64_t(l.FatSize) * kFatSectorBytes;
+    const std::uint64_t sectorBytes = l.BytesPerSector;
+    const std::uint64_t fatBytes = std::uint64_t(l.FatSize) * sectorBytes;
     const std::uint64_t lastEntry = l.MaxCluster();
     const std::uint64_t first = l.ReservedSectors + std::uint64_t(Copy) * l.FatSize;
-    std::vector<std::uint8_t> piece(std::size_t(kPieceSectors) * kFatSectorBytes);
+    std::vector<std::uint8_t> piece(std::size_t(kPieceSectors) * sectorBytes);
     for (std::uint64_t at = 0; at < std::min(fatBytes, kMostScannedBytes); at += piece.size()) {
-        const auto sectors = static_cast<std::uint16_t>(std::min<std::uint64_t>(kPieceSectors, (fatBytes - at) / kFatSectorBytes));
-        const std::span<std::uint8_t> bytes(piece.data(), std::size_t(sectors) * kFatSectorBytes);
-        if (sectors == 0 || first + at / kFatSectorBytes + sectors > UINT32_MAX ||
-            !ReadSectors(static_cast<std::uint32_t>(first + at / kFatSectorBytes), sectors, false, bytes))
+        const auto sectors = static_cast<std::uint16_t>(std::min<std::uint64_t>(kPieceSectors, (fatBytes - at) / sectorBytes));
+        const std::span<std::uint8_t> bytes(piece.data(), std::size_t(sectors) * sectorBytes);
+        if (sectors == 0 || first + at / sectorBytes + sectors > UINT32_MAX ||
+            !ReadSectors(static_cast<std::uint32_t>(first + at / sectorBytes), sectors, false, bytes))
             break;
         if (at == 0) look.Media = IsMediaEntry(bytes, l.FatType);
         // The entries of this piece, from 2 on; a piece starts on an even FAT12 entry.

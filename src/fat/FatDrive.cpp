@@ -19,22 +19,63 @@ TFATdrive::TFATdrive() = default;
 // the items they were copied from belong to their own folders.
 TFATdrive::~TFATdrive() = default;
 
+namespace {
+
+// The device's sector size; a device that does not say moves 512-byte sectors.
+std::uint32_t deviceBytesOf(const TDevice* device) {
+    return device && device->BytesPerSector != 0 ? device->BytesPerSector : kFatSectorBytes;
+}
+
+// A device read moves at most 65,535 sectors: a long run of large volume sectors is read in
+// pieces of whole volume sectors.
+template <typename Read>
+bool readInPieces(std::uint32_t first, std::uint64_t count, std::uint32_t scale, std::uint32_t deviceBytes,
+                  std::span<std::uint8_t> buffer, Read read) {
+    if (buffer.size() < count * deviceBytes) return false;
+    const std::uint64_t most = 0xFFFFu / scale * scale;
+    for (std::uint64_t done = 0; done < count;) {
+        const std::uint64_t n = std::min(count - done, most);
+        if (!read(static_cast<std::uint32_t>(first + done), static_cast<std::uint16_t>(n),
+                  buffer.subspan(done * deviceBytes, n * deviceBytes)))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> TFATdrive::deviceSector(std::uint32_t Sector) const {
+    // A sum past 32 bits would wrap to the start of the device and read the wrong sectors.
+    const std::uint64_t absolute = std::uint64_t(StartSector) + std::uint64_t(Sector) * scale_;
+    if (absolute > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(absolute);
+}
+
 bool TFATdrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
                             std::span<std::uint8_t> Buffer) {
     if (!Device) return false;
-    // A sum past 32 bits would wrap to the start of the device and read the wrong sectors.
-    const std::uint64_t absolute = std::uint64_t(StartSector) + Sector;
-    if (absolute > UINT32_MAX || pastDeviceEnd(absolute, Count)) return false;
-    return Device->ReadSectors(static_cast<std::uint32_t>(absolute), Count, ShowError, Buffer);
+    const auto first = deviceSector(Sector);
+    const std::uint64_t count = std::uint64_t(Count) * scale_;
+    if (!first || *first + count - (count ? 1 : 0) > UINT32_MAX || pastDeviceEnd(*first, count)) return false;
+    return readInPieces(*first, count, scale_, deviceBytesOf(Device), Buffer,
+                        [&](std::uint32_t s, std::uint16_t n, std::span<std::uint8_t> b) {
+                            return Device->ReadSectors(s, n, ShowError, b);
+                        });
 }
 
 bool TFATdrive::ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const {
-    const std::uint64_t absolute = std::uint64_t(StartSector) + Sector;
-    return Device && absolute <= UINT32_MAX && !pastDeviceEnd(absolute, Count) &&
-           Device->ReadStraight(static_cast<std::uint32_t>(absolute), Count, Buffer);
+    if (!Device) return false;
+    const auto first = deviceSector(Sector);
+    const std::uint64_t count = std::uint64_t(Count) * scale_;
+    if (!first || *first + count - (count ? 1 : 0) > UINT32_MAX || pastDeviceEnd(*first, count)) return false;
+    return readInPieces(*first, count, scale_, deviceBytesOf(Device), Buffer,
+                        [&](std::uint32_t s, std::uint16_t n, std::span<std::uint8_t> b) {
+                            return Device->ReadStraight(s, n, b);
+                        });
 }
 
-bool TFATdrive::pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const {
+bool TFATdrive::pastDeviceEnd(std::uint64_t absolute, std::uint64_t count) const {
     // A volume may claim more sectors than its image holds (a copy cut short): what lies past
     // the end is no read error to ask about, there is nothing there. Size 0: not known.
     return Device && Device->TotalSectors != 0 && absolute + count > Device->TotalSectors;
@@ -42,9 +83,9 @@ bool TFATdrive::pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const
 
 std::uint64_t TFATdrive::LastClusterOnDevice() const {
     if (!Device || Device->TotalSectors == 0 || Layout.SectorsPerCluster == 0) return Layout.MaxCluster();
-    const std::uint64_t dataStart = std::uint64_t(StartSector) + Layout.FirstDataSector;
+    const std::uint64_t dataStart = std::uint64_t(StartSector) + std::uint64_t(Layout.FirstDataSector) * scale_;
     if (dataStart >= Device->TotalSectors) return 1;
-    const std::uint64_t whole = (Device->TotalSectors - dataStart) / Layout.SectorsPerCluster;
+    const std::uint64_t whole = (Device->TotalSectors - dataStart) / (std::uint64_t(Layout.SectorsPerCluster) * scale_);
     return std::min<std::uint64_t>(Layout.MaxCluster(), whole + 1);
 }
 
@@ -69,9 +110,11 @@ bool TFATdrive::Open(bool Quiet) {
 
 void TFATdrive::noteClaimPastDevice(bool Quiet) const {
     if (!Device || Device->TotalSectors == 0) return;
-    const std::uint64_t held = Device->TotalSectors > StartSector ? Device->TotalSectors - StartSector : 0;
+    // In the volume's sectors: whole ones only.
+    const std::uint64_t held = (Device->TotalSectors > StartSector ? Device->TotalSectors - StartSector : 0) / scale_;
     if (Layout.TotalSectors <= held) return;
-    const auto mib = [](std::uint64_t sectors) { return std::to_string(sectors * kFatSectorBytes >> 20) + " MiB"; };
+    const std::uint64_t sectorBytes = Layout.BytesPerSector;
+    const auto mib = [sectorBytes](std::uint64_t sectors) { return std::to_string(sectors * sectorBytes >> 20) + " MiB"; };
     const std::string text = "The boot sector gives this volume " + std::to_string(Layout.TotalSectors) + " sectors (" +
                              mib(Layout.TotalSectors) + "), but its device holds " + std::to_string(held) +
                              " sectors from the volume's start (" + mib(held) +
@@ -82,13 +125,18 @@ void TFATdrive::noteClaimPastDevice(bool Quiet) const {
 
 bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType) {
     BootDecode d = DecodeFatBootRecord(ByteView(Record), KnownFatType);
-    // A device that moves sectors of another size than the volume's cannot be mapped
-    // sector for sector.
-    if (d.ok() && Device && Device->BytesPerSector != 0 && Device->BytesPerSector != kFatSectorBytes) {
+    // Each volume sector is a whole number of device sectors: an image counts 512-byte
+    // sectors whatever its volume's are, a 4Kn disk 4,096-byte ones. A volume whose sectors are
+    // smaller than its device's cannot be read sector by sector (Linux refuses to mount it too).
+    const std::uint32_t deviceBytes = deviceBytesOf(Device);
+    scale_ = 1;
+    if (d.ok() && d.layout.BytesPerSector % deviceBytes != 0) {
         d.failure = BootFailure::SectorSize;
-        d.notices.push_back({true, "The device of this volume has " + std::to_string(Device->BytesPerSector) +
-                                       " bytes per sector; only 512-byte sectors can be read."});
+        d.notices.push_back({true, "bad parameter in boot sector: bytes per sector (" +
+                                       std::to_string(d.layout.BytesPerSector) + ") is not a multiple of the device's " +
+                                       std::to_string(deviceBytes) + "-byte sectors !"});
     }
+    if (d.ok()) scale_ = d.layout.BytesPerSector / deviceBytes;
     Layout = d.layout;
     resetCaches();
     readable_ = d.ok();

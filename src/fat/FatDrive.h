@@ -3,8 +3,10 @@
 // folders, and walks the FAT and cluster chains (FatTable.cpp, FatChain.cpp), each walk
 // through one of three one-sector caches.
 //
-// Only volumes with 512-byte sectors are read; others are refused when they are opened,
-// with a message. Clusters of 64 KiB are read (BytesPerCluster is kept in 32 bits).
+// Volumes with sectors of 512, 1,024, 2,048 or 4,096 bytes are read. The layout and every
+// sector number the FAT code passes around count the volume's own sectors; ReadSectors maps
+// them onto the device's, which are as large or smaller (SectorScale). Clusters of 64 KiB and
+// more are read (BytesPerCluster is kept in 32 bits).
 #pragma once
 
 #include "devices/CustomItems.h"
@@ -115,6 +117,7 @@ public:
     fat::FatLayout Layout;
     TFATAnalyser Analyser;
 
+    // Count volume sectors from the volume's sector Sector (Count x BytesPerSector bytes).
     // Sectors past the device's end are not read (nor asked about): they fail at once.
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
                      std::span<std::uint8_t> Buffer) override;
@@ -134,6 +137,14 @@ public:
     // claims more than its disk has); 1 when none does. MaxCluster when the device's size is
     // not known.
     std::uint64_t LastClusterOnDevice() const;
+    // Device sectors per volume sector: 1 where both are alike, 8 for a volume of 4,096-byte
+    // sectors on a device (or image) of 512-byte ones. StartSector, BootSector and
+    // SectorCount count device sectors; the layout counts volume sectors.
+    std::uint32_t SectorScale() const { return scale_; }
+    // The volume's sector size once decoded, else the smallest.
+    std::uint32_t SectorBytes() const {
+        return fat::IsFatSectorSize(Layout.BytesPerSector) ? Layout.BytesPerSector : fat::kFatSectorBytes;
+    }
     // True once a boot record was decoded into a layout this program reads.
     bool Readable() const { return readable_; }
     // Why the last Open or DecodeBootSector gave no readable layout ("" when it did), as
@@ -261,7 +272,13 @@ public:
 private:
     // The notice for a boot sector that claims more sectors than the device holds.
     void noteClaimPastDevice(bool Quiet) const;
-    bool pastDeviceEnd(std::uint64_t absolute, std::uint16_t count) const;
+    bool pastDeviceEnd(std::uint64_t absolute, std::uint64_t count) const;
+    // The device sector of volume sector Sector; nothing past 32 bits.
+    std::optional<std::uint32_t> deviceSector(std::uint32_t Sector) const;
+    // One volume sector of a cache buffer.
+    std::span<std::uint8_t> sectorOf(std::span<std::uint8_t> buffer, std::size_t index = 0) {
+        return buffer.subspan(index * SectorBytes(), SectorBytes());
+    }
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
@@ -281,14 +298,16 @@ private:
     FatCopyLook lookAtFatCopy(std::uint8_t Copy);
 
     bool readable_ = false;
+    std::uint32_t scale_ = 1;
     std::string openFailure_;
     UnreadSectors unread_;
     // The FAT sector last read, followed by the next one for FAT12 entries that straddle.
-    std::array<std::uint8_t, 2 * fat::kFatSectorBytes> fatBuffer_{};
+    // Each holds the largest sector; the volume's sectors use its start (sectorOf).
+    std::array<std::uint8_t, 2 * fat::kMaxFatSectorBytes> fatBuffer_{};
     std::optional<std::uint32_t> fatCached_;
-    std::array<std::uint8_t, fat::kFatSectorBytes> dirBuffer_{};
+    std::array<std::uint8_t, fat::kMaxFatSectorBytes> dirBuffer_{};
     std::optional<std::uint32_t> dirCached_;
-    std::array<std::uint8_t, fat::kFatSectorBytes> streamBuffer_{};
+    std::array<std::uint8_t, fat::kMaxFatSectorBytes> streamBuffer_{};
     std::optional<std::uint32_t> streamCached_;
     std::map<std::uint32_t, std::vector<std::uint32_t>> folderRoutes_;  // by first cluster
     std::map<std::uint32_t, std::vector<std::uint32_t>> firstClusterOnly_;

@@ -49,7 +49,7 @@ bool TFATdrive::readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t
 
 std::string TFATdrive::UnreadSectorsText() const {
     if (unread_.count == 0) return {};
-    const std::uint64_t absolute = std::uint64_t(StartSector) + unread_.first;
+    const std::uint64_t absolute = std::uint64_t(StartSector) + std::uint64_t(unread_.first) * scale_;
     const bool pastEnd = Device && absolute >= Device->TotalSectors;
     return std::to_string(unread_.count) + (unread_.count == 1 ? " sector" : " sectors") +
            " of folders or of the FAT could not be read (the first, sector " + std::to_string(unread_.first) +
@@ -71,14 +71,12 @@ std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
     }
     const FatEntryLocation at = LocateFatEntry(Layout.FatType, N, Copy, Layout.BytesPerSector, Layout.FatSize,
                                                Layout.ReservedSectors);
-    const std::span<std::uint8_t> first(fatBuffer_.data(), kFatSectorBytes);
-    readCached(at.sector, fatCached_, first);
+    readCached(at.sector, fatCached_, sectorOf(fatBuffer_));
     if (at.straddles) {
         // Read every time: the cache names only the first sector of the pair.
-        readZeroedOnFailure(at.sector + 1,
-                            std::span<std::uint8_t>(fatBuffer_.data() + kFatSectorBytes, kFatSectorBytes));
+        readZeroedOnFailure(at.sector + 1, sectorOf(fatBuffer_, 1));
     }
-    return DecodeFatEntry(Layout.FatType, N, fatBuffer_, at.within);
+    return DecodeFatEntry(Layout.FatType, N, std::span(fatBuffer_).first(2 * SectorBytes()), at.within);
 }
 
 std::uint32_t TFATdrive::NextCluster(std::uint32_t Cluster, std::uint8_t Mode) {
@@ -147,8 +145,8 @@ bool TFATdrive::ReadDataSector(TDirCursor& Cursor, std::span<std::uint8_t> Buffe
     const CursorStep step =
         StepDataSector(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return routeNext(Cursor, c); });
     if (!logCursorStep(step, "ReadDataSec")) return false;
-    readCached(step.sector, dirCached_, dirBuffer_);
-    std::memcpy(Buffer.data(), dirBuffer_.data(), std::min(Buffer.size(), dirBuffer_.size()));
+    readCached(step.sector, dirCached_, sectorOf(dirBuffer_));
+    std::memcpy(Buffer.data(), dirBuffer_.data(), std::min<std::size_t>(Buffer.size(), SectorBytes()));
     return true;
 }
 
@@ -157,7 +155,7 @@ bool TFATdrive::ReadNextEntry(TDirCursor& Cursor, std::span<std::uint8_t, 32> En
     const CursorStep step =
         StepEntry(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return entryRouteNext(Cursor, c); });
     if (!logCursorStep(step, "GetNextRecord")) return false;
-    readCached(step.sector, dirCached_, dirBuffer_);
+    readCached(step.sector, dirCached_, sectorOf(dirBuffer_));
     std::memcpy(Entry.data(), dirBuffer_.data() + step.offset, Entry.size());
     return true;
 }

@@ -33,11 +33,17 @@ constexpr std::int32_t kFatCopyMostDifferences = 16;
 constexpr std::uint32_t kMostSectorsPerCluster = 128;
 constexpr std::uint8_t kMediaFixed = 0xF8, kMediaRemovable = 0xF0;
 
-std::uint64_t fatEntriesPerSector(std::uint8_t fatType) {
+// A rebuilt volume counts in its device's sectors: 512 bytes on images and most disks, the
+// device's own on a 4Kn disk.
+std::uint32_t rebuiltSectorBytes(const TDevice& device) {
+    return IsFatSectorSize(device.BytesPerSector) ? device.BytesPerSector : kFatSectorBytes;
+}
+
+std::uint64_t fatEntriesPerSector(std::uint8_t fatType, std::uint32_t sectorBytes) {
     switch (fatType) {
-    case ftFat12: return kFatSectorBytes * 2 / 3;
-    case ftFat16: return kFatSectorBytes / 2;
-    default: return kFatSectorBytes / 4;
+    case ftFat12: return sectorBytes * 2 / 3;
+    case ftFat16: return sectorBytes / 2;
+    default: return sectorBytes / 4;
     }
 }
 
@@ -62,7 +68,7 @@ std::uint32_t RebuiltClusterCount(const TDevice& Device, const TDriveList* Drive
                                   std::uint8_t FatType) {
     if (SectorsPerCluster == 0) return 0;
     // Entries 0 and 1 of a FAT hold no cluster.
-    const std::uint64_t addressable = std::uint64_t(FatSize) * fatEntriesPerSector(FatType);
+    const std::uint64_t addressable = std::uint64_t(FatSize) * fatEntriesPerSector(FatType, rebuiltSectorBytes(Device));
     const std::uint64_t byFat = addressable > 2 ? addressable - 2 : 0;
     // As BuildBootRecord lays the volume out: one reserved sector, the FAT copies, the clusters.
     const std::uint64_t dataStart = std::uint64_t(StartSector) + 1 + std::uint64_t(FatCopies) * FatSize;
@@ -75,7 +81,8 @@ void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, 
                      std::uint8_t FatCopies, std::uint32_t FatSize, std::uint32_t RootCluster,
                      std::uint16_t RootEntries, std::uint16_t SectorsPerCluster, std::uint8_t FatType) {
     std::fill(Record.begin(), Record.end(), std::uint8_t(0));
-    putLE(Record, 11, kFatSectorBytes, 2);
+    const std::uint32_t sectorBytes = rebuiltSectorBytes(Device);
+    putLE(Record, 11, sectorBytes, 2);
     putLE(Record, 13, SectorsPerCluster, 1);
     putLE(Record, 14, 1, 2);  // reserved sectors
     putLE(Record, 16, FatCopies, 1);
@@ -86,7 +93,7 @@ void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, 
         putLE(Record, 22, FatSize, 2);
     }
     const std::uint64_t total = std::uint64_t(SectorsPerCluster) * ClusterEstimate +
-                                (std::uint64_t(RootEntries) * 32 + 511) / 512 + 1 + std::uint64_t(FatCopies) * FatSize;
+                                (std::uint64_t(RootEntries) * 32 + sectorBytes - 1) / sectorBytes + 1 + std::uint64_t(FatCopies) * FatSize;
     // Held at the largest sector number rather than wrapped: a wrapped total would put the
     // highest clusters past 2^32 sectors, where their sector numbers wrap to the FAT area.
     const std::uint32_t total32 = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));

@@ -19,10 +19,15 @@ constexpr int kMaxLogical = 128;
 // Linux's extended type 0x85 too: a disk image may come from any system.
 bool isExtended(std::uint8_t type) { return IsExtendedPartitionType(type) || type == 0x85; }
 
+// The sectors an MBR counts: the disk's own, as the kernel reads a 4Kn disk's table; an image
+// file counts 512-byte ones (as mmls does without -b): the table does not say.
+std::uint64_t tableSectorBytes(const ByteSource& disk) { return std::max(disk.sectorSize(), kSector); }
+
 // The table of a sector that ends in 55 AA; none otherwise.
 std::optional<std::array<PartitionEntry, 4>> readTable(ByteSource& disk, std::uint64_t sector) {
     std::vector<std::uint8_t> bytes(kSector);
-    if (!disk.readAt(sector * kSector, bytes) || ByteView(bytes).u16or0(0x1FE) != 0xAA55) return std::nullopt;
+    if (!disk.readAt(sector * tableSectorBytes(disk), bytes) || ByteView(bytes).u16or0(0x1FE) != 0xAA55)
+        return std::nullopt;
     return DecodePartitionTable(ByteView(bytes));
 }
 
@@ -55,6 +60,7 @@ void addGptPartitions(std::vector<PartitionExtent>& out, ByteSource& disk) {
 }  // namespace
 
 std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
+    const std::uint64_t unit = tableSectorBytes(disk);
     const auto primary = readTable(disk, 0).value_or(std::array<PartitionEntry, 4>{});
     std::vector<PartitionExtent> out;
     std::vector<std::uint32_t> extendedStarts;
@@ -66,7 +72,7 @@ std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
         else if (isExtended(p.type))
             extendedStarts.push_back(p.start);
         else
-            addIfInside(out, disk, std::uint64_t{p.start} * kSector, std::uint64_t{p.sectors} * kSector, p.type);
+            addIfInside(out, disk, std::uint64_t{p.start} * unit, std::uint64_t{p.sectors} * unit, p.type);
     }
     // Each extended boot record holds one logical partition (relative to itself) and the
     // link to the next record (relative to the extended partition's start).
@@ -79,8 +85,7 @@ std::vector<PartitionExtent> listPartitions(ByteSource& disk) {
             const PartitionEntry& logical = (*table)[0];
             const PartitionEntry& next = (*table)[1];
             if (logical.type != 0 && !isExtended(logical.type))
-                addIfInside(out, disk, (ebr + logical.start) * kSector, std::uint64_t{logical.sectors} * kSector,
-                            logical.type);
+                addIfInside(out, disk, (ebr + logical.start) * unit, std::uint64_t{logical.sectors} * unit, logical.type);
             if (!isExtended(next.type) || next.start == 0) break;
             ebr = std::uint64_t{extended} + next.start;
         }

@@ -1,7 +1,8 @@
 // The file viewer on a real FAT16 image (mkfs.fat and mtools, fat16-viewer.sh): a live and a
 // deleted file as hex and as text, a fragmented file read through the FAT (and, to show it
 // is fragmented, consecutively), keys and the scroll bar of the hex page, an empty file, a
-// damaged size and the bounded text page, and Escape closing both pages.
+// damaged size and the bounded text page, and Escape closing both pages; and a file of a volume
+// of 4,096-byte sectors (fat16-4k-sectors.sh), whose chain runs around a deleted file.
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -305,6 +306,36 @@ private slots:
         QCOMPARE(lines, std::int64_t(3'000'000'000 / 16));
         QVERIFY2(QString::fromStdString(lastLine).startsWith("??\t??"), lastLine.c_str());
         QVERIFY2(!QString::fromStdString(lastKept).contains("??"), lastKept.c_str());
+    }
+
+    // Last: it opens another drive.
+    void fileOfAVolumeWithLargeSectors() {
+        std::string why;
+        const auto image = test::fixtureImage("fat16-4k-sectors", &why);
+        if (image.empty()) QSKIP(why.c_str());
+        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &why), why.c_str());
+        const std::size_t before = dialogs.messages.size();
+        browser->DevicesPending = false;
+        QVERIFY(browser->ScanDevices());
+        int index = -1;
+        for (int i = 0; i < browser->Drives.Count(); ++i)
+            if (browser->Drives.Items(i)->Name.rfind("SECTORS16", 0) == 0) index = i;
+        QVERIFY(index >= 0);
+        browser->OpenDrive(index, 1, true);
+        for (std::size_t i = before; i < dialogs.messages.size(); ++i)
+            QVERIFY2(dialogs.messages[i].find("bytes per") == std::string::npos, dialogs.messages[i].c_str());
+        QVERIFY(selectFile(browser->RootNode, "^BIG.BIN$"));
+        const auto original = test::readFile(image.string() + ".tree/BIG.BIN");
+        QByteArray shown;
+        const Seen seen = view(true, 1, [&](TViewerDialog& v) {
+            HexDumpLayout& hex = v.HexDump1->Paging();
+            for (std::int64_t l = 0; l < hex.LineCount(); ++l) {
+                const HexLine line = hex.Line(l);
+                shown.append(reinterpret_cast<const char*>(line.bytes.data()), line.count);
+            }
+        });
+        QVERIFY(seen.shown && seen.hexPage);
+        QCOMPARE(shown, QByteArray(reinterpret_cast<const char*>(original.data()), qsizetype(original.size())));
     }
 };
 

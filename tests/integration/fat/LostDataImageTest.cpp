@@ -1,6 +1,6 @@
-// The lost-data search on FAT16 and FAT32 volumes that mkfs.fat formatted again after mtools
-// filled them (tests/fixtures/quick-formatted-content.sh): the folders that were in the root
-// come back as lost folders whose trees hold the original names and bytes (and, with
+// The lost-data search on FAT16 and FAT32 volumes (one of 4,096-byte sectors) that mkfs.fat
+// formatted again after mtools filled them (tests/fixtures/quick-formatted-content.sh): the
+// folders that were in the root come back as lost folders whose trees hold the original names and bytes (and, with
 // --deleted, the deleted file of one of them), the root's files of known types are found by
 // their first cluster, with --estimate-sizes they are saved
 // byte-identical, and PhotoRec, where it is installed, recovers no file that the search
@@ -201,8 +201,15 @@ TEST_P(QuickFormatted, RecoversWhatPhotoRecRecovers) {
     std::cout << "whole files: PhotoRec " << theirCount << ", tarvik " << ourCount << "\n" << table.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(MadeByMkfsFat, QuickFormatted, ::testing::Values("fat16-quick-formatted", "fat32-quick-formatted"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 5); });
+INSTANTIATE_TEST_SUITE_P(MadeByMkfsFat, QuickFormatted,
+                         ::testing::Values("fat16-quick-formatted", "fat32-quick-formatted", "fat16-4k-quick-formatted"),
+                         [](const auto& info) {
+                             std::string name(info.param);
+                             name.erase(name.find("-quick"));
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tarvik::test

@@ -1,7 +1,8 @@
 // The sector analyser on volumes made by the real tools: the first cluster of files written
 // by ImageMagick, zip, lame, tar and Python is detected with the right extension; on volumes
 // made by mkfs.fat the boot sector, the first sector of each FAT copy and the folder sectors
-// are found where fsstat and istat put them; and a FAT32 volume whose boot sectors were
+// are found where fsstat and istat put them (on a volume of 2,048-byte sectors too, whose
+// sectors fsstat counts in its own size and the analyser in the image's 512 bytes); and a FAT32 volume whose boot sectors were
 // zeroed is rebuilt with the geometry that fsstat gave before the damage.
 #include "TestSupport.h"
 #include "devices/Device.h"
@@ -124,6 +125,7 @@ std::map<std::uint32_t, nlohmann::json> Analyse(const fs::path& image, const std
 struct AnalysedCase {
     const char* fixture;
     int fatBits;
+    std::uint32_t scale = 1;  // image sectors per volume sector
 };
 
 class AnalysedVolume : public ::testing::TestWithParam<AnalysedCase> {};
@@ -135,12 +137,13 @@ TEST_P(AnalysedVolume, StructuresWhereFsstatPutsThem) {
     const std::string fsstat = test::toolOutput("fsstat '" + image.string() + "'");
     if (fsstat.empty()) GTEST_SKIP() << "fsstat is not installed";
     const std::uint64_t hash = test::fileHash(image);
-    const std::uint32_t boot = number(fsstat, R"(\*\* Boot Sector: (\d+))");
-    const std::uint32_t fat0 = number(fsstat, R"(\* FAT 0: (\d+))");
-    const std::uint32_t fat1 = number(fsstat, R"(\* FAT 1: (\d+))");
-    const std::uint32_t root = number(fsstat, R"(\*\*\*? Root Directory: (\d+))");
-    const std::uint32_t dir1 = FirstSectorOf(image, "DIR1");
-    const std::uint32_t dir2 = FirstSectorOf(image, "DIR2");
+    const std::uint32_t k = GetParam().scale;
+    const std::uint32_t boot = k * number(fsstat, R"(\*\* Boot Sector: (\d+))");
+    const std::uint32_t fat0 = k * number(fsstat, R"(\* FAT 0: (\d+))");
+    const std::uint32_t fat1 = k * number(fsstat, R"(\* FAT 1: (\d+))");
+    const std::uint32_t root = k * number(fsstat, R"(\*\*\*? Root Directory: (\d+))");
+    const std::uint32_t dir1 = k * FirstSectorOf(image, "DIR1");
+    const std::uint32_t dir2 = k * FirstSectorOf(image, "DIR2");
 
     const auto lines = Analyse(image, "0:" + std::to_string(dir2 + 40));
     ASSERT_TRUE(lines.count(boot));
@@ -149,7 +152,7 @@ TEST_P(AnalysedVolume, StructuresWhereFsstatPutsThem) {
     // FAT32 keeps a copy of its boot sector (at sector 6): it names the volume's start.
     std::smatch backup;
     if (std::regex_search(fsstat, backup, std::regex(R"(\*\* Backup Boot Sector: (\d+))"))) {
-        const auto at = static_cast<std::uint32_t>(std::stoul(backup[1].str()));
+        const auto at = k * static_cast<std::uint32_t>(std::stoul(backup[1].str()));
         ASSERT_TRUE(lines.count(at)) << at;
         EXPECT_EQ(lines.at(at)["kind"], "boot_sector");
         EXPECT_EQ(lines.at(at)["backup_of"], boot);
@@ -177,7 +180,7 @@ TEST_P(AnalysedVolume, StructuresWhereFsstatPutsThem) {
 
 INSTANTIATE_TEST_SUITE_P(MadeByMkfsFat, AnalysedVolume,
                          ::testing::Values(AnalysedCase{"fat12-analysed", 12}, AnalysedCase{"fat16-analysed", 16},
-                                           AnalysedCase{"fat32-analysed", 32}),
+                                           AnalysedCase{"fat32-analysed", 32}, AnalysedCase{"fat16-2k-analysed", 16, 4}),
                          [](const auto& info) {
                              std::string name = info.param.fixture;
                              for (char& ch : name)

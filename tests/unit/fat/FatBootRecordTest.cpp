@@ -129,12 +129,18 @@ TEST(FatBootRecord, Fat32RootClusterChecks) {
     }
 }
 
-TEST(FatBootRecord, SixtyFourKiBClustersKeepTheirSize) {
-    const BootDecode d = decode(withClusters(100, 128));
-    ASSERT_TRUE(d.ok());
-    EXPECT_EQ(d.layout.BytesPerCluster, 65536u);
-    ASSERT_EQ(d.notices.size(), 1u);
-    EXPECT_EQ(d.notices[0].text, "bad parameter in boot sector: bytes per sector (65536) > 32768 !");
+TEST(FatBootRecord, ClustersAbove32KiBKeepTheirSizeAndAreNamedAsClusters) {
+    for (const std::uint16_t bytes : {512, 4096}) {
+        BootParams p = withClusters(100, 128);
+        p.bytesPerSector = bytes;
+        const BootDecode d = decode(p);
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(d.layout.BytesPerCluster, bytes * 128u);
+        ASSERT_EQ(d.notices.size(), 1u);
+        EXPECT_FALSE(d.notices[0].error);
+        EXPECT_EQ(d.notices[0].text,
+                  "bad parameter in boot sector: bytes per cluster (" + std::to_string(bytes * 128) + ") > 32768 !");
+    }
 }
 
 TEST(FatBootRecord, RefusesRecordsWithoutALayout) {
@@ -172,18 +178,33 @@ TEST(FatBootRecord, RefusesRecordsWithoutALayout) {
     EXPECT_EQ(d.layout.ClusterCount, 0u);
 }
 
-TEST(FatBootRecord, RefusesSectorsOtherThan512Bytes) {
-    BootParams p = withClusters(100);
-    p.bytesPerSector = 2048;
-    p.sectorsPerCluster = 32;
-    p.rootEntries = 64;
-    p.totalSectors = 1 + 32 + 1 + 100 * 32;
-    const BootDecode d = decode(p);
-    EXPECT_EQ(d.failure, BootFailure::SectorSize);
-    EXPECT_EQ(d.layout.BytesPerCluster, 65536u);
-    EXPECT_EQ(d.layout.ClusterCount, 100u);
-    ASSERT_FALSE(d.notices.empty());
-    EXPECT_EQ(d.notices.back().text, "This volume has 2048 bytes per sector; only volumes with 512-byte sectors can be read.");
+TEST(FatBootRecord, SectorsOf512To4096BytesGiveTheirLayout) {
+    for (const std::uint16_t bytes : {512, 1024, 2048, 4096}) {
+        BootParams p = withClusters(100, 4);
+        p.bytesPerSector = bytes;
+        const BootDecode d = decode(p);
+        ASSERT_TRUE(d.ok()) << bytes;
+        // 512 root entries of 32 bytes: 16 KiB.
+        const std::uint32_t rootSectors = 16384u / bytes;
+        EXPECT_EQ(d.layout.RootDirSectors, rootSectors) << bytes;
+        EXPECT_EQ(d.layout.FirstDataSector, 33u + rootSectors) << bytes;
+        EXPECT_EQ(d.layout.ClusterCount, (p.totalSectors - 33u - rootSectors) / 4) << bytes;
+        EXPECT_EQ(d.layout.BytesPerCluster, bytes * 4u) << bytes;
+        EXPECT_TRUE(d.notices.empty()) << bytes;
+    }
+}
+
+TEST(FatBootRecord, OtherSectorSizesAreRefusedNamingTheField) {
+    for (const std::uint16_t bytes : {256, 8192, 1536, 3000, 65535}) {
+        BootParams p = withClusters(100);
+        p.bytesPerSector = bytes;
+        const BootDecode d = decode(p);
+        EXPECT_EQ(d.failure, BootFailure::SectorSize) << bytes;
+        ASSERT_FALSE(d.notices.empty()) << bytes;
+        EXPECT_TRUE(d.notices.back().error);
+        EXPECT_EQ(d.notices.back().text, "bad parameter in boot sector: bytes per sector (" + std::to_string(bytes) +
+                                             ") is not 512, 1024, 2048 or 4096 !");
+    }
 }
 
 TEST(FatBootRecord, LabelRunsToTheFirstZeroAndKeepsBlanks) {

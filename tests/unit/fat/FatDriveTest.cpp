@@ -154,20 +154,6 @@ TEST_F(FatDrive, BadParametersShowTheBoxUnlessQuiet) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(FatDrive, RefusesVolumesWithLargerSectors) {
-    BootParams p = Floppy();
-    p.bytesPerSector = 4096;
-    Make(p);
-    EXPECT_FALSE(drive->Open(false));
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "This volume has 4096 bytes per sector; only volumes with 512-byte sectors can be read.");
-    EXPECT_EQ(drive->Name, "FLOPPY     ");
-    EXPECT_EQ(drive->GetFatEntry(2, 0), 0u);
-    fat::TDirCursor cursor;
-    std::array<std::uint8_t, 32> entry{};
-    EXPECT_FALSE(drive->ReadNextEntry(cursor, entry));
-}
-
 TEST_F(FatDrive, UnreadableBootSectorGivesNoFolders) {
     Make(Floppy());
     faulty->failSectors(0, 1);
