@@ -86,7 +86,7 @@ std::unique_ptr<platform::ByteSource> OpenNtfsVolume(const std::string& command,
     if (ntfs.empty()) {
         if (layout->partitioned)
             return refuse("partitioned disk without an NTFS volume (partitions: " + partitionFileSystems(*layout) +
-                          ")" + (anyFat(*layout) ? ": use drives and ls" : ""));
+                          ")" + (anyFat(*layout) ? ": use drives and ls" : "; --find-drives searches it for lost ones"));
         const std::string& found = layout->volumes.front().info.fileSystem;
         if (IsFatFileSystem(found)) return refuse(found + " volume: use ls, find, save or cat");
         return refuse(found.empty() ? "not an NTFS volume (no known file system found)" : found + " volume, not NTFS");

@@ -61,6 +61,10 @@ TEST(NtfsLostVolume, FoundWithoutItsPartitionEntryAndWithoutItsBootSector) {
         // Without the search there is nothing to open.
         const auto plain = runCli({"ntfs-scan", v.image.string()});
         EXPECT_EQ(plain.exitCode, 2);
+        EXPECT_NE(plain.err.find("partitioned disk without an NTFS volume (partitions: no partitions); --find-drives "
+                                 "searches it for lost ones"),
+                  std::string::npos)
+            << plain.err;
 
         const auto found = runCli({"find-drives", "--json", v.image.string()});
         ASSERT_EQ(found.exitCode, 0) << found.err;
