@@ -1,4 +1,4 @@
-// The search for lost drives: FAT volumes that no partition table points to any more. It reads
+// The search for lost drives: FAT and NTFS volumes that no partition table points to any more. It reads
 // a range of a device's sectors one by one through the read-ahead cache and looks at each in
 // two ways: a FAT boot sector where no listed drive starts becomes a lost drive (" (lost)"),
 // an NTFS boot sector or its backup copy a found NTFS volume (NtfsBootSectorFind.h),
@@ -50,7 +50,7 @@ struct TBackupBootSector {
 };
 
 struct TLostDriveSearchResult {
-    std::uint32_t Found = 0;            // boot-sector finds and rebuilt drives together
+    std::uint32_t Found = 0;            // boot-sector finds (FAT and NTFS) and rebuilt drives together
     std::vector<TBackupBootSector> Backups;  // in the order they were read
     // NTFS volumes by their boot sectors or backup copies, by start sector; whether a
     // partition entry still names them is the caller's to judge (the drive list holds FAT only).
