@@ -135,6 +135,21 @@ TEST(NtfsLostVolume, AnOverwrittenMftRecord0IsReadFromTheMirror) {
     EXPECT_NE(scan.err.find("the MFT's first record is damaged; its copy in $MFTMirr was read"), std::string::npos)
         << scan.err;
     expectRecovered(v, {"ntfs-recover", v.image.string()});
+
+    // With its boot sector zeroed as well, the volume opens from the backup in its last sector.
+    TempDir dir;
+    auto bytes = readFile(v.image);
+    std::fill_n(bytes.begin(), 512, 0);
+    const auto bootless = dir / "bootless.img";
+    writeFile(bootless, bytes);
+    const auto again = runCli({"ntfs-scan", "--json", bootless.string()});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(scannedFiles(again), v.deleted);
+    EXPECT_NE(again.err.find("the boot sector is damaged; its backup copy at byte 16776704 was read; the MFT's first "
+                             "record is damaged; its copy in $MFTMirr was read"),
+              std::string::npos)
+        << again.err;
+    expectRecovered(v, {"ntfs-recover", bootless.string()});
 }
 
 }  // namespace
