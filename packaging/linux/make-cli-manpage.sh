@@ -63,6 +63,13 @@ kind (drive, other_volume or unallocated), source, start_sector, sector_count; f
 also index, name, label, fat_type, total_sectors, cluster_size, cluster_count, fat_copies,
 fat_mode, opened; for another volume file_system
 .TP
+.B find\-drives
+kind (found_drive, found_ntfs_volume or backup_boot_sector), source; for a found drive
+index, start_sector, sector_count, fat_type, label, found_by, name, opened; for a found NTFS
+volume index (its ntfs\-scan \-\-find\-drives \-\-drive number), start_sector, sector_count,
+boot_sector (where the boot sector it opens from lies), label, found_by, name; for a backup
+boot sector sector, volume_start, drive, text
+.TP
 .BR ls ", " find
 path, name, kind, size, modified (ls), cluster (ls), condition (ls), extension, type_name,
 deleted, recoverable (ls: the share 0 to 100 of a deleted file's clusters still free)

@@ -27,6 +27,7 @@ struct NtfsScanOptions {
     std::string source;
     int drive = 0;  // the Nth NTFS volume of a partitioned source
     bool json = false;
+    FindDrivesOption findDrives;  // found volumes follow the listed ones in --drive's count
 };
 int runNtfsScan(const NtfsScanOptions& options);
 
@@ -40,6 +41,7 @@ struct NtfsRecoverOptions {
     std::vector<std::string> only;    // record positions as ntfs-scan prints them
     bool keepTimes = true;            // the files get their records' modified and access times
     bool keepFolders = false;         // the files go into their folders' tree below out
+    FindDrivesOption findDrives;
 };
 int runNtfsRecover(const NtfsRecoverOptions& options);
 

@@ -2,8 +2,12 @@
 // drive dialog's "Find logical drives..." finds them: boot sectors where no listed drive
 // starts, and volumes that the sector analyser rebuilds from their FAT copies and folders.
 // A FAT32 backup boot sector whose volume a listed or found drive already starts is a row
-// "backup boot sector of drive N" (JSON: kind backup_boot_sector, with drive N).
+// "backup boot sector of drive N" (JSON: kind backup_boot_sector, with drive N). NTFS volumes
+// found by their boot sectors or backup boot sectors that the source does not list are rows
+// of type NTFS, numbered as ntfs-scan --find-drives --drive counts them (JSON: kind
+// found_ntfs_volume).
 #include "cli/Commands.h"
+#include "cli/FoundNtfsVolumes.h"
 #include "cli/LostDriveRun.h"
 #include "cli/Output.h"
 
@@ -16,6 +20,7 @@
 #include "platform/SourceVolumes.h"
 #include "ports/ScopedPort.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -50,7 +55,8 @@ int runFindDrives(const FindDrivesOptions& options) {
     const ScopedUserDialogs installedDialogs(&dialogs);
     std::string error;
     // A source that cannot be read at all is named before the search.
-    if (!platform::readSourceLayout(options.source, &error)) {
+    const auto layout = platform::readSourceLayout(options.source, &error);
+    if (!layout) {
         std::cerr << "tarvik-cli find-drives: " << error << "\n";
         return exitBadSource;
     }
@@ -98,6 +104,33 @@ int runFindDrives(const FindDrivesOptions& options) {
             std::cout << row << PrintableText(name) << "\n";
         }
     }
+    // NTFS volumes that the source does not list, numbered as ntfs-scan --find-drives --drive
+    // counts them: after the NTFS volumes that it lists.
+    const std::uint32_t sectorBytes = std::max<std::uint32_t>(device->BytesPerSector, 512);
+    const auto ntfsVolumes = UnlistedNtfsVolumes(result->NtfsVolumes, *layout, sectorBytes);
+    const auto listedNtfs = static_cast<std::size_t>(std::count_if(
+        layout->volumes.begin(), layout->volumes.end(), [](const auto& v) { return v.info.fileSystem == "NTFS"; }));
+    for (std::size_t i = 0; i < ntfsVolumes.size(); ++i) {
+        const TFoundNtfsVolume& volume = ntfsVolumes[i];
+        const std::string label = FoundNtfsLabel(*layout, volume, sectorBytes);
+        const std::string name = FoundNtfsName(label) + "   on " + devices.GetName(devices.IndexOf(device), false);
+        if (options.json) {
+            PrintJsonLine({{"kind", "found_ntfs_volume"},
+                           {"index", listedNtfs + i},
+                           {"source", options.source},
+                           {"start_sector", volume.StartSector},
+                           {"sector_count", volume.SectorCount},
+                           {"boot_sector", volume.BootSector},
+                           {"label", label},
+                           {"found_by", HowFoundNtfs(volume)},
+                           {"name", name}});
+        } else {
+            char row[96];
+            std::snprintf(row, sizeof row, "%3zu  %12u  %12llu  %-5s  %-11s  ", listedNtfs + i, volume.StartSector,
+                          static_cast<unsigned long long>(volume.SectorCount), "NTFS", HowFoundNtfs(volume));
+            std::cout << row << PrintableText(name) << "\n";
+        }
+    }
     // A backup boot sector of a drive above is no drive of its own: one row that names the drive.
     for (const TBackupBootSector& backup : result->Backups) {
         const auto* owner = dynamic_cast<TFATdrive*>(drives.Items(backup.Drive));
@@ -117,13 +150,16 @@ int runFindDrives(const FindDrivesOptions& options) {
         }
     }
     std::fflush(stdout);
-    std::cerr << "tarvik-cli find-drives: " << result->Found << " drive(s) found in " << result->SectorsExamined
+    // The NTFS volumes that a partition entry still names were counted by the search, not listed here.
+    const std::size_t found = result->Found - (result->NtfsVolumes.size() - ntfsVolumes.size());
+    std::cerr << "tarvik-cli find-drives: " << found << " drive(s) found in " << result->SectorsExamined
               << " sector(s)";
     if (!result->Backups.empty())
         std::cerr << ", " << result->Backups.size() << " backup boot sector(s) of drives already listed";
     if (listed > 0)
         std::cerr << "; the " << listed << " drive(s) that the source lists come first (--drive 0 to " << listed - 1
                   << ")";
+    if (!ntfsVolumes.empty()) std::cerr << "; NTFS volumes open with ntfs-scan --find-drives --drive N";
     std::cerr << "\n";
     return ExitCodeOf(*result);
 }

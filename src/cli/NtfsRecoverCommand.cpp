@@ -77,8 +77,9 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         }
         wanted.insert(*position);
     }
-    auto source = OpenNtfsVolume(command, options.source, options.drive);
-    if (!source) return exitBadSource;
+    int searchExit = exitOk;
+    auto source = OpenNtfsVolume(command, options.source, options.drive, options.findDrives, &searchExit);
+    if (!source) return searchExit == exitInterrupted ? exitInterrupted : exitBadSource;
     // Checked before the folder is made: even making it would write onto the examined disk.
     if (const auto refusal = platform::RefusalForTargetFolder(options.out)) {
         std::cerr << "tarvik-cli " << command << ": " << *refusal << "\n";
@@ -141,7 +142,8 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         std::cerr << "tarvik-cli " << command << ": interrupted\n";
         return exitInterrupted;
     }
-    return report.skipped() == 0 && report.failed() == 0 && !incomplete ? exitOk : exitSomeFailed;
+    return report.skipped() == 0 && report.failed() == 0 && !incomplete && searchExit == exitOk ? exitOk
+                                                                                                 : exitSomeFailed;
 }
 
 }  // namespace tarvik::cli

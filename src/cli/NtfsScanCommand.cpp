@@ -68,14 +68,17 @@ int reportScanEnd(const std::string& command, const std::string& path, const Ntf
 }
 
 bool warnIncompleteScan(const std::string& command, const std::string& path, const NtfsScanRun& run) {
+    if (!run.result.readFromCopies.empty())
+        std::cerr << "tarvik-cli " << command << ": " << path << ": " << run.result.readFromCopies << "\n";
     const std::string text = ntfs::IncompleteScanText(run.result);
     if (!text.empty()) std::cerr << "tarvik-cli " << command << ": " << path << ": " << text << "\n";
     return !text.empty();
 }
 
 int runNtfsScan(const NtfsScanOptions& options) {
-    auto source = OpenNtfsVolume("ntfs-scan", options.source, options.drive);
-    if (!source) return exitBadSource;
+    int searchExit = exitOk;
+    auto source = OpenNtfsVolume("ntfs-scan", options.source, options.drive, options.findDrives, &searchExit);
+    if (!source) return searchExit == exitInterrupted ? exitInterrupted : exitBadSource;
     const auto run = scanForDeletedFiles(*source, interruptFlag());
     if (run.result.loopRan) {
         // A header for a person at a terminal; a pipe gets the rows alone.
@@ -98,7 +101,8 @@ int runNtfsScan(const NtfsScanOptions& options) {
                   << run.facts.at(ntfs::ScanFact::DriveMFTRecordsCount) << "\n";
     }
     const int code = reportScanEnd("ntfs-scan", options.source, run);
-    return code == exitOk && warnIncompleteScan("ntfs-scan", options.source, run) ? exitSomeFailed : code;
+    const bool incomplete = code == exitOk && warnIncompleteScan("ntfs-scan", options.source, run);
+    return code == exitOk && (incomplete || searchExit != exitOk) ? exitSomeFailed : code;
 }
 
 }  // namespace tarvik::cli

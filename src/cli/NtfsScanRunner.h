@@ -24,7 +24,8 @@ NtfsScanRun scanForDeletedFiles(platform::ByteSource& volume, const std::atomic<
 // The exit code of a scan that ended early (2, with its reason on standard error) or was
 // interrupted (130); 0 when it ran to its end.
 int reportScanEnd(const std::string& command, const std::string& path, const NtfsScanRun& run);
-// Says on standard error which records the scan could not look at; true when there were any.
+// Says on standard error which records the scan could not look at, true when there were any;
+// and, as a note, what it read from a copy (a backup boot sector, $MFTMirr).
 bool warnIncompleteScan(const std::string& command, const std::string& path, const NtfsScanRun& run);
 
 }  // namespace tarvik::cli

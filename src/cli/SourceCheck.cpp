@@ -1,5 +1,7 @@
 #include "cli/SourceCheck.h"
 
+#include "cli/FoundNtfsVolumes.h"
+
 #include <iostream>
 
 namespace tarvik::cli {
@@ -51,7 +53,7 @@ std::string PartitionsWithoutFat(const platform::SourceLayout& layout) {
 }
 
 std::unique_ptr<platform::ByteSource> OpenNtfsVolume(const std::string& command, const std::string& path,
-                                                     int drive) {
+                                                     int drive, const FindDrivesOption& findDrives, int* searchExit) {
     const auto refuse = [&](const std::string& why) {
         std::cerr << "tarvik-cli " << command << ": " << path << ": " << why << "\n";
         return nullptr;
@@ -65,10 +67,26 @@ std::unique_ptr<platform::ByteSource> OpenNtfsVolume(const std::string& command,
     std::vector<const platform::SourceVolume*> ntfs;
     for (const auto& volume : layout->volumes)
         if (volume.info.fileSystem == "NTFS") ntfs.push_back(&volume);
+    if (findDrives.enabled) {
+        int code = exitOk;
+        std::uint32_t sectorBytes = 512;
+        const auto found = SearchNtfsVolumes(command, path, *layout, findDrives.sectors, &sectorBytes, &code);
+        if (searchExit) *searchExit = code;
+        if (!found) return nullptr;
+        const std::size_t total = ntfs.size() + found->size();
+        if (drive < 0 || static_cast<std::size_t>(drive) >= total)
+            return refuse(total == 0 ? std::string("no NTFS volume found, nor a lost one")
+                                     : "there is no NTFS volume " + std::to_string(drive) + " (the source has " +
+                                           std::to_string(ntfs.size()) + " and the search found " +
+                                           std::to_string(found->size()) + ", numbered from 0 in that order)");
+        if (static_cast<std::size_t>(drive) < ntfs.size())
+            return platform::openVolumeOf(*layout, *ntfs[static_cast<std::size_t>(drive)]);
+        return OpenFoundNtfsVolume(*layout, (*found)[static_cast<std::size_t>(drive) - ntfs.size()], sectorBytes);
+    }
     if (ntfs.empty()) {
         if (layout->partitioned)
             return refuse("partitioned disk without an NTFS volume (partitions: " + partitionFileSystems(*layout) +
-                          ")" + (anyFat(*layout) ? ": use drives and ls" : ""));
+                          ")" + (anyFat(*layout) ? ": use drives and ls" : "; --find-drives searches it for lost ones"));
         const std::string& found = layout->volumes.front().info.fileSystem;
         if (IsFatFileSystem(found)) return refuse(found + " volume: use ls, find, save or cat");
         return refuse(found.empty() ? "not an NTFS volume (no known file system found)" : found + " volume, not NTFS");

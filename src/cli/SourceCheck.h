@@ -2,6 +2,7 @@
 // found and which command reads it instead of listing nothing.
 #pragma once
 
+#include "cli/Commands.h"
 #include "platform/ByteSource.h"
 #include "platform/SourceVolumes.h"
 
@@ -22,8 +23,12 @@ std::string PartitionsWithoutFat(const platform::SourceLayout& layout);
 
 // The NTFS volume number `drive` of SOURCE (0-based, in partition-table order among the NTFS
 // volumes, as the NTFS window lists them; a source without a partition table is one volume).
-// Null after a message on standard error naming what was found instead.
+// With findDrives enabled the lost-drive search runs first and the NTFS volumes it finds
+// follow the listed ones; *searchExit (when given) gets the search's exit code (0, 1 when a
+// sector could not be read, 130 interrupted). Null after a message on standard error naming
+// what was found instead.
 std::unique_ptr<platform::ByteSource> OpenNtfsVolume(const std::string& command, const std::string& path,
-                                                     int drive);
+                                                     int drive, const FindDrivesOption& findDrives = {},
+                                                     int* searchExit = nullptr);
 
 }  // namespace tarvik::cli

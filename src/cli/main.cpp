@@ -47,6 +47,15 @@ void addFindDrives(CLI::App* command, tarvik::cli::FindDrivesOption& find) {
         ->needs(flag);
 }
 
+// The same for the NTFS commands: found volumes follow the listed ones in --drive's count.
+void addFindNtfsVolumes(CLI::App* command, tarvik::cli::FindDrivesOption& find) {
+    auto* flag = command->add_flag("--find-drives", find.enabled,
+                                   "Search the source for lost NTFS volumes first (by their boot sectors or backup "
+                                   "boot sectors); --drive counts them after the volumes the source lists");
+    command->add_option("--sectors", find.sectors, "The sectors FIRST:LAST of the search (default: every sector)")
+        ->needs(flag);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +92,7 @@ int main(int argc, char** argv) {
     scanCommand->add_option("--drive", scan.drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)")
         ->check(kFromZero);
     scanCommand->add_flag("--json", scan.json, "One JSON object per line (times ISO 8601 in UTC, with Z)");
+    addFindNtfsVolumes(scanCommand, scan.findDrives);
 
     NtfsRecoverOptions recover;
     auto* recoverCommand =
@@ -108,6 +118,7 @@ int main(int argc, char** argv) {
         "Give the files the time of writing (wins over --keep-times)");
     recoverCommand->add_flag("--keep-folders", recover.keepFolders,
                              "Write each file into its folder's path below --out, as ntfs-scan --json shows it");
+    addFindNtfsVolumes(recoverCommand, recover.findDrives);
 
     DevicesOptions devices;
     auto* devicesCommand = app.add_subcommand(
@@ -125,7 +136,8 @@ int main(int argc, char** argv) {
     FindDrivesOptions findDrives;
     auto* findDrivesCommand = app.add_subcommand(
         "find-drives", "Search a disk for lost FAT drives: boot sectors no partition entry points to, and volumes "
-                       "rebuilt from their FAT copies and folders when the boot sector is gone");
+                       "rebuilt from their FAT copies and folders when the boot sector is gone; and for lost NTFS "
+                       "volumes by their boot sectors or backup boot sectors");
     findDrivesCommand->add_option("SOURCE", findDrives.source, "Disk or volume image, or block device")->required();
     findDrivesCommand->add_option("--sectors", findDrives.sectors,
                                   "Only the sectors FIRST:LAST (both included; default: every sector)");

@@ -106,6 +106,9 @@ TLostDriveSearchResult TDevice::FindLostDrives(std::uint32_t FirstSector, std::u
                 result.Backups.push_back({current, start, owner});
             }
         }
+        if (const auto ntfs = RecogniseNtfsBootSector(buffer))
+            if (NoteNtfsBootSector(result.NtfsVolumes, current, *ntfs, static_cast<std::uint32_t>(buffer.size())))
+                ++result.Found;
         if (Analyser.AnalyseSector(*this, current, buffer)) ++result.Found;
         ++result.SectorsExamined;
         if (Progress.Cancelled()) {
@@ -117,6 +120,7 @@ TLostDriveSearchResult TDevice::FindLostDrives(std::uint32_t FirstSector, std::u
         ++current;
     }
     step();
+    SettleNtfsVolumes(*this, result.NtfsVolumes);
     Analyser.EndScan();
     Progress.Hide();
     return result;

@@ -1,6 +1,7 @@
-// The search for lost drives: FAT volumes that no partition table points to any more. It reads
+// The search for lost drives: FAT and NTFS volumes that no partition table points to any more. It reads
 // a range of a device's sectors one by one through the read-ahead cache and looks at each in
 // two ways: a FAT boot sector where no listed drive starts becomes a lost drive (" (lost)"),
+// an NTFS boot sector or its backup copy a found NTFS volume (NtfsBootSectorFind.h),
 // a FAT32 backup boot sector is opened at its volume's start or noted as the backup of the
 // drive that starts there, and the sector analyser, fed every sector in order, rebuilds volumes whose boot sector is
 // gone ("DRIVE (without BootSec)"). Both finds are appended to the drive list.
@@ -8,6 +9,8 @@
 // The analyser belongs to the file-system layer above this one; the search reaches it through
 // TLostDriveAnalyser, which the FAT layer implements (fat/LostDriveAnalyser.h).
 #pragma once
+
+#include "devices/NtfsBootSectorFind.h"
 
 #include <cstdint>
 #include <span>
@@ -47,8 +50,11 @@ struct TBackupBootSector {
 };
 
 struct TLostDriveSearchResult {
-    std::uint32_t Found = 0;            // boot-sector finds and rebuilt drives together
+    std::uint32_t Found = 0;            // boot-sector finds (FAT and NTFS) and rebuilt drives together
     std::vector<TBackupBootSector> Backups;  // in the order they were read
+    // NTFS volumes by their boot sectors or backup copies, by start sector; whether a
+    // partition entry still names them is the caller's to judge (the drive list holds FAT only).
+    std::vector<TFoundNtfsVolume> NtfsVolumes;
     std::uint32_t SectorsExamined = 0;
     TLostDriveSearchEnd End = TLostDriveSearchEnd::Completed;
     std::uint32_t FailedSector = 0;     // the sector that could not be read (End ReadFailed)

@@ -158,6 +158,8 @@ bool looksLikeFatOf(std::span<const std::uint8_t> buffer, std::uint8_t type, Fat
 bool IsBootSector(std::span<const std::uint8_t> Sector) {
     const ByteView v(Sector);
     const auto bytesPerSector = v.u16le(11);
+    // An NTFS boot sector has the same jump, signature and sector size; its OEM name tells it.
+    if (v.hasAscii(3, "NTFS")) return false;
     return v.u8or0(510) == 0x55 && v.u8or0(511) == 0xAA && v.u8or0(0) == 0xEB && bytesPerSector &&
            (*bytesPerSector == 512 || *bytesPerSector == 1024 || *bytesPerSector == 2048 ||
             *bytesPerSector == 4096 || *bytesPerSector == 8192);

@@ -17,7 +17,8 @@
 
 namespace tarvik::fat {
 
-// EB at 0, 55 AA at 510 and a sector size of 512 to 8192 bytes at 11.
+// EB at 0, 55 AA at 510 and a sector size of 512 to 8192 bytes at 11; not an NTFS boot
+// sector ("NTFS" at 3), which has all three.
 bool IsBootSector(std::span<const std::uint8_t> Sector);
 
 // The backup-sector field (u16 at 50) of a boot sector in FAT32 form: the volume sector b that

@@ -6,7 +6,8 @@ namespace tarvik::ntfs {
 
 namespace {
 constexpr std::size_t kOemId = 0x03, kBytesPerSector = 0x0B, kSectorsPerCluster = 0x0D,
-                      kTotalSectors = 0x28, kMftCluster = 0x30, kClustersPerRecord = 0x40, kSerial = 0x48;
+                      kTotalSectors = 0x28, kMftCluster = 0x30, kMftMirrorCluster = 0x38,
+                      kClustersPerRecord = 0x40, kSerial = 0x48;
 }
 
 std::string OemIdOf(const ByteView& bootSector) {
@@ -41,6 +42,7 @@ std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
     if (g.BytesPerSector == 0 || g.BytesPerCluster == 0 || g.RecordSize == 0 || g.RecordSize > kMaxRecordSize)
         return std::nullopt;
     info.mftOffset = b.u64or0(kMftCluster) * g.BytesPerCluster;
+    info.mftMirrorOffset = b.u64or0(kMftMirrorCluster) * g.BytesPerCluster;
     info.volumeBytes = b.u64or0(kTotalSectors) * g.BytesPerSector;
     info.serialNumber = b.u64or0(kSerial);
     return info;

@@ -6,6 +6,7 @@
 //   0x0D   | u8   | sectors per cluster; above 0x80: 2^(256 - value) (0xF4: 4,096)
 //   0x28   | u64  | total sectors of the volume
 //   0x30   | u64  | first cluster (LCN) of the MFT
+//   0x38   | u64  | first cluster of $MFTMirr, the copy of the MFT's first four records
 //   0x40   | u32  | clusters per MFT record; 0x80 and up: 2^(256 - value) bytes
 //   0x48   | u64  | volume serial number
 #pragma once
@@ -31,6 +32,7 @@ struct TNtfsGeometry {
 struct NtfsBootInfo {
     TNtfsGeometry geometry;
     std::uint64_t mftOffset = 0;   // byte position of the MFT on the volume
+    std::uint64_t mftMirrorOffset = 0;
     std::uint64_t volumeBytes = 0;
     std::uint64_t serialNumber = 0;
 };

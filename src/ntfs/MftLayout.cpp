@@ -3,6 +3,7 @@
 #include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
 #include "ntfs/Fixups.h"
+#include "ntfs/MftMirror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -154,11 +155,14 @@ std::vector<std::uint8_t> ReadAttributeListValue(platform::ByteSource& volume, s
 
 MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& boot) {
     const TNtfsGeometry& g = boot.geometry;
-    std::vector<std::uint8_t> record(g.RecordSize);
-    const auto status = volume.readAt(boot.mftOffset, record);
-    if (!status) return {std::nullopt, "cannot read the MFT's first record: " + status.describe(), {}};
-    if (!ApplyFixups(record)) return {std::nullopt, "the MFT's first record is not valid", {}};
+    // A damaged record 0 is read from $MFTMirr: the runs of the MFT are all the scan needs of it.
+    auto early = ReadEarlyRecord(volume, boot, 0);
+    if (early.bytes.empty() && !early.status)
+        return {std::nullopt, "cannot read the MFT's first record: " + early.status.describe(), {}};
+    if (early.bytes.empty()) return {std::nullopt, "the MFT's first record is not valid", {}};
+    const std::vector<std::uint8_t>& record = early.bytes;
     auto decoded = DecodeMftLayout(record, g);
+    decoded.fromMirror = early.fromMirror;
     if (!decoded.layout) return decoded;
     const std::uint64_t dataSize = decoded.layout->DataSize();
     const std::uint64_t volumeClusters = boot.volumeBytes / g.BytesPerCluster;
@@ -176,7 +180,7 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
         }
         return true;
     };
-    const auto done = [&] { return MftLayoutResult{MftLayout(g, dataSize, runs), {}, outside}; };
+    const auto done = [&] { return MftLayoutResult{MftLayout(g, dataSize, runs), {}, outside, early.fromMirror}; };
     if (!takeRuns(DecodeDataRuns(ByteView(FindAttribute(record, atData, false))).runs, 0)) return done();
 
     // A long MFT keeps the later pieces of its data attribute in other records, named by

@@ -70,6 +70,7 @@ struct MftLayoutResult {
     std::optional<MftLayout> layout;
     std::string error;  // why there is none
     std::optional<MftRunOutside> outside;  // the first run that leaves the volume, when one does
+    bool fromMirror = false;  // record 0 was read from $MFTMirr, the MFT's own being damaged
 };
 
 // The first of the runs that does not end within a volume of that many clusters.

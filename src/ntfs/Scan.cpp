@@ -2,6 +2,7 @@
 
 #include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
+#include "ntfs/BootSectorCopy.h"
 #include "ntfs/ClusterBitmap.h"
 #include "ntfs/DataStreams.h"
 #include "ntfs/ExtensionData.h"
@@ -78,6 +79,15 @@ void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::sp
     file.reason = ReasonText(why);
 }
 
+std::string CopiesReadText(const BootSectorRead& boot, const MftLayoutResult& layout) {
+    std::string text;
+    if (boot.copyOffset)
+        text = "the boot sector is damaged; its backup copy at byte " + std::to_string(*boot.copyOffset) + " was read";
+    if (layout.fromMirror)
+        text += (text.empty() ? "" : "; ") + std::string("the MFT's first record is damaged; its copy in $MFTMirr was read");
+    return text;
+}
+
 }  // namespace
 
 std::string DriveSizeText(std::uint64_t volumeBytes) { return "Size : " + std::to_string(volumeBytes) + " Byte"; }
@@ -99,9 +109,10 @@ std::string IncompleteScanText(const ScanResult& result) {
 
 ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atomic<bool>& stop,
                    TNtfsGeometry* geometryOut, const platform::Clock& clock) {
-    std::vector<std::uint8_t> boot(kBootSectorSize, 0);
-    const auto bootRead = volume.readAt(0, boot);
-    if (!bootRead) std::fill(boot.begin(), boot.end(), 0);
+    const BootSectorRead bootSector = ReadBootSectorOrCopy(volume);
+    const auto& boot = bootSector.bytes;
+    // An unreadable first sector whose copy is intact is no reason to stop.
+    const auto bootRead = bootSector.copyOffset ? platform::ReadStatus::success() : bootSector.status;
     const ByteView bootView(boot);
     const auto info = ParseGeometry(bootView);
     sink.SetFact(ScanFact::DriveName, "File name: " + (info ? ReadVolumeLabel(volume) : std::string()));
@@ -129,6 +140,7 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     sink.LoopStarting(mft.RecordCount());
     ScanResult result;
     result.loopRan = true;
+    result.readFromCopies = CopiesReadText(bootSector, layout);
     Batcher batcher(sink, clock);
     std::uint64_t done = 0;
     // The records the runs place on the volume; of those, the walk reads the ones that the

@@ -50,6 +50,9 @@ struct ScanResult {
     // What is wrong with the MFT's own runs (one leaves the volume, or they cover fewer records
     // than its size says) and the records not read for it; "" when nothing.
     std::string mftDamage;
+    // What was read from a copy because the original is damaged: the boot sector's backup,
+    // the MFT's first record from $MFTMirr; "" when nothing.
+    std::string readFromCopies;
     // The folders met on the way, live and deleted: the paths of the found files' folders.
     FolderTable folders;
 };

@@ -1,7 +1,8 @@
 #include "ntfs/Volume.h"
 
 #include "ntfs/Attributes.h"
-#include "ntfs/Fixups.h"
+#include "ntfs/BootSectorCopy.h"
+#include "ntfs/MftMirror.h"
 #include "util/Utf.h"
 
 namespace tarvik::ntfs {
@@ -20,19 +21,14 @@ std::vector<std::uint8_t> ReadAt(platform::ByteSource& volume, std::uint64_t off
     return volume.read(offset, count, status);
 }
 
-std::vector<std::uint8_t> ReadBootSector(platform::ByteSource& volume) {
-    std::vector<std::uint8_t> sector(kBootSectorSize, 0);
-    if (!volume.readAt(0, sector)) std::fill(sector.begin(), sector.end(), 0);
-    return sector;
-}
+std::vector<std::uint8_t> ReadBootSector(platform::ByteSource& volume) { return ReadBootSectorOrCopy(volume).bytes; }
 
 std::string ReadVolumeLabel(platform::ByteSource& volume) {
     const auto boot = ReadBootSector(volume);
     const auto info = ParseGeometry(ByteView(boot));
     if (!info) return {};
-    const auto& g = info->geometry;
-    auto record = ReadAt(volume, info->mftOffset + kVolumeRecord * g.RecordSize, g.RecordSize);
-    if (record.empty() || !ApplyFixups(record)) return {};
+    const auto record = ReadEarlyRecord(volume, *info, kVolumeRecord).bytes;
+    if (record.empty()) return {};
     const auto attribute = FindAttribute(record, atVolumeName, false);
     const ByteView a(attribute);
     if (a.size() == 0 || a.u8or0(0x08) != 0) return {};

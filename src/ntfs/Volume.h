@@ -23,11 +23,13 @@ std::unique_ptr<platform::ByteSource> OpenVolume(const std::string& driveText, s
 std::vector<std::uint8_t> ReadAt(platform::ByteSource& volume, std::uint64_t offset, std::size_t count,
                                  platform::ReadStatus* status = nullptr);
 
-// The first 512 bytes of the volume; zeros where they cannot be read, so that the "NTFS"
+// The first 512 bytes of the volume (or, when they hold no usable NTFS geometry, the intact
+// copy in the volume's last sector); zeros where they cannot be read, so that the "NTFS"
 // check then fails.
 std::vector<std::uint8_t> ReadBootSector(platform::ByteSource& volume);
 
-// The label from the volume's $Volume record (record 3), or "" when there is none.
+// The label from the volume's $Volume record (record 3, or its copy in $MFTMirr), or "" when
+// there is none.
 std::string ReadVolumeLabel(platform::ByteSource& volume);
 std::string ReadVolumeLabel(char driveLetter, const platform::DriveMap& map = platform::systemDriveMap());
 

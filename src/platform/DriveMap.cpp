@@ -148,15 +148,18 @@ ImageKind classifyImage(ByteSource& source) {
     const bool bootSector = (jump == 0xEB || jump == 0xE9) && bytesPerSector >= 512 &&
                             bytesPerSector <= 4096 && (bytesPerSector & (bytesPerSector - 1)) == 0;
     if (bootSector) return ImageKind::Volume;
-    // A partition table: entries with a boot flag of 0x00 or 0x80 and at least one used type.
-    bool anyUsed = false;
+    // A partition table: entries with a boot flag of 0x00 or 0x80 and at least one used type;
+    // or all four entries zeroed, as a disk whose partitions were deleted is left (its lost
+    // volumes are the search's to find, which reads disks).
+    bool anyUsed = false, allZero = true;
     for (int i = 0; i < 4; ++i) {
         const std::size_t at = 0x1BE + 16 * i;
         const std::uint8_t status = v.u8or0(at);
         if (status != 0x00 && status != 0x80) return ImageKind::Volume;
         anyUsed = anyUsed || v.u8or0(at + 4) != 0;
+        for (std::size_t b = 0; b < 16; ++b) allZero = allZero && v.u8or0(at + b) == 0;
     }
-    return anyUsed ? ImageKind::Disk : ImageKind::Volume;
+    return anyUsed || allZero ? ImageKind::Disk : ImageKind::Volume;
 }
 
 bool DriveMap::attachImage(const std::string& path, std::string* error) {

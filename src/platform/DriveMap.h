@@ -35,6 +35,7 @@ struct MappedVolume {
     // A partition inside a whole-disk image: its byte range in the image (length 0: all of it).
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    bool lost = false;        // an NTFS volume that the lost-drive search found, no partition entry
 };
 
 struct MappedDisk {

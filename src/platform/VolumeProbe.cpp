@@ -22,6 +22,22 @@ std::string trimmedLabel(const ByteView& v, std::size_t at) {
     return label == "NO NAME" ? std::string() : label;
 }
 
+// NTFS keeps a copy of its boot sector in the volume's last sector, whose total-sector count
+// ends just there: a volume whose first sector is damaged is still NTFS by that copy.
+std::optional<VolumeInformation> probeNtfsBackup(ByteSource& source) {
+    std::vector<std::uint8_t> sector(512);
+    for (std::uint64_t sectorBytes = 512; sectorBytes <= 4096; sectorBytes *= 2) {
+        if (source.size() < 2 * sectorBytes) break;
+        const std::uint64_t at = source.size() / sectorBytes * sectorBytes - sectorBytes;
+        if (!source.readAt(at, sector)) continue;
+        const ByteView v(sector);
+        const auto info = probeBootSector(sector);
+        if (info && info->fileSystem == "NTFS" && v.u16or0(0x0B) == sectorBytes && v.u64or0(0x28) * sectorBytes == at)
+            return info;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> sector) {
@@ -64,7 +80,7 @@ std::optional<VolumeInformation> probeVolume(ByteSource& source) {
             return VolumeInformation{label, "CDFS", 0};
         }
     }
-    return std::nullopt;
+    return probeNtfsBackup(source);
 }
 
 }  // namespace tarvik::platform

@@ -30,7 +30,8 @@ namespace tarvik::platform {
 // nullopt when the bytes are no known boot sector.
 std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> sector);
 
-// Reads the first sector (and the ISO 9660 descriptor at 32 KiB for CDFS) of a source.
+// Reads the first sector (and the ISO 9660 descriptor at 32 KiB for CDFS) of a source; when
+// neither is known, an NTFS backup boot sector in its last sector whose volume ends there.
 std::optional<VolumeInformation> probeVolume(ByteSource& source);
 
 }  // namespace tarvik::platform

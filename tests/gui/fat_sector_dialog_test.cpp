@@ -239,6 +239,39 @@ private slots:
         QCOMPARE(drive->Layout.FatType, std::uint8_t(fat::ftFat32));
     }
 
+    // A disk whose NTFS partition lost its entry and its boot sector: the search gives the
+    // volume a drive letter, for the NTFS window, and says so.
+    void driveDialogGivesALostNtfsVolumeALetter() {
+        std::string why;
+        const auto image = test::fixtureImage("disk-lost-ntfs-boot-sector", &why);
+        if (image.empty()) QSKIP(why.c_str());
+        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &why), why.c_str());
+        TMainForm_FAT browser;
+        QVERIFY(browser.ScanDevices());
+        TDriveDlg& dialog = browser.driveDialog();
+        dialog.FormActivate();
+        dialog.PageControl1->setCurrentWidget(dialog.TabSheetPhysicalDrv);
+        int row = -1;
+        for (int i = 0; i < dialog.ListView2->count(); ++i) {
+            TDevice* device = browser.Devices.Items(dialog.ListView2->item(i)->data(Qt::UserRole).toInt());
+            if (device->LinuxSource().find(image.filename().string()) != std::string::npos) row = i;
+        }
+        QVERIFY(row >= 0);
+        dialog.ListView2->setCurrentRow(row);
+        const int before = browser.Drives.Count();
+        whenShown(*dialog.SectorDialog, [] {}, dialog.SectorDialog->ButtonOK);
+        dialog.ButtonFindClick();
+        QCOMPARE(browser.Drives.Count(), before);  // no FAT drive of it
+        QVERIFY(!dialogs.messages.empty());
+        const std::string& text = dialogs.messages.back();
+        QVERIFY2(text.rfind("NTFS volumes found: ", 0) == 0 && text.find(": (listed in the NTFS window)") != std::string::npos,
+                 text.c_str());
+        const char letter = text[std::string("NTFS volumes found: ").size()];
+        const auto volume = platform::systemDriveMap().volume(letter);
+        QVERIFY(volume && volume->lost);
+        QCOMPARE(volume->offset, std::uint64_t(2048) * 512);
+    }
+
     void cancelEndsTheLostDriveSearchOverTheModalDriveDialog() {
         std::string why;
         const auto image = attachLostPartitionDisk(why);

@@ -97,6 +97,30 @@ private slots:
         QCOMPARE(form.DriveName->text(), QString("File name: GPT NTFS"));
     }
 
+    // A volume that the lost-drive search mapped (its partition entry and boot sector gone).
+    void listsAVolumeTheSearchFound() {
+        std::string why;
+        const auto disk = test::fixtureImage("disk-lost-ntfs-boot-sector", &why);
+        if (disk.empty()) QSKIP(why.c_str());
+        platform::DriveMap map;
+        std::string error;
+        QVERIFY2(map.attachImage(disk.string(), &error), error.c_str());
+        test::RecordingDialogs dialogs;
+        TMainForm form(map, &dialogs);
+        QCOMPARE(form.DriveList->count(), 0);
+        platform::MappedVolume found;
+        found.path = disk.string();
+        found.image = true;
+        found.offset = 2048 * 512;
+        found.length = 32768 * 512;
+        found.lost = true;
+        map.addVolume(found);
+        form.BuildVolumeList();
+        QCOMPARE(form.DriveList->count(), 1);
+        QVERIFY(form.DriveList->item(0)->text().endsWith("disk-lost-ntfs-boot-sector.img (lost)"));
+        QCOMPARE(form.DriveName->text(), QString("File name: Lost NTFS"));
+    }
+
     void designTimeTexts() {
         platform::DriveMap empty;
         TMainForm form(empty);

@@ -3,9 +3,11 @@
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
 #include "devices/Device.h"
+#include "devices/FoundNtfsVolumesMap.h"
 #include "devices/LostDriveSearch.h"
 #include "fat/FatDrive.h"
 #include "fat/LostDriveAnalyser.h"
+#include "platform/DriveMap.h"
 #include "ports/CurrentDialogs.h"
 #include "ports/Progress.h"
 #include "ui/fat/BrowserIcons.h"
@@ -288,6 +290,13 @@ void TDriveDlg::ButtonFindClick() {
         const TCustomDrive* owner = drives_.Items(backup.Drive);
         backups += "Sector " + std::to_string(backup.Sector) + ": " + BackupBootSectorText(backup) +
                    (owner ? " (" + DriveDisplayName(*owner, devices_) + ")" : std::string()) + "\n";
+    }
+    // NTFS volumes are the NTFS window's to open: they get drive letters that it lists.
+    const auto letters = MapFoundNtfsVolumes(platform::systemDriveMap(), *device, result.NtfsVolumes);
+    if (!letters.empty()) {
+        backups += "NTFS volumes found:";
+        for (const char letter : letters) backups += std::string(" ") + letter + ":";
+        backups += " (listed in the NTFS window)\n";
     }
     if (auto* dialogs = CurrentUserDialogs(); dialogs && !backups.empty())
         dialogs->ShowMessage(MessageKind::Information, "Find logical drives", backups);

@@ -377,8 +377,16 @@ QString TMainForm::ProbeFileSystem(const QString& driveText) {
     return QString::fromLatin1(probe.oemId.data(), static_cast<int>(probe.oemId.size()));
 }
 
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !Scanning &&
+        map_.volumes().size() != listedFromMap_)
+        BuildVolumeList();
+}
+
 void TMainForm::BuildVolumeList() {
     DriveList->clear();
+    listedFromMap_ = map_.volumes().size();
     const std::uint32_t mask = map_.logicalDriveMask();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (!(mask & (1u << (letter - 'A')))) continue;
@@ -389,7 +397,7 @@ void TMainForm::BuildVolumeList() {
         // The drive text, and where it comes from: letters are this program's own on Linux.
         const QString source = volume->image ? QFileInfo(QString::fromStdString(volume->path)).fileName()
                                              : QString::fromStdString(volume->path);
-        auto* item = new QListWidgetItem(driveText + "   " + source, DriveList);
+        auto* item = new QListWidgetItem(driveText + "   " + source + (volume->lost ? " (lost)" : ""), DriveList);
         item->setData(Qt::UserRole, driveText);
         item->setToolTip(QString::fromStdString(volume->path));
     }

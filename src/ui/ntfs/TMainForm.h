@@ -51,7 +51,8 @@ public:
     // Writes the volume label and serial number into the facts box and returns the four
     // OEM bytes of the boot sector, "" when the volume cannot be opened.
     QString ProbeFileSystem(const QString& driveText);
-    // Fills the volume list with the fixed NTFS volumes of the drive map.
+    // Fills the volume list with the fixed NTFS volumes of the drive map, those the lost-drive
+    // search found marked " (lost)".
     void BuildVolumeList();
     // The drive text of the selected volume line, "" when none is selected.
     QString selectedDrive() const;
@@ -107,6 +108,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Back from the FAT browser, whose lost-drive search may have found NTFS volumes: the list
+    // is built again when the map has changed.
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -116,6 +120,7 @@ private:
     void revealFolder(const QString& folder);
 
     platform::DriveMap& map_;
+    std::size_t listedFromMap_ = 0;  // the map's volumes when the list was built
     UserDialogs* dialogs_;
     std::unique_ptr<UserDialogs> ownDialogs_;
     FoundFilesModel model_;

@@ -35,6 +35,9 @@ TEST(IsBootSector, JumpSignatureAndSectorSize) {
     for (const std::uint16_t size : {0, 256, 513, 16384}) EXPECT_FALSE(IsBootSector(BootSector(0xEB, size)));
     EXPECT_FALSE(IsBootSector(BootSector(0xEB, 512, false)));
     EXPECT_FALSE(IsBootSector(Bytes(100, 0xEB)));  // too short for the signature
+    Bytes ntfs = BootSector(0xEB, 512);  // jump, signature and sector size alike
+    std::copy_n("NTFS    ", 8, ntfs.begin() + 3);
+    EXPECT_FALSE(IsBootSector(ntfs));
 }
 
 TEST(NextBufferEntry, StopsAtTheEndOfTheBuffer) {

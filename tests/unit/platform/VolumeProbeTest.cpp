@@ -121,6 +121,34 @@ TEST(VolumeProbe, NtfsAndRejections) {
     EXPECT_FALSE(probeBootSector(bootSector(bad)));
 }
 
+TEST(VolumeProbe, AVolumeWhoseFirstSectorIsGoneIsNtfsByTheCopyInItsLastSector) {
+    auto boot = bootSector(Bpb{});
+    std::memcpy(&boot[3], "NTFS    ", 8);
+    putLE(boot, 0x48, 0x1122334455667788ull, 8);
+    const struct {
+        const char* what;
+        std::uint64_t totalSectors;  // in the copy
+        bool copy;
+        bool ntfs;
+    } cases[] = {
+        {"a copy whose volume ends at it", 63, true, true},
+        {"a copy of a larger volume", 64, true, false},
+        {"no copy", 63, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySource volume(std::vector<std::uint8_t>(64 * 512, 0));
+        putLE(boot, 0x28, c.totalSectors, 8);
+        if (c.copy) std::copy(boot.begin(), boot.end(), volume.bytes().end() - 512);
+        const auto info = probeVolume(volume);
+        EXPECT_EQ(info.has_value(), c.ntfs);
+        if (info) {
+            EXPECT_EQ(info->fileSystem, "NTFS");
+            EXPECT_EQ(info->serialNumber, 0x1122334455667788ull);
+        }
+    }
+}
+
 TEST(DeviceNames, BiosNumbersAndLetters) {
     EXPECT_EQ(biosNumberOfDeviceName(R"(\\.\PhysicalDrive0)"), 0x80);
     EXPECT_EQ(biosNumberOfDeviceName(R"(\\.\PhysicalDrive127)"), 0xFF);
