@@ -68,23 +68,24 @@ bool warnIncompleteScan(const std::string& command, const std::string& path, con
 int runNtfsScan(const NtfsScanOptions& options) {
     auto source = OpenNtfsVolume("ntfs-scan", options.source, options.drive);
     if (!source) return exitBadSource;
-    const auto run = scanForDeletedFiles(*source, interruptFlag());
-    if (run.result.loopRan) {
-        // A header for a person at a terminal; a pipe gets the rows alone.
-        std::string out;
-        if (!options.json && ::isatty(STDOUT_FILENO) == 1)
-            out += "POSITION\tNAME\tEXTENSION\tSIZE\tCREATED (UTC)\tMODIFIED (UTC)\n";
-        // One write per 64 KiB rather than one per field: the list can have a million lines.
-        for (const auto& file : run.files) {
-            options.json ? printJson(file, run.result.folders, out) : printRow(file, out);
-            if (out.size() >= (1 << 16)) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
-                out.clear();
-            }
+    // A header for a person at a terminal; a pipe gets the rows alone.
+    std::string out;
+    if (!options.json && ::isatty(STDOUT_FILENO) == 1)
+        out += "POSITION\tNAME\tEXTENSION\tSIZE\tCREATED (UTC)\tMODIFIED (UTC)\n";
+    // Each row is printed as the scan finds it (JSON rows once their folder path is final),
+    // one write per 64 KiB rather than one per field: the list can have a million lines.
+    const FoundRow row = [&](const ntfs::FoundFile& file, const ntfs::FolderTable& folders) {
+        options.json ? printJson(file, folders, out) : printRow(file, out);
+        if (out.size() >= (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
         }
+    };
+    const auto run = streamDeletedFiles(*source, interruptFlag(), options.json, row);
+    if (run.result.loopRan) {
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
-        std::cerr << options.source << ": " << run.files.size() << " deleted files; "
+        std::cerr << options.source << ": " << run.result.foundCount << " deleted files; "
                   << run.facts.at(ntfs::ScanFact::DriveMFTRecordsCount) << "\n";
     }
     const int code = reportScanEnd("ntfs-scan", options.source, run);

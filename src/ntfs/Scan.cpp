@@ -124,6 +124,7 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     sink.LoopStarting(mft.RecordCount());
     ScanResult result;
     result.loopRan = true;
+    sink.WatchFolders(result.folders);
     Batcher batcher(sink, clock);
     std::uint64_t done = 0;
     // The records the runs place on the volume; of those, the walk reads the ones that the
