@@ -1,4 +1,4 @@
-// The lost-drive search's look-ahead: worker threads read 1 MiB windows of the device ahead of
+// The lost-drive search's look-ahead: worker threads read 64 KiB windows of the device ahead of
 // the search, several at once, and have the analyser judge each sector's bytes there. The
 // search itself still takes the sectors one after the other and changes its state only on its
 // own thread, in sector order; it merely finds the expensive byte tests done. Workers run only
