@@ -1,12 +1,12 @@
 // tarvik-cli ntfs-scan: the deleted files of an NTFS volume, as the NTFS window lists them.
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
+#include "cli/JsonText.h"
 #include "cli/NtfsScanRunner.h"
 #include "cli/Output.h"
 #include "cli/SourceCheck.h"
 
 
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -17,20 +17,21 @@ namespace tarvik::cli {
 namespace {
 
 void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, std::string& out) {
-    const nlohmann::ordered_json line = {
-        {"position", f.position},
-        {"position_text", ntfs::PositionCaption(f.position)},
-        {"record", f.record},
-        {"name", f.name},
-        {"path", ntfs::JoinPath(folders.PathOf(f.parent), f.name)},
-        {"extension", f.type},
-        {"type_name", TypeNameOf(f.name, false)},
-        {"size", f.size},
-        {"created", StringOrNull(NtfsDateIso(f.created))},
-        {"modified", StringOrNull(NtfsDateIso(f.modified))},
-        {"recoverable", f.recoverable},
-        {"reason", f.recoverable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.reason)}};
-    out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    JsonObjectText line(out);
+    line.Num("position", f.position)
+        .Str("position_text", ntfs::PositionCaption(f.position))
+        .Num("record", f.record)
+        .Str("name", f.name)
+        .Str("path", ntfs::JoinPath(folders.PathOf(f.parent), f.name))
+        .Str("extension", f.type)
+        .Str("type_name", TypeNameOf(f.name, false))
+        .Num("size", f.size)
+        .StrOrNull("created", NtfsDateIso(f.created))
+        .StrOrNull("modified", NtfsDateIso(f.modified))
+        .Bool("recoverable", f.recoverable);
+    line.Key("reason");
+    f.recoverable ? void(out += "null") : AppendJsonString(out, f.reason);
+    line.End();
     out += '\n';
 }
 
