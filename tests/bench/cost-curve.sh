@@ -199,7 +199,7 @@ print(f"{'what':44} {'bytes':>12} {'median s':>9} {'GB/s':>7} {'peak RSS MiB':>1
 def row(what, size, args, n, before=None, measure=None):
     t, kib = timed(args, n, before)
     if measure: size = measure()
-    print(f"{what:44} {size:12d} {t:9.3f} {size / t / 1e9 if t else 0:7.2f} {kib / 1024:13.1f}", flush=True)
+    print(f"{what:44} {size:12d} {t:9.3f} {size / t / 1e9 if t else 0:7.3f} {kib / 1024:13.1f}", flush=True)
 
 for mib in sizes:
     image = f"{dir}/fat-{mib}.img"
