@@ -1,14 +1,11 @@
 // tarvik-cli ntfs-scan: the deleted files of an NTFS volume, as the NTFS window lists them.
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
+#include "cli/JsonText.h"
 #include "cli/NtfsScanRunner.h"
 #include "cli/Output.h"
 #include "cli/SourceCheck.h"
 
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -18,27 +15,25 @@ namespace tarvik::cli {
 namespace {
 
 void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, std::string& out) {
-    nlohmann::ordered_json line = {
-        {"position", f.position},
-        {"position_text", ntfs::PositionCaption(f.position)},
-        {"record", f.record},
-        {"name", f.name},
-        {"path", ntfs::JoinPath(folders.PathOf(f.parent), f.name)},
-        {"extension", f.type},
+    JsonObjectText line(out);
+    line.Num("position", f.position)
+        .Str("position_text", ntfs::PositionCaption(f.position))
+        .Num("record", f.record)
+        .Str("name", f.name)
+        .Str("path", ntfs::JoinPath(folders.PathOf(f.parent), f.name))
+        .Str("extension", f.type)
         // A stream's type is that of its own name ("Zone.Identifier"), not the file's.
-        {"type_name", TypeNameOf(f.stream ? f.stream->name : f.name, false)},
-        {"size", f.size},
-        {"created", StringOrNull(NtfsDateIso(f.created))},
-        {"modified", StringOrNull(NtfsDateIso(f.modified))},
-        {"recoverable", f.recoverable},
-        {"reason", f.recoverable ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.reason)}};
+        .Str("type_name", TypeNameOf(f.stream ? f.stream->name : f.name, false))
+        .Num("size", f.size)
+        .StrOrNull("created", NtfsDateIso(f.created))
+        .StrOrNull("modified", NtfsDateIso(f.modified))
+        .Bool("recoverable", f.recoverable);
+    line.Key("reason");
+    f.recoverable ? void(out += "null") : AppendJsonString(out, f.reason);
     // Only a named stream's row has these: a file's row stays as it always was.
-    if (f.stream) {
-        line["stream"] = f.stream->name;
-        line["attribute_id"] = f.stream->attributeId;
-        line["save_name"] = f.stream->saveName;
-    }
-    out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (f.stream)
+        line.Str("stream", f.stream->name).Num("attribute_id", f.stream->attributeId).Str("save_name", f.stream->saveName);
+    line.End();
     out += '\n';
 }
 
@@ -79,24 +74,26 @@ int runNtfsScan(const NtfsScanOptions& options) {
     int searchExit = exitOk;
     auto source = OpenNtfsVolume("ntfs-scan", options.source, options.drive, options.findDrives, &searchExit);
     if (!source) return searchExit == exitInterrupted ? exitInterrupted : exitBadSource;
-    const auto run = scanForDeletedFiles(*source, interruptFlag());
-    if (run.result.loopRan) {
-        // A header for a person at a terminal; a pipe gets the rows alone.
-        std::string out;
-        if (!options.json && ::isatty(STDOUT_FILENO) == 1)
-            out += "POSITION\tNAME\tEXTENSION\tSIZE\tCREATED (UTC)\tMODIFIED (UTC)\n";
-        // One write per 64 KiB rather than one per field: the list can have a million lines.
-        for (const auto& file : run.files) {
-            options.json ? printJson(file, run.result.folders, out) : printRow(file, out);
-            if (out.size() >= (1 << 16)) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
-                out.clear();
-            }
+    // A header for a person at a terminal; a pipe gets the rows alone.
+    std::string out;
+    if (!options.json && ::isatty(STDOUT_FILENO) == 1)
+        out += "POSITION\tNAME\tEXTENSION\tSIZE\tCREATED (UTC)\tMODIFIED (UTC)\n";
+    // Each row is printed as the scan finds it (JSON rows once their folder path is final),
+    // one write per 64 KiB rather than one per field: the list can have a million lines.
+    std::uint64_t streams = 0;
+    const FoundRow row = [&](const ntfs::FoundFile& file, const ntfs::FolderTable& folders) {
+        if (file.stream) ++streams;
+        options.json ? printJson(file, folders, out) : printRow(file, out);
+        if (out.size() >= (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
         }
+    };
+    const auto run = streamDeletedFiles(*source, interruptFlag(), options.json, row);
+    if (run.result.loopRan) {
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
-        const auto streams = std::count_if(run.files.begin(), run.files.end(), [](const auto& f) { return f.stream.has_value(); });
-        std::cerr << options.source << ": " << run.files.size() - static_cast<std::size_t>(streams) << " deleted files; "
+        std::cerr << options.source << ": " << run.result.foundCount - streams << " deleted files; "
                   << (streams > 0 ? std::to_string(streams) + " named streams; " : std::string())
                   << run.facts.at(ntfs::ScanFact::DriveMFTRecordsCount) << "\n";
     }

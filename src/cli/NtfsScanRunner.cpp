@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 
 namespace tarvik::cli {
 
 namespace {
 
-class CollectingSink : public ntfs::ScanSink {
+// The facts and the progress, which both ways of running the scan share.
+class ProgressSink : public ntfs::ScanSink {
 public:
-    explicit CollectingSink(NtfsScanRun& run) : run_(run) {}
+    explicit ProgressSink(NtfsScanRun& run) : run_(run) {}
     void SetFact(ntfs::ScanFact which, const std::string& text) override { run_.facts[which] = text; }
     void LoopStarting(std::uint64_t recordCount) override {
         run_.files.clear();
@@ -28,6 +30,22 @@ public:
         done_ = recordsDone;
         progress_.StepIt();
     }
+    void Finished(bool) override {
+        progress_.Hide();
+        progress_.finish();
+    }
+
+protected:
+    NtfsScanRun& run_;
+    std::uint64_t done_ = 0;  // records visited
+
+private:
+    TerminalProgress progress_;
+};
+
+class CollectingSink : public ProgressSink {
+public:
+    using ProgressSink::ProgressSink;
     void Found(std::vector<ntfs::FoundFile> batch) override {
         if (run_.files.empty()) {
             run_.files = std::move(batch);
@@ -35,15 +53,41 @@ public:
         }
         run_.files.insert(run_.files.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     }
-    void Finished(bool) override {
-        progress_.Hide();
-        progress_.finish();
+};
+
+class StreamingSink : public ProgressSink {
+public:
+    StreamingSink(NtfsScanRun& run, bool withPaths, const FoundRow& row)
+        : ProgressSink(run), withPaths_(withPaths), row_(row) {}
+    void WatchFolders(const ntfs::FolderTable& folders) override { folders_ = &folders; }
+    void Found(std::vector<ntfs::FoundFile> batch) override {
+        for (auto& file : batch) pending_.push_back(std::move(file));
+        hand(false);
+    }
+    void Finished(bool loopRan) override {
+        hand(true);  // every folder has been met
+        folders_ = &none_;
+        ProgressSink::Finished(loopRan);
     }
 
 private:
-    NtfsScanRun& run_;
-    TerminalProgress progress_;
-    std::uint64_t done_ = 0;
+    // Hands on the files from the front whose rows are final, keeping the order.
+    void hand(bool all) {
+        // The scan tells how many records it has passed before each batch.
+        const std::uint64_t passed = ntfs::kFirstUserRecord + done_;
+        while (!pending_.empty()) {
+            const ntfs::FoundFile& file = pending_.front();
+            if (!all && withPaths_ && !folders_->PathIsFinal(file.parent, passed)) break;
+            row_(file, *folders_);
+            pending_.pop_front();
+        }
+    }
+
+    const bool withPaths_;
+    const FoundRow& row_;
+    ntfs::FolderTable none_;
+    const ntfs::FolderTable* folders_ = &none_;
+    std::deque<ntfs::FoundFile> pending_;
 };
 
 }  // namespace
@@ -51,6 +95,14 @@ private:
 NtfsScanRun scanForDeletedFiles(platform::ByteSource& volume, const std::atomic<bool>& stop) {
     NtfsScanRun run;
     CollectingSink sink(run);
+    run.result = ntfs::RunScan(volume, sink, stop, &run.geometry);
+    return run;
+}
+
+NtfsScanRun streamDeletedFiles(platform::ByteSource& volume, const std::atomic<bool>& stop, bool WithPaths,
+                               const FoundRow& Row) {
+    NtfsScanRun run;
+    StreamingSink sink(run, WithPaths, Row);
     run.result = ntfs::RunScan(volume, sink, stop, &run.geometry);
     return run;
 }

@@ -1,12 +1,16 @@
-// TDevice::FindLostDrives: one sector after the other through the read-ahead cache, each
-// looked at as a boot sector and fed to the sector analyser.
+// TDevice::FindLostDrives: one sector after the other, each looked at as a boot sector and fed
+// to the sector analyser. Worker threads read and judge the sectors ahead (SectorLookAhead.h);
+// a sector they did not judge is read here through the read-ahead cache and judged here.
 #include "devices/LostDriveSearch.h"
 
 #include "devices/Device.h"
 #include "devices/DriveList.h"
+#include "devices/SectorLookAhead.h"
 #include "ports/Progress.h"
 
 #include <algorithm>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace tarvik {
@@ -80,24 +84,38 @@ TLostDriveSearchResult TDevice::FindLostDrives(std::uint32_t FirstSector, std::u
         Progress.StepIt();
         unstepped = 0;
     };
+    const auto refresh = [&] {
+        if (!Progress.RefreshDue()) return;
+        Progress.SetTexts(kLostDriveSearchCaption,
+                          "Physical sector " + std::to_string(current) + " of " + std::to_string(LastSector), "",
+                          "Lost drives found: " + std::to_string(result.Found), "");
+        Progress.PumpMessages();
+    };
+    // While the workers are behind, the dialog stays alive and Cancel is heard.
+    const std::function<bool()> wait = [&] {
+        refresh();
+        return !Progress.Cancelled();
+    };
+    SectorLookAhead ahead(*this, current, LastSector, Analyser);
+    SectorLookAhead::Judged judged;
     for (;;) {
-        if (unstepped == 0 && Progress.RefreshDue()) {
-            Progress.SetTexts(kLostDriveSearchCaption,
-                              "Physical sector " + std::to_string(current) + " of " + std::to_string(LastSector), "",
-                              "Lost drives found: " + std::to_string(result.Found), "");
-            Progress.PumpMessages();
-        }
-        // The physical path asks about a failed read: Retry reads again, Ignore takes the
-        // sector as it is, Abort (or a path that cannot ask) ends the search here.
-        if (!ReadSectors(current, 1, true, buffer)) {
+        if (unstepped == 0) refresh();
+        std::span<const std::uint8_t> sector = buffer;
+        const TSectorVerdict* verdict = nullptr;
+        if (ahead.Of(current, wait, judged)) {
+            sector = judged.Bytes;
+            verdict = judged.Verdict;
+        } else if (!ReadSectors(current, 1, true, buffer)) {
+            // The physical path asks about a failed read: Retry reads again, Ignore takes the
+            // sector as it is, Abort (or a path that cannot ask) ends the search here.
             result.End = TLostDriveSearchEnd::ReadFailed;
             result.FailedSector = current;
             break;
         }
-        if (Analyser.IsBootSector(buffer)) {
+        if (verdict ? verdict->BootSector : Analyser.IsBootSector(sector)) {
             // A FAT32 volume's backup boot sector opens the volume where it starts (where the
             // primary lies, or lay): it is the drive found there, or the volume's only find.
-            const std::uint32_t start = current - Analyser.BackupBootSectorDistance(*this, current, buffer);
+            const std::uint32_t start = current - Analyser.BackupBootSectorDistance(*this, current, sector);
             const std::int32_t owner = bootDriveAt(Drives, start);
             if (owner < 0) {
                 Drives.AddLostDrive(*this, current, start, 0, true);
@@ -106,10 +124,12 @@ TLostDriveSearchResult TDevice::FindLostDrives(std::uint32_t FirstSector, std::u
                 result.Backups.push_back({current, start, owner});
             }
         }
-        if (const auto ntfs = RecogniseNtfsBootSector(buffer))
-            if (NoteNtfsBootSector(result.NtfsVolumes, current, *ntfs, static_cast<std::uint32_t>(buffer.size())))
+        if (const auto ntfs = RecogniseNtfsBootSector(sector))
+            if (NoteNtfsBootSector(result.NtfsVolumes, current, *ntfs, static_cast<std::uint32_t>(sector.size())))
                 ++result.Found;
-        if (Analyser.AnalyseSector(*this, current, buffer)) ++result.Found;
+        if (verdict ? Analyser.AnalyseJudgedSector(*this, current, sector, *verdict)
+                    : Analyser.AnalyseSector(*this, current, sector))
+            ++result.Found;
         ++result.SectorsExamined;
         if (Progress.Cancelled()) {
             result.End = TLostDriveSearchEnd::Cancelled;

@@ -22,11 +22,36 @@ namespace tarvik {
 class TDevice;
 class TDriveList;
 
+// What one sector's bytes alone say to the analyser. The search has sectors judged ahead of it
+// on worker threads and hands each verdict back, in sector order, to AnalyseJudgedSector.
+struct TSectorVerdict {
+    bool BootSector = false;   // IsBootSector
+    // The scan's state says which further tests it asks for; a part that was not judged ahead
+    // (the scan did not want it when the worker came by) is judged by the scan itself.
+    bool FatJudged = false;
+    bool FoldersJudged = false;
+    bool FatSector = false;    // FAT entries of one type
+    bool FatFirst = false;     // ... that start a FAT (a media entry)
+    std::uint8_t FatType = 0;
+    std::uint32_t MaxCluster = 0;
+    bool FolderStart = false;  // "." and ".." entries naming a cluster of 2 or more
+    std::uint32_t DotCluster = 0;
+    bool DirLike = false;      // plausible folder entries
+    bool SingleLabel = false;  // ... with exactly one volume label
+};
+
 // What the search asks of the sector analyser, in its calling order: BeginScan, then for each
-// sector read IsBootSector and AnalyseSector, and EndScan after the last.
+// sector read IsBootSector and AnalyseSector (or, for a sector judged ahead, the verdict's
+// BootSector and AnalyseJudgedSector), and EndScan after the last.
 class TLostDriveAnalyser {
 public:
     virtual ~TLostDriveAnalyser() = default;
+    // Pure over the sector's bytes (the parts judged follow what the scan last wanted, which
+    // changes no verdict): called from several threads at once.
+    virtual TSectorVerdict JudgeSector(std::span<const std::uint8_t> Sector) const = 0;
+    // AnalyseSector on what JudgeSector said of Buffer.
+    virtual bool AnalyseJudgedSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer,
+                                     const TSectorVerdict& Verdict) = 0;
     // Rebuilt drives go to Drives, which outlives the scan.
     virtual void BeginScan(TDevice& Device, TDriveList& Drives) = 0;
     virtual bool IsBootSector(std::span<const std::uint8_t> Sector) const = 0;

@@ -7,6 +7,7 @@
 // root folder, derives the geometry from them and appends a drive made on it to a drive list.
 #pragma once
 
+#include "devices/LostDriveSearch.h"
 #include "fat/DirEntry.h"
 #include "fat/FatEntry.h"
 #include "fat/SectorTests.h"
@@ -100,10 +101,15 @@ public:
     // One sector of the device, in order; true when it completed a volume and a drive
     // "DRIVE (without BootSec)" was appended to the drive list.
     bool AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer);
+    // The same on what fat::JudgeLostDriveSector (SectorVerdict.h) said of Buffer.
+    bool AnalyseJudgedSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer,
+                             const TSectorVerdict& Verdict);
     const SectorScanState& Scan() const { return scan_; }
 
 private:
-    void noteFatSector(std::uint32_t sector, std::span<const std::uint8_t> buffer);
+    bool analyse(TDevice& device, std::uint32_t sector, std::span<const std::uint8_t> buffer,
+                 const TSectorVerdict* judged);
+    void noteFatSector(std::uint32_t sector, std::span<const std::uint8_t> buffer, const TSectorVerdict& verdict);
     void noteFolderStart(std::uint32_t sector, std::uint32_t dotCluster);
     bool rebuildDrive(TDevice& device);
 

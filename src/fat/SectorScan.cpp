@@ -13,6 +13,7 @@
 #include "devices/DriveList.h"
 #include "diskio/Helpers.h"
 #include "fat/FatDrive.h"
+#include "fat/SectorVerdict.h"
 #include "ports/Log.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ using namespace fat;
 
 namespace {
 
-// Before any cluster count is known, the folder test accepts every cluster number.
-constexpr std::uint32_t kOpenClusterEstimate = 4294967294u;
 // Bytes of the first FAT sector compared with later FAT sectors; fewer differences than this
 // make a sector the start of another copy.
 constexpr std::int32_t kFatCopyCompareBytes = 512;
@@ -120,14 +119,14 @@ void TFATAnalyser::EndScan() {
     drives_ = nullptr;
 }
 
-void TFATAnalyser::noteFatSector(std::uint32_t sector, std::span<const std::uint8_t> buffer) {
-    FatSectorMatch match;
-    if (!IsFatSector(buffer, match)) return;
+void TFATAnalyser::noteFatSector(std::uint32_t sector, std::span<const std::uint8_t> buffer,
+                                 const TSectorVerdict& verdict) {
+    if (!verdict.FatSector) return;
     SectorScanState& s = scan_;
     s.FatFound = true;
-    s.FatType = match.FatType;
-    s.MaxCluster = std::max(s.MaxCluster, match.MaxCluster);
-    if (match.IsFirst) {
+    s.FatType = verdict.FatType;
+    s.MaxCluster = std::max(s.MaxCluster, verdict.MaxCluster);
+    if (verdict.FatFirst) {
         const auto first = buffer.first(std::min<std::size_t>(buffer.size(), kFatSectorBytes));
         if (s.FatStart == 0) {
             s.FatStart = sector;
@@ -178,23 +177,35 @@ void TFATAnalyser::noteFolderStart(std::uint32_t sector, std::uint32_t dotCluste
 }
 
 bool TFATAnalyser::AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) {
+    return analyse(Device, Sector, Buffer, nullptr);
+}
+
+bool TFATAnalyser::AnalyseJudgedSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer,
+                                       const TSectorVerdict& Verdict) {
+    return analyse(Device, Sector, Buffer, &Verdict);
+}
+
+bool TFATAnalyser::analyse(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer,
+                           const TSectorVerdict* judged) {
     SectorScanState& s = scan_;
     if (firstFatSectorCopy_.empty()) return false;  // no BeginScan
-    if (!s.DirStartFound) noteFatSector(Sector, Buffer);
+    // Only the tests that the scan's state asks for are run, where they were not run ahead.
+    TSectorVerdict v = judged ? *judged : TSectorVerdict{};
+    if (!s.DirStartFound) {
+        if (!v.FatJudged) JudgeFatPart(Buffer, v);
+        noteFatSector(Sector, Buffer, v);
+    }
     if (!s.FatFound) return false;
     if (s.ClusterEstimate == 0) s.ClusterEstimate = kOpenClusterEstimate;
+    if (!v.FoldersJudged) JudgeFolderPart(Buffer, v);
 
-    std::uint32_t dotCluster = 0;
-    const bool isDot = ParseDotEntries(Buffer, dotCluster) && dotCluster >= 2;
-    // The data-sector bound of the test wraps in 32 bits, as the estimate is only a guess.
-    const bool dirLike = CheckDirectoryEntries(Buffer, s.ClusterEstimate * 128u, s.ClusterEstimate);
-    s.DirRun = dirLike ? static_cast<std::uint8_t>(std::min<unsigned>(s.DirRun + 1u, UINT8_MAX)) : 0;
-    if (!isDot && dirLike && BufferHasSingleVolumeLabel(Buffer)) {
+    s.DirRun = v.DirLike ? static_cast<std::uint8_t>(std::min<unsigned>(s.DirRun + 1u, UINT8_MAX)) : 0;
+    if (!v.FolderStart && v.SingleLabel) {
         s.RootCandidate = true;
         s.RootSector = Sector;
         s.RootRun = s.DirRun;
     }
-    if (isDot) noteFolderStart(Sector, dotCluster);
+    if (v.FolderStart) noteFolderStart(Sector, v.DotCluster);
     if (!s.RootCandidate || s.SectorsPerCluster == 0) return false;
     // The run of directory-like sectors that ends at the candidate must reach back to the start
     // of its cluster.

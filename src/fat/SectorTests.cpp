@@ -98,6 +98,70 @@ std::uint32_t countRuns(std::span<const std::uint8_t> buffer, std::uint32_t star
     return runs;
 }
 
+// A bound on the links that continue their predecessor, for turning most sectors down before
+// the walk. A link at j continues the walk's previous link only if entry j is 1 (after an end,
+// or at the start), or entry j-1 is a link that j continues, or entry j-1 is free or bad (the
+// walk then remembers a link further back). Counting those positions needs no walk: it is one
+// pass of independent compares over the decoded entries, which the compiler vectorises.
+constexpr std::size_t kMostBoundBytes = 8192;
+
+template <class T, std::uint32_t LastUsed, std::uint32_t LastBad>
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#endif
+std::uint32_t linkBound(const T* a, std::uint32_t n) {
+    std::uint32_t hits = a[0] == 1;
+    for (std::uint32_t j = 1; j < n; ++j) {
+        const T p = a[j - 1], v = a[j];
+        // A wrapped p + 1 only adds to the bound.
+        hits += static_cast<std::uint32_t>((v == T(p + 1)) | (v == 1) | (p == 0) |
+                                           (T(p - T(LastUsed + 1)) < T(LastBad - LastUsed)));
+    }
+    return hits;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#endif
+std::uint32_t runBound(std::span<const std::uint8_t> buffer, std::uint8_t type, std::uint32_t start,
+                       std::uint32_t entries) {
+    if (buffer.size() > kMostBoundBytes || entries <= start) return UINT32_MAX;
+    const std::uint8_t* b = buffer.data();
+    const std::uint32_t n = entries - start;
+    if (type == ftFat32) {
+        std::array<std::uint32_t, kMostBoundBytes / 4> a;
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const std::uint8_t* q = b + std::size_t(start + j) * 4;
+            a[j] = (std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 | std::uint32_t(q[2]) << 16 |
+                    std::uint32_t(q[3]) << 24) & 0x0FFFFFFFu;
+        }
+        return linkBound<std::uint32_t, 0x0FFFFFF0u, 0x0FFFFFF7u>(a.data(), n);
+    }
+    std::array<std::uint16_t, kMostBoundBytes * 2 / 3 + 2> a;
+    if (type == ftFat16) {
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const std::uint8_t* q = b + std::size_t(start + j) * 2;
+            a[j] = static_cast<std::uint16_t>(q[0] | q[1] << 8);
+        }
+        return linkBound<std::uint16_t, 0xFFF0u, 0xFFF7u>(a.data(), n);
+    }
+    // FAT12: two entries in three bytes; entries from 0, the walk's start is 0 or 2 (even).
+    std::array<std::uint16_t, kMostBoundBytes * 2 / 3 + 2> all;
+    const std::uint32_t pairs = static_cast<std::uint32_t>(buffer.size() / 3);
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        const std::uint8_t* q = b + std::size_t(k) * 3;
+        all[2 * k] = static_cast<std::uint16_t>(q[0] | (q[1] & 0x0F) << 8);
+        all[2 * k + 1] = static_cast<std::uint16_t>(q[1] >> 4 | q[2] << 4);
+    }
+    for (std::uint32_t j = 2 * pairs; j < entries; ++j) {
+        // A word that does not lie wholly inside the buffer reads as 0, as the walk's does.
+        const std::size_t at = std::size_t(j) + j / 2;
+        const std::uint32_t word = at + 1 < buffer.size() ? std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 : 0u;
+        all[j] = static_cast<std::uint16_t>((j & 1) ? word >> 4 : word & 0xFFFu);
+    }
+    return linkBound<std::uint16_t, 0xFF0u, 0xFF7u>(all.data() + start, n);
+}
+
 std::uint32_t runsOf(std::span<const std::uint8_t> buffer, std::uint8_t type, std::uint32_t start,
                      std::uint32_t entries) {
     switch (type) {
@@ -126,6 +190,7 @@ bool looksLikeFatOf(std::span<const std::uint8_t> buffer, std::uint8_t type, Fat
     const std::uint32_t entries = entryCount(buffer.size(), type);
     const std::uint32_t start = first ? 2 : 0;
     if (entries <= start) return false;
+    if (runBound(buffer, type, start, entries) < kFewestRuns) return false;
     if (runsOf(buffer, type, start, entries) < kFewestRuns) return false;
     std::vector<std::uint32_t> values(entries - start);
     for (std::uint32_t j = start; j < entries; ++j)

@@ -55,6 +55,18 @@ std::vector<std::string> FolderTable::PathOf(std::uint64_t reference) const {
     return up;
 }
 
+bool FolderTable::PathIsFinal(std::uint64_t reference, std::uint64_t visitedBelow) const {
+    for (std::size_t depth = 0; depth < kDeepest; ++depth) {
+        const std::uint64_t record = reference & kRecordMask;
+        if (record == kRootFolderRecord) return true;
+        const auto found = folders_.find(record);
+        // A record not known as a folder: passed over for good, or not yet met.
+        if (found == folders_.end()) return record < visitedBelow;
+        reference = found->second.parent;
+    }
+    return true;  // as deep as PathOf goes
+}
+
 std::string JoinPath(const std::vector<std::string>& folders, const std::string& name) {
     std::string path;
     for (const auto& folder : folders) path += folder + "/";

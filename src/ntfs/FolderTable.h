@@ -41,6 +41,10 @@ public:
     // The folders from the root down to the folder a reference names, as names from disk;
     // the first is kOrphanFolder when the chain breaks. Empty for the root itself.
     std::vector<std::string> PathOf(std::uint64_t parentReference) const;
+    // Whether PathOf(parentReference) can no longer change once every record below
+    // visitedBelow has been added: its chain reaches the root, or breaks at a record already
+    // passed. A chain through a record not yet passed may still be completed by it.
+    bool PathIsFinal(std::uint64_t parentReference, std::uint64_t visitedBelow) const;
     std::size_t Size() const { return folders_.size(); }
 
 private:

@@ -1,7 +1,8 @@
 // Visits the records of the MFT in index order, following its extents, and reading a chunk
 // of records at a time rather than one read per record: a scan of a volume with a million
-// records then costs a few thousand reads. 256 KiB chunks measured faster than 1 MiB ones
-// (the buffer stays in the processor's cache, and fewer fresh pages are touched).
+// records then costs some fifteen thousand reads. 64 KiB chunks measured twice as fast as
+// 256 KiB ones, and those faster than 1 MiB ones: the kernel copies each read into a buffer
+// that stays in the processor's cache.
 #pragma once
 
 #include "ntfs/MftLayout.h"
@@ -23,7 +24,7 @@ struct MftRecordVisit {
 // Returns false to stop the walk.
 using MftVisitor = std::function<bool(const MftRecordVisit&)>;
 
-inline constexpr std::size_t kMftChunkBytes = 1 << 18;
+inline constexpr std::size_t kMftChunkBytes = 1 << 16;
 
 // Visits records firstIndex .. end, where end is the record count or the last record that
 // lies on the volume, whichever is smaller. A chunk that cannot be read is read again record

@@ -141,6 +141,7 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     ScanResult result;
     result.loopRan = true;
     result.readFromCopies = CopiesReadText(bootSector, layout);
+    sink.WatchFolders(result.folders);
     Batcher batcher(sink, clock);
     std::uint64_t done = 0;
     // The records the runs place on the volume; of those, the walk reads the ones that the

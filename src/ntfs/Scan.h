@@ -29,6 +29,9 @@ public:
     virtual void SetFact(ScanFact which, const std::string& text) = 0;
     // The record loop starts: clear the list; the walk visits records 16 .. recordCount - 1.
     virtual void LoopStarting(std::uint64_t recordCount) = 0;
+    // The folders met so far, filled as the walk goes (complete at Finished), for a sink that
+    // gives its files their paths as soon as they are known. Called after LoopStarting.
+    virtual void WatchFolders(const FolderTable& /*folders*/) {}
     // Records visited so far in the loop (called per batch, not per record).
     virtual void Visited(std::uint64_t recordsDone) = 0;
     // Found files in MFT order, each followed by the rows of its named streams, to be

@@ -7,7 +7,8 @@
 # plain read and TestDisk (lost-drives.sh), the lost-data search against PhotoRec and
 # foremost (lost-data.sh), and what the lost-data search brings back of a volume whose
 # folders grew into clusters far apart, against PhotoRec (grown-lost-folders.sh); the EWF read
-# (ewf-read.sh) first.
+# (ewf-read.sh) first; the cost curves of the searches, the scan, saving and a wide folder
+# over growing volumes last (cost-curve.sh).
 set -euo pipefail
 build="${1:-build}"
 cmake --build "$build" --target device_read_bench
@@ -49,3 +50,6 @@ bash "$(dirname "$0")/lost-data.sh" "$build"
 
 echo
 bash "$(dirname "$0")/grown-lost-folders.sh" "$build"
+
+echo
+bash "$(dirname "$0")/cost-curve.sh" "$build"

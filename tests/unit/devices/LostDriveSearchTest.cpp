@@ -47,6 +47,15 @@ public:
         drives_->Add(std::move(drive));
         return true;
     }
+    TSectorVerdict JudgeSector(std::span<const std::uint8_t> sector) const override {
+        TSectorVerdict verdict;
+        verdict.BootSector = fat::IsBootSector(sector);
+        return verdict;
+    }
+    bool AnalyseJudgedSector(TDevice& device, std::uint32_t sector, std::span<const std::uint8_t> buffer,
+                             const TSectorVerdict&) override {
+        return AnalyseSector(device, sector, buffer);
+    }
     void EndScan() override { ++ended; }
 
     std::map<std::uint32_t, std::uint32_t> rebuildAt;  // sector seen -> start of the rebuilt drive
@@ -266,8 +275,9 @@ TEST_F(LostDriveSearchTest, AbortOnAReadErrorKeepsWhatWasFound) {
     EXPECT_FALSE(progress.Visible());
 }
 
-// Through the cache, the line fill that meets the bad sector fails once; the sectors before
-// it are read one by one, and only the bad one asks again.
+// Through the cache, the line fill that meets the bad sector fails once (it starts where the
+// window read ahead that failed starts); the sectors before it are read one by one, and only
+// the bad one asks again.
 TEST_F(LostDriveSearchTest, ABadSectorAsksTwiceThroughTheCacheNotOncePerSector) {
     device.ReadAhead = 4096;
     Volume(5000, "BEFORE     ");
@@ -277,7 +287,7 @@ TEST_F(LostDriveSearchTest, ABadSectorAsksTwiceThroughTheCacheNotOncePerSector) 
     EXPECT_EQ(result.FailedSector, 6000u);
     EXPECT_EQ(LostStarts(), (std::vector<std::uint32_t>{5000}));
     ASSERT_EQ(scope.prompt.questions.size(), 2u);
-    EXPECT_NE(scope.prompt.questions[0].text.find("LBA:4096 blocks:4096"), std::string::npos);
+    EXPECT_NE(scope.prompt.questions[0].text.find(" blocks:4096"), std::string::npos);
     EXPECT_NE(scope.prompt.questions[1].text.find("LBA:6000 blocks:1"), std::string::npos);
 }
 
@@ -311,10 +321,13 @@ TEST_F(LostDriveSearchTest, TheCacheServesTheSearchOnlyWhileItRuns) {
     Search(0, 9999);
     EXPECT_TRUE(activeDuringSearch);
     EXPECT_FALSE(device.CacheActive);
-    // 10,000 one-sector requests, three line fills of 2 MiB.
+    // 10,000 sectors looked at one by one, read in a few large reads: the windows read ahead
+    // (1 MiB) or the cache's line fills (2 MiB), never sector by sector.
     std::uint64_t bytes = 0;
     for (const auto& read : faulty->reads) bytes += read.size;
-    EXPECT_EQ(bytes, 3u * 4096 * 512);
+    EXPECT_LT(faulty->reads.size(), 200u);
+    EXPECT_GE(bytes, 10000u * 512);
+    EXPECT_LE(bytes, 3u * 4096 * 512);
 }
 
 TEST_F(LostDriveSearchTest, ProgressTextsCountBootSectorsAndRebuiltDrivesTogether) {

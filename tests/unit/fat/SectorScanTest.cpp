@@ -7,6 +7,9 @@
 #include "FolderBuilder.h"
 #include "devices/DriveList.h"
 #include "fat/FatDrive.h"
+#include "fat/SectorVerdict.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -65,10 +68,16 @@ struct SectorScanTest : ::testing::Test {
     void SetUp() override { analyser.BeginScan(*device, drives); }
     void TearDown() override { analyser.EndScan(); }
 
+    // Which parts of a sector's verdict are judged ahead, as the lost-drive search's workers
+    // do (bit 0 the FAT part, bit 1 the folder part); none: the analyser's own AnalyseSector.
+    std::optional<unsigned> judgedParts;
+
     // Puts the sector on the disk and feeds it to the analyser.
     bool Feed(std::uint32_t sector, const Bytes& bytes) {
         disk->sector(sector) = bytes;
-        return analyser.AnalyseSector(*device, sector, bytes);
+        if (!judgedParts) return analyser.AnalyseSector(*device, sector, bytes);
+        const TSectorVerdict verdict = fat::JudgeLostDriveSector(bytes, *judgedParts & 1, *judgedParts & 2);
+        return analyser.AnalyseJudgedSector(*device, sector, bytes, verdict);
     }
     // The sectors of the crafted volume up to the second folder start.
     void FeedVolume() {
@@ -79,6 +88,25 @@ struct SectorScanTest : ::testing::Test {
         EXPECT_FALSE(Feed(Cluster(5), FolderStart(5)));
     }
 };
+
+// Verdicts judged ahead, whole or in part (the scan judges the rest itself), rebuild the
+// same volume as the sectors fed plainly.
+TEST_F(SectorScanTest, JudgedAheadRebuildsTheSameVolume) {
+    for (const unsigned parts : {0u, 1u, 2u, 3u}) {
+        judgedParts = parts;
+        analyser.ResetScan();
+        FeedVolume();
+        ASSERT_TRUE(Feed(Cluster(13), FolderStart(13))) << parts;
+        ASSERT_EQ(drives.Count(), static_cast<std::int32_t>(parts + 1));
+        auto* drive = dynamic_cast<TFATdrive*>(drives.Items(static_cast<std::int32_t>(parts)));
+        ASSERT_NE(drive, nullptr);
+        EXPECT_EQ(drive->StartSector, kFatStart - 1) << parts;
+        EXPECT_EQ(drive->Layout.SectorsPerCluster, kPerCluster) << parts;
+        EXPECT_EQ(drive->Layout.FatSize, kFatSize) << parts;
+        EXPECT_EQ(drive->Layout.NumberOfFats, 2) << parts;
+        EXPECT_EQ(drive->Layout.RootCluster, 2u) << parts;
+    }
+}
 
 TEST_F(SectorScanTest, RebuildsTheVolumeFromItsFatsAndFolders) {
     FeedVolume();

@@ -2,6 +2,7 @@
 // directory sectors entry field by entry field, and volume-label entries.
 #include "fat/SectorTests.h"
 
+#include "fat/FatEntry.h"
 #include "fat/FileType.h"
 
 #include "FolderBuilder.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <random>
 #include <vector>
@@ -236,6 +239,85 @@ TEST(IsFatSector, ZerosAndTextAreNot) {
     Bytes text(512);
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>("Lorem ipsum dolor "[i % 18]);
     EXPECT_FALSE(IsFatSector(text, m));
+}
+
+// The walk of the FAT-sector test as written out plainly: every used link counted against
+// every other entry, types in the order FAT32, FAT16, FAT12.
+bool PlainFatSectorWalk(const Bytes& b, FatSectorMatch& match) {
+    for (const std::uint8_t type : {ftFat32, ftFat16, ftFat12}) {
+        const bool first = IsMediaEntry(b, type);
+        const std::uint32_t entries = static_cast<std::uint32_t>(
+            type == ftFat32 ? b.size() / 4 : type == ftFat16 ? b.size() / 2 : b.size() * 2 / 3);
+        const std::uint32_t start = first ? 2 : 0;
+        std::uint32_t previous = 0, runs = 0, max = 0;
+        for (std::uint32_t j = start; j < entries; ++j) {
+            const std::uint32_t v = GetBufferFatEntry(b, static_cast<std::uint32_t>(b.size()), j, type);
+            const TFatEntryClass cls = ClassifyFatEntry(type, v);
+            if (cls == feEnd) previous = 0;
+            if (cls != feUsed) continue;
+            std::uint32_t same = 0;
+            for (std::uint32_t k = start; k < entries; ++k)
+                same += k != j && GetBufferFatEntry(b, static_cast<std::uint32_t>(b.size()), k, type) == v;
+            if (same > 4) {
+                runs = 0;
+                break;
+            }
+            max = std::max(max, v);
+            if (v == previous + 1) ++runs;
+            previous = v;
+        }
+        if (runs > 16) {
+            match = {max, type, first};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The quick turn-downs in front of the walk change no answer: sectors mixing runs of links
+// with free, bad and end entries between them, runs restarting at 1 after an end, values next
+// to the type's limits, media entries, duplicates, and short sectors whose last FAT12 entry
+// is cut off.
+TEST(IsFatSector, AnswersAsThePlainWalk) {
+    std::mt19937 random(33);
+    int fats = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::uint8_t type = std::array<std::uint8_t, 3>{ftFat12, ftFat16, ftFat32}[round % 3];
+        const std::uint32_t top = type == ftFat12 ? 0xFFF : type == ftFat16 ? 0xFFFF : 0x0FFFFFFF;
+        const std::size_t length = round % 7 == 0 ? 64 + random() % 460 : 512;
+        const std::uint32_t count = static_cast<std::uint32_t>(type == ftFat32 ? length / 4 : type == ftFat16 ? length / 2 : length * 2 / 3);
+        std::vector<std::uint32_t> values;
+        std::uint32_t previous = random() % 50 + 2;
+        const unsigned gapOdds = 6 + random() % 40;  // how rarely something other than a link comes
+        while (values.size() < count) {
+            std::uint32_t v = previous + 1;
+            switch (random() % gapOdds) {
+            case 0: v = 0; break;                                  // free
+            case 1: v = top - 8 + random() % 7; break;             // bad or reserved
+            case 2: v = top; break;                                // end
+            case 3: v = 1; break;                                  // a link after an end
+            case 4: v = random() % 4 == 0 ? top - 15 + random() % 8 : random() & top; break;  // near the limit, or any
+            case 5: v = previous; break;                           // a duplicate
+            default: break;
+            }
+            values.push_back(v & top);
+            if (v != 0 && v < top - 8) previous = v;
+        }
+        if (round % 5 == 0) values[0] = top - 7, values[1] = top;  // a media entry
+        Bytes b = FatSector(type, values);
+        b.resize(length);
+        FatSectorMatch fast, plain;
+        const bool expected = PlainFatSectorWalk(b, plain);
+        ASSERT_EQ(IsFatSector(b, fast), expected) << "round " << round;
+        fats += expected;
+        if (!expected) continue;
+        EXPECT_EQ(fast.FatType, plain.FatType) << "round " << round;
+        EXPECT_EQ(fast.MaxCluster, plain.MaxCluster) << "round " << round;
+        EXPECT_EQ(fast.IsFirst, plain.IsFirst) << "round " << round;
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(fats, 300);
+    EXPECT_LT(fats, 2700);
 }
 
 TEST(IsMediaEntry, EveryMediaByteOfEachType) {

@@ -63,6 +63,34 @@ TEST(FolderTable, PathsFollowLiveAndDeletedFoldersAndBreakAtReusedOnes) {
     EXPECT_EQ(JoinPath({}, "f.txt"), "f.txt");
 }
 
+// A streamed row waits only while a record not yet passed could still complete its path.
+TEST(FolderTable, APathIsFinalOnceNoLaterRecordCanChangeIt) {
+    FolderTable t;
+    t.AddRecord(folderRecord(1, true, u"live", ref(5, 5)), 64);
+    t.AddRecord(folderRecord(1, true, u"early", ref(200, 1)), 65);  // its folder comes later
+    t.AddRecord(folderRecord(3, false, u"a", ref(81, 3)), 80);      // a loop of damaged references
+    t.AddRecord(folderRecord(3, false, u"b", ref(80, 3)), 81);
+    const struct {
+        const char* what;
+        std::uint64_t parent, passed;
+        bool final;
+    } cases[] = {
+        {"root", ref(5, 5), 16, true},
+        {"a folder met, below the root", ref(64, 1), 100, true},
+        {"a folder met, another sequence (orphan for good)", ref(64, 7), 100, true},
+        {"a record passed that is no folder", ref(90, 1), 100, true},
+        {"a record not yet passed", ref(150, 1), 100, false},
+        {"... once passed", ref(150, 1), 151, true},
+        {"a folder whose own folder is not yet passed", ref(65, 1), 100, false},
+        {"... once passed", ref(65, 1), 201, true},
+        {"a loop", ref(80, 3), 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(t.PathIsFinal(c.parent, c.passed), c.final);
+    }
+}
+
 TEST(FolderTable, FoldersBelowTheSaveFolderAreMadeSafe) {
     tarvik::test::TempDir dir;
     std::string error;
