@@ -159,7 +159,7 @@ void TDriveList::ReadGptDrives(TDevice& Device) {
 void TDriveList::AddLostDrive(TDevice& Device, std::uint32_t BootSector, std::uint32_t StartSector,
                               std::uint32_t SectorCount, bool Quiet) {
     TCustomDrive* drive = addDrive(Device, kDriveLost, BootSector, StartSector, SectorCount,
-                                   BootSector == StartSector && holdsExfat(Device, BootSector));
+                                   holdsExfat(Device, BootSector));
     if (!drive) return;
     drive->Open(Quiet);
     drive->Name += " (lost)";
