@@ -5,6 +5,7 @@
 #include "exfat/ExfatItems.h"
 
 #include <cstdio>
+#include <set>
 #include <iostream>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ struct ExfatLister {
     const ListOptions& options;
     TExfatDrive& drive;
     int shown = 0;
+    std::set<std::uint32_t> entered;  // each folder once, however many entries lead to it
 
     void list(TExfatDirectory& folder, const std::string& prefix, bool deletedView) {
         if (interruptFlag().load()) return;
@@ -59,7 +61,8 @@ struct ExfatLister {
         for (TItem* row : rows) print(*row, prefix);
         if (!options.recursive) return;
         for (TItem* row : rows)
-            if (auto* sub = dynamic_cast<TExfatDirectory*>(row)) list(*sub, prefix + sub->Name + "/", deletedView);
+            if (auto* sub = dynamic_cast<TExfatDirectory*>(row); sub && entered.insert(sub->FirstCluster).second)
+                list(*sub, prefix + sub->Name + "/", deletedView);
     }
 
     void print(TItem& item, const std::string& prefix) {
@@ -154,7 +157,7 @@ int ListExfat(const ListOptions& options, FatSource& source) {
                   << (item ? located.rest + " is a file, not a folder" : error) << "\n";
         return exitSomeFailed;
     }
-    ExfatLister lister{options, *source.exfat};
+    ExfatLister lister{options, *source.exfat, 0, {}};
     if (!options.json && ::isatty(STDOUT_FILENO) == 1) {
         char header[160];
         std::snprintf(header, sizeof header, "%10s  %-29s  %9s  %-9s  %s", "SIZE", "MODIFIED", "CLUSTER", "CONDITION",

@@ -43,6 +43,12 @@ bool TExfatDrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool Sh
     return Device->ReadSectors(static_cast<std::uint32_t>(absolute), Count, ShowError, Buffer);
 }
 
+std::uint64_t TExfatDrive::bytesOnDevice() const {
+    if (!Device || Device->TotalSectors == 0) return UINT64_MAX;
+    const std::uint64_t sectors = Device->TotalSectors > StartSector ? Device->TotalSectors - StartSector : 0;
+    return sectors * sectorBytes();
+}
+
 bool TExfatDrive::ReadVolumeBytes(std::uint64_t Offset, std::span<std::uint8_t> Out) {
     const std::uint32_t bps = sectorBytes();
     std::vector<std::uint8_t> buffer;
@@ -135,6 +141,7 @@ bool TExfatDrive::Open(bool Quiet) {
     if (!root.bitmaps.empty() && Layout.validCluster(root.bitmaps.front().firstCluster)) {
         bitmapCluster_ = root.bitmaps.front().firstCluster;
         bitmapLength_ = std::min<std::uint64_t>(root.bitmaps.front().length, (std::uint64_t(Layout.clusterCount) + 7) / 8);
+        bitmapRoute_ = RouteOf({bitmapCluster_, bitmapLength_, bitmapLength_, false, false});
     } else {
         Log("exFAT: no allocation bitmap in the root directory; every cluster counts as in use", 1);
     }
@@ -195,7 +202,7 @@ bool TExfatDrive::ClusterInUse(std::uint32_t Cluster) {
     if (bitmapChunkAt_ != chunkAt) {
         const StreamPlace place{bitmapCluster_, bitmapLength_, bitmapLength_, false, false};
         bitmapChunk_.assign(static_cast<std::size_t>(std::min<std::uint64_t>(kBitmapChunk, bitmapLength_ - chunkAt)), 0);
-        if (ReadStream(place, RouteOf(place), chunkAt, bitmapChunk_) != bitmapChunk_.size()) {
+        if (ReadStream(place, bitmapRoute_, chunkAt, bitmapChunk_) != bitmapChunk_.size()) {
             bitmapChunkAt_.reset();
             return true;
         }
@@ -315,7 +322,9 @@ std::vector<std::uint8_t> TExfatDrive::ReadDirectoryBytes(const StreamPlace& Pla
         StreamRoute chain;
         std::uint32_t cluster = place.firstCluster;
         const std::uint64_t most = kMostDirectoryBytes / Layout.bytesPerCluster() + 1;
+        const std::uint64_t onDevice = bytesOnDevice();
         for (std::uint64_t n = 0; n < most && Layout.validCluster(cluster); ++n) {
+            if (Layout.clusterSector(cluster) * Layout.bytesPerSector() >= onDevice) break;
             chain.runs.push_back({cluster, 1});
             const auto next = FatEntry(cluster);
             if (!next || !Layout.validCluster(*next)) break;
@@ -330,7 +339,8 @@ std::vector<std::uint8_t> TExfatDrive::ReadDirectoryBytes(const StreamPlace& Pla
     place.dataLength = std::min(place.dataLength, kMostDirectoryBytes);
     place.validDataLength = place.dataLength;
     const StreamRoute route = RouteOf(place);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(place.dataLength, route.clusters() * Layout.bytesPerCluster())));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(
+        std::min({place.dataLength, route.clusters() * Layout.bytesPerCluster(), bytesOnDevice()})));
     bytes.resize(static_cast<std::size_t>(ReadStream(place, route, 0, bytes)));
     if (Origin) *Origin = route.runs.empty() ? 0 : Layout.clusterSector(route.runs.front().first) * Layout.bytesPerSector();
     return bytes;

@@ -111,8 +111,12 @@ private:
 
     bool readable_ = false;
     std::string openFailure_;
+    // Bytes of the volume that lie on the device: nothing past it is read or allocated for.
+    std::uint64_t bytesOnDevice() const;
+
     std::uint32_t bitmapCluster_ = 0;
     std::uint64_t bitmapLength_ = 0;
+    exfat::StreamRoute bitmapRoute_;
     std::vector<std::uint8_t> bitmapChunk_;
     std::optional<std::uint64_t> bitmapChunkAt_;
     std::vector<std::uint8_t> fatSector_;

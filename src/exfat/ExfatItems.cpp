@@ -201,6 +201,12 @@ bool TExfatDirectory::HasChildFolders() {
 }
 
 bool TExfatDirectory::ForEach(const ExfatVisit& Visit, bool IncludeDeleted, bool Recursive, bool OnlyDeleted) {
+    std::set<std::uint32_t> entered;
+    return ForEach(Visit, IncludeDeleted, Recursive, OnlyDeleted, entered);
+}
+
+bool TExfatDirectory::ForEach(const ExfatVisit& Visit, bool IncludeDeleted, bool Recursive, bool OnlyDeleted,
+                              std::set<std::uint32_t>& Entered) {
     const bool loaded = !Children;
     if (loaded) ReadChildren(IncludeDeleted, OnlyDeleted);
     bool r = true;
@@ -208,8 +214,8 @@ bool TExfatDirectory::ForEach(const ExfatVisit& Visit, bool IncludeDeleted, bool
         r = Visit(*child);
         if (!r) break;
         if (Recursive)
-            if (auto* sub = dynamic_cast<TExfatDirectory*>(child.get())) {
-                r = sub->ForEach(Visit, IncludeDeleted, Recursive, OnlyDeleted);
+            if (auto* sub = dynamic_cast<TExfatDirectory*>(child.get()); sub && Entered.insert(sub->FirstCluster).second) {
+                r = sub->ForEach(Visit, IncludeDeleted, Recursive, OnlyDeleted, Entered);
                 if (!r) break;
             }
     }

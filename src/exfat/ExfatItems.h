@@ -57,7 +57,11 @@ public:
     bool HasSubfolders(bool IncludeDeleted);
     // Each child, and with Recursive each subfolder after its own call; children read only
     // for the walk are dropped at its end.
+    // A walk enters each folder (by first cluster) once: a crafted volume can point many entries
+    // at the same folders and make a walk that visits each every time grow exponentially.
     bool ForEach(const ExfatVisit& Visit, bool IncludeDeleted, bool Recursive, bool OnlyDeleted);
+    bool ForEach(const ExfatVisit& Visit, bool IncludeDeleted, bool Recursive, bool OnlyDeleted,
+                 std::set<std::uint32_t>& Entered);
     std::uint32_t Depth() const;
     bool IsVirtual() const { return Parent == nullptr; }
 };

@@ -13,6 +13,7 @@
 #include "util/SafeFileName.h"
 
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 namespace tarvik {
@@ -37,6 +38,7 @@ struct Saver {
     Progress* progress;
     bool replace;
     SaveReport& report;
+    std::set<std::uint32_t> entered{};  // each folder once, however many entries lead to it
 
     bool cancelled() const { return progress && progress->Cancelled(); }
 
@@ -118,7 +120,8 @@ struct Saver {
         d.ForEach(
             [&](TItem& item) {
                 if (auto* f = dynamic_cast<TExfatFile*>(&item)) file(*f, path);
-                else if (auto* sub = dynamic_cast<TExfatDirectory*>(&item)) folder(*sub, path);
+                else if (auto* sub = dynamic_cast<TExfatDirectory*>(&item); sub && entered.insert(sub->FirstCluster).second)
+                    folder(*sub, path);
                 return !cancelled();
             },
             deletedMode, false, deletedMode);
