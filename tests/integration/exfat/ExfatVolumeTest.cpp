@@ -1,5 +1,5 @@
 // An exFAT volume made by mkfs.exfat and filled through exfat-fuse (tests/fixtures/
-// exfat-deleted.sh): its live and deleted files listed as The Sleuth Kit's fls lists them, saved
+// exfat-deleted.sh): its live and deleted files (a deleted folder's too) listed as The Sleuth Kit's fls lists them, saved
 // byte for byte as the originals and as icat reads them; the volume found in an MBR partition of
 // type 0x07, in a GPT basic-data partition and by the lost-drive search; opened from its backup
 // boot region; and a 64 GiB sparse volume opened.
@@ -112,7 +112,7 @@ TEST_F(ExfatImage, DeletedFilesAsFlsMarksThem) {
     for (const auto& [path, row] : listed({"--deleted"}))
         if (row["deleted"].get<bool>()) {
             ourPaths.insert(path);
-            EXPECT_EQ(row["size"].get<std::uint64_t>(), deleted[path]) << path;
+            if (path.back() != '/') EXPECT_EQ(row["size"].get<std::uint64_t>(), deleted[path]) << path;
             EXPECT_EQ(row["condition"], "good") << path;
         }
     EXPECT_EQ(ourPaths, scripted);
@@ -133,12 +133,14 @@ TEST_F(ExfatImage, DeletedFilesComeBackAsTheOriginalsAndAsIcatReadsThem) {
     EXPECT_NE(r.err.find("gone-fragmented.bin: only 75% of its clusters are free"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(consecutive / "gone-whole.bin"), readFile(expected / "gone-whole.bin"));
     EXPECT_EQ(readFile(consecutive / "DCIM/IMG_0002.JPG"), readFile(expected / "IMG_0002.JPG"));
+    EXPECT_EQ(readFile(consecutive / "OLD/note.txt"), readFile(expected / "note.txt"));  // in a deleted folder
     EXPECT_NE(readFile(consecutive / "gone-fragmented.bin"), readFile(expected / "gone-fragmented.bin"));
 
     const fs::path free = temp / "free";
     r = cli({"save", "--deleted", "--all", "--fat-mode", "free", "--out", free.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const auto& [path, inode] : theirs) {
+        if (path.back() == '/') continue;
         const auto ours = readFile(free / path);
         EXPECT_EQ(ours, readFile(expected / fs::path(path).filename())) << path;
         EXPECT_TRUE(text(ours) == icat(inode)) << path;
