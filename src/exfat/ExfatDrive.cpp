@@ -7,6 +7,7 @@
 #include "ports/Log.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tarvik {
 
@@ -245,9 +246,12 @@ StreamRoute TExfatDrive::RouteOf(const StreamPlace& Place) {
         route.runs.push_back({Place.firstCluster, static_cast<std::uint32_t>(needed)});
         return route;
     }
-    // Following the FAT: at most `needed` steps, so a loop cannot go on for ever.
+    // Following the FAT: at most `needed` steps, and a link back to a cluster passed before
+    // ends the route (a loop would read the same bytes again and again).
     std::uint32_t cluster = Place.firstCluster;
+    std::unordered_set<std::uint32_t> passed;
     for (std::uint64_t n = 0; n < needed; ++n) {
+        passed.insert(cluster);
         if (!route.runs.empty() && route.runs.back().first + route.runs.back().count == cluster)
             ++route.runs.back().count;
         else
@@ -264,6 +268,11 @@ StreamRoute TExfatDrive::RouteOf(const StreamPlace& Place) {
         }
         if (!Layout.validCluster(*next)) {
             route.cut = "cluster " + std::to_string(cluster) + " links to " + std::to_string(*next) + ", off the volume";
+            break;
+        }
+        if (passed.count(*next)) {
+            route.cut = "its cluster chain loops back to cluster " + std::to_string(*next) + " after cluster " +
+                        std::to_string(cluster);
             break;
         }
         cluster = *next;

@@ -260,6 +260,36 @@ TEST_F(ExfatImage, OpensFromTheBackupBootRegionWhenTheMainOneFailsItsChecksum) {
     EXPECT_NE(r.out.find("\"readme.txt\""), std::string::npos);
 }
 
+TEST_F(ExfatImage, BrokenChainsEndWithTheirReason) {
+    // interleaved-a.bin follows its FAT chain; its first link is spoiled in a copy.
+    const auto rows = listed({});
+    const std::uint32_t first = rows.at("interleaved-a.bin")["cluster"].get<std::uint32_t>();
+    const struct {
+        std::uint32_t link;
+        const char* says;
+    } cases[] = {
+        {first, "its cluster chain loops back to cluster"},
+        {0, "links to 0, off the volume"},
+        {0xFFFFFFFF, "its cluster chain ends at cluster"},
+        {0xFFFFFFF7, "its cluster chain ends at cluster"},
+    };
+    for (const auto& c : cases) {
+        const fs::path copy = temp / "chain.img";
+        fs::remove(copy);
+        fs::copy_file(image, copy);
+        {
+            std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(2048 * 512 + std::streamoff(first) * 4);  // the FAT of mkfs.exfat's 64 MiB layout
+            for (int i = 0; i < 4; ++i) f.put(static_cast<char>(c.link >> (8 * i)));
+        }
+        const auto r = runCli({"cat", copy.string(), "interleaved-a.bin"});
+        EXPECT_EQ(r.exitCode, 1) << c.says;
+        EXPECT_NE(r.err.find("could not read past byte 4096 of 49152"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.size(), 4096u);
+    }
+}
+
 TEST(ExfatLargeVolume, A64GiBSparseVolumeOpens) {
     if (toolOutput("command -v mkfs.exfat").empty()) GTEST_SKIP() << "mkfs.exfat (exfatprogs) is not installed";
     TempDir temp;
