@@ -151,9 +151,9 @@ void TExfatDrive::SaveItems(const std::vector<TItem*>& Items, const std::string&
 void TExfatDrive::SaveSelected(ListSink& ListView) {
     SaveTargetDialog* dialog = CurrentSaveTargetDialog();
     if (!dialog) return;
-    // The choices of a FAT drive with one FAT: "no FAT (consecutive)", or "FAT 1": as each
-    // file's stream says.
-    const std::vector<std::string> choices = FatModeChoices(1, false);
+    // The choices of a FAT drive with one FAT: "no FAT (consecutive)", "FAT 1" (as each
+    // file's stream says) and "free clusters only".
+    const std::vector<std::string> choices = FatModeChoices(1, true);
     const bool deletedMode = ListView.DeletedMode();
     const auto choice = dialog->ChooseTarget(choices, deletedMode ? 0 : 1);
     if (!choice) return;
@@ -163,8 +163,10 @@ void TExfatDrive::SaveSelected(ListSink& ListView) {
         if (row && row->Selected() && row->Data()) items.push_back(row->Data());
     }
     dialog->SetBrowserEnabled(false);
-    SaveItems(items, choice->Folder.substr(0, 4096), choice->FatMode == 0 ? ReadWay::Consecutive : ReadWay::AsStreamSays,
-              deletedMode, dialog->SaveProgress());
+    const ReadWay way = choice->FatMode == 0   ? ReadWay::Consecutive
+                       : choice->FatMode == 1 ? ReadWay::AsStreamSays
+                                              : ReadWay::FreeClustersOnly;
+    SaveItems(items, choice->Folder.substr(0, 4096), way, deletedMode, dialog->SaveProgress());
     dialog->SetBrowserEnabled(true);
     if (const std::string notice = PartlyInUseNotice(LastSave); !notice.empty())
         ShowMessageBox(MessageKind::Warning, "Warning", notice);

@@ -6,12 +6,30 @@
 #include "TestSupport.h"
 
 #include "exfat/ExfatDrive.h"
+#include "ports/SaveTarget.h"
 #include "ui/fat/TMainForm_FAT.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include <filesystem>
+
 using namespace tarvik;
+
+namespace {
+
+// The save dialog's answer: the folder, with the FAT mode it presets.
+struct FixedSaveTarget : SaveTargetDialog {
+    std::string folder;
+    std::optional<std::uint8_t> preset;
+    std::optional<SaveTarget> ChooseTarget(const std::vector<std::string>&, std::uint8_t Preset) override {
+        preset = Preset;
+        return SaveTarget{folder, Preset};
+    }
+    Progress* SaveProgress() override { return nullptr; }
+};
+
+}  // namespace
 
 class ExfatBrowserTest : public QObject {
     Q_OBJECT
@@ -47,6 +65,21 @@ private slots:
         QVERIFY(gone.contains("gone-fragmented.bin"));
         QVERIFY(gone.contains("DCIM"));  // the way to the deleted file below it
         QVERIFY(!gone.contains("readme.txt"));
+
+        // Saved as the FAT browser saves: under Deleted, consecutively.
+        auto& list = browser->listModel();
+        const int row = int(gone.indexOf("gone-whole.bin"));
+        test::TempDir target;
+        FixedSaveTarget save;
+        save.folder = target.path().string();
+        SetSaveTargetDialog(&save);
+        list.Item(std::size_t(row))->SetSelected(true);
+        browser->MenuSaveToClick();
+        SetSaveTargetDialog(nullptr);
+        QCOMPARE(save.preset.value_or(9), std::uint8_t(0));
+        const auto saved = target.path() / "gone-whole.bin";
+        QVERIFY(std::filesystem::exists(saved));
+        QCOMPARE(std::filesystem::file_size(saved), std::uintmax_t(50000));
         QVERIFY(dialogs.messages.empty());
     }
 };
