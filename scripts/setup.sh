@@ -12,6 +12,8 @@ packages=(
   xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-wqy-microhei
   # fixture images and peers for cross-checks and benchmarks
   dosfstools mtools ntfs-3g fdisk sleuthkit util-linux xz-utils python3
+  # exFAT fixtures: mkfs.exfat, and a FUSE mount to fill them where the kernel has no exfat
+  exfatprogs exfat-fuse
   # files of known types for the file-type detection's fixtures
   lame zip
   # peak memory of the benchmarked commands (GNU time)

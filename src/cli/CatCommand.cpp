@@ -1,6 +1,7 @@
 // tarvik-cli cat: one file's bytes on standard output through TFATStream, or as a hex dump.
 // Deleted files are read from consecutive clusters unless --fat-mode says otherwise.
 #include "cli/Commands.h"
+#include "cli/ExfatCommands.h"
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
 
@@ -50,6 +51,16 @@ int runCat(const CatOptions& options) {
     ReadFailureCounter readFailures;
     FatSource source;
     if (!OpenCommandSource("cat", options.from, source, readFailures)) return source.openFailure;
+    if (source.exfat)
+        return CatExfat(options, source, [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+            if (options.hex) {
+                hexLines(stdout, offset, bytes);
+                return true;
+            }
+            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+            std::cerr << "tarvik-cli: cannot write to standard output\n";
+            return false;
+        });
     std::string error;
     TFATdrive& drive = *source.drive;
     const auto located = SplitTreePath(options.path, DefaultTree(options.deleted, options.from.lost.run));

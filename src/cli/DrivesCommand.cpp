@@ -1,6 +1,7 @@
 // tarvik-cli drives: the logical drives the FAT browser's drive dialog would list for the
 // given disks and volume images, with their layout.
 #include "cli/Commands.h"
+#include "exfat/ExfatDrive.h"
 #include "cli/LostDriveRun.h"
 #include "cli/Output.h"
 #include "cli/SourceCheck.h"
@@ -75,13 +76,50 @@ const char* fatTypeName(std::uint8_t type) {
     return type < 4 ? names[type] : "none";
 }
 
+// An exFAT drive's row: its type "exFAT", one FAT, read as its entries say. False when it
+// could not be opened (the reason on standard error).
+bool printExfatDrive(const TExfatDrive& drive, std::int32_t index, const std::string& path, const std::string& name,
+                     bool json) {
+    const exfat::ExfatLayout& L = drive.Layout;
+    const bool opened = drive.Readable();
+    if (!opened)
+        std::cerr << "tarvik-cli: " << path << ": drive " << index << " at sector " << drive.StartSector
+                  << " cannot be opened as exFAT: " << drive.OpenFailure() << "\n";
+    if (json) {
+        nlohmann::ordered_json line = {
+            {"kind", "drive"},
+            {"index", index},
+            {"source", path},
+            {"name", name},
+            {"label", drive.Name},
+            {"fat_type", "exFAT"},
+            {"start_sector", drive.StartSector},
+            {"sector_count", drive.SectorCount},
+            {"total_sectors", L.volumeLength},
+            {"cluster_size", opened ? L.bytesPerCluster() : 0},
+            {"cluster_count", L.clusterCount},
+            {"fat_copies", L.numberOfFats},
+            {"fat_mode", 1},
+            {"opened", opened},
+        };
+        if (drive.DriveFlags & kDriveLost) line["found_by"] = HowFound(drive);
+        PrintJsonLine(line);
+    } else {
+        char row[160];
+        std::snprintf(row, sizeof row, "%3d  %-5s  %12u  %12u  %8u  %10u  %4u  ", index, "exFAT", drive.StartSector,
+                      drive.SectorCount, opened ? L.bytesPerCluster() : 0, L.clusterCount, unsigned(L.numberOfFats));
+        std::cout << row << PrintableText(name) << "\n";
+    }
+    return opened;
+}
+
 }  // namespace
 
 int runDrives(const DrivesOptions& options) {
     StderrDialogs dialogs;
     const ScopedUserDialogs installedDialogs(&dialogs);
     TDeviceList devices;
-    TDriveList drives(FatDriveClass());
+    TDriveList drives(FatDriveClass(), ExfatDriveClass());
     int code = exitOk;
     const bool header = !options.json && ::isatty(STDOUT_FILENO) == 1;
     if (header)
@@ -143,6 +181,12 @@ int runDrives(const DrivesOptions& options) {
                 printOther(others[nextOther], path, options.json);
         };
         for (std::int32_t i = first; i < drives.Count(); ++i) {
+            if (auto* exfat = dynamic_cast<TExfatDrive*>(drives.Items(i))) {
+                printStretchesBefore(exfat->StartSector);
+                if (!printExfatDrive(*exfat, i, path, DriveDisplayName(*exfat, devices), options.json) && code == exitOk)
+                    code = exitSomeFailed;
+                continue;
+            }
             auto* drive = dynamic_cast<TFATdrive*>(drives.Items(i));
             if (!drive) continue;
             printStretchesBefore(drive->StartSector);

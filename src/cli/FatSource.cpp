@@ -71,6 +71,20 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
                  std::to_string(out.drives.Count()) + ", numbered from 0)";
         return false;
     }
+    if (auto* exfat = dynamic_cast<TExfatDrive*>(out.drives.Items(driveIndex))) {
+        if (!exfat->Readable()) {
+            *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as an exFAT volume: " +
+                     exfat->OpenFailure();
+            return false;
+        }
+        if (fatMode && *fatMode != 0 && *fatMode != 1 && *fatMode != kFatModeFreeClusters) {
+            *error = source + ": --fat-mode " + std::to_string(*fatMode) +
+                     ": an exFAT volume has one FAT (0 reads clusters consecutively)";
+            return false;
+        }
+        out.exfat = exfat;
+        return true;
+    }
     out.drive = dynamic_cast<TFATdrive*>(out.drives.Items(driveIndex));
     if (!out.drive || !out.drive->Readable() || out.drive->Layout.ClusterCount == 0) {
         // A partition typed FAT may hold another file system: name it when the probe knows it.
@@ -101,6 +115,15 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
     if (!OpenFatSource(from.source, from.drive, mode, out, &error, from.findDrives)) {
         std::cerr << "tarvik-cli " << command << ": " << error << "\n";
         return false;
+    }
+    if (out.exfat) {
+        if (from.lost.run) {
+            std::cerr << "tarvik-cli " << command << ": " << from.source
+                      << ": the lost-data search reads FAT volumes only, not exFAT\n";
+            out.openFailure = exitBadSource;
+            return false;
+        }
+        return true;
     }
     out.drive->SearchFolderContinuation = from.folderSearch;
     // A search that ended at an unreadable sector may have missed drives: the command says so

@@ -6,6 +6,7 @@
 
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
+#include "exfat/ExfatDrive.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "ports/ReadErrorPrompt.h"
@@ -70,8 +71,11 @@ std::string EmptyTreeNotice(TopFolder top, bool lostSearched);
 
 struct FatSource {
     TDeviceList devices;
-    TDriveList drives{FatDriveClass()};
+    TDriveList drives{FatDriveClass(), ExfatDriveClass()};
+    // The chosen drive: a FAT one, or an exFAT one (the commands then take their exFAT way,
+    // ExfatCommands.h).
     TFATdrive* drive = nullptr;
+    TExfatDrive* exfat = nullptr;
     // The exit code of a command whose source could not be opened (130 when Ctrl+C ended the
     // lost-drive search).
     int openFailure = exitBadSource;

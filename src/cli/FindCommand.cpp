@@ -69,9 +69,12 @@ int runFind(const FindOptions& options) {
     dialog.json = options.json;
     const ScopedFindDialog installedFindDialog(&dialog);
     interruptFlag();
-    if (!options.from.lost.run)
+    if (!options.from.lost.run && !source.exfat)
         std::cerr << "tarvik-cli find: " << EmptyTreeNotice(TopFolder::Lost, false) << "; Deleted and Root are searched\n";
-    source.drive->Find();
+    if (source.exfat)
+        source.exfat->Find();
+    else
+        source.drive->Find();
     std::cerr << "tarvik-cli find: " << dialog.hits << " hit(s) for " << dialog.mask << "\n";
     if (interruptFlag().load()) return exitInterrupted;
     const bool unread = ReportUnreadSectors("find", source, options.from.source);

@@ -3,6 +3,7 @@
 // Beside a deleted file's condition stands the share of its clusters that are still free
 // (Recoverable.h), as --fat-mode reads them (consecutive clusters by default).
 #include "cli/Commands.h"
+#include "cli/ExfatCommands.h"
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
 #include "cli/ItemRows.h"
@@ -76,6 +77,10 @@ int runList(const ListOptions& options) {
     interruptFlag();
     FatSource source;
     if (!OpenCommandSource("ls", options.from, source, readFailures)) return source.openFailure;
+    if (source.exfat) {
+        const int code = ListExfat(options, source);
+        return code == exitOk && (messages.problems > 0 || readFailures.failures > 0) ? exitSomeFailed : code;
+    }
     std::string error;
     const auto located = SplitTreePath(options.path, DefaultTree(options.deleted, options.from.lost.run));
     const TopFolder top = located.top;

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 
+#include "exfat/ExfatLabel.h"
 #include "ntfs/BootSector.h"
 #include "ntfs/Volume.h"
 #include "platform/SourceVolumes.h"
@@ -18,7 +19,7 @@ namespace {
 // As the systems show it: "1A2B-3C4D" for FAT, at least eight hexadecimal digits for NTFS.
 std::string serialText(const platform::VolumeInformation& info) {
     if (info.fileSystem == "NTFS") return ntfs::SerialText(info.serialNumber);
-    if (info.fileSystem.rfind("FAT", 0) != 0) return "";
+    if (info.fileSystem.rfind("FAT", 0) != 0 && info.fileSystem != "exFAT") return "";
     char text[16];
     std::snprintf(text, sizeof text, "%04X-%04X", unsigned(info.serialNumber >> 16) & 0xFFFFu,
                   unsigned(info.serialNumber) & 0xFFFFu);
@@ -46,6 +47,8 @@ int runProbe(const ProbeOptions& options) {
             platform::VolumeInformation info = volume.info;
             // The NTFS label lives in the $Volume record, not in the boot sector.
             if (info.fileSystem == "NTFS") info.label = ntfs::ReadVolumeLabel(*platform::openVolumeOf(*layout, volume));
+            // So does the exFAT label, in its root directory.
+            if (info.fileSystem == "exFAT") info.label = exfat::ReadExfatLabel(platform::openVolumeOf(*layout, volume));
             const std::string serial = serialText(info);
             if (options.json) {
                 PrintJsonLine({{"source", path},

@@ -2,6 +2,7 @@
 // save run as the browser's "Save to..." (questions, free-space test, progress, Cancel).
 // Deleted items are read from consecutive clusters unless --fat-mode says otherwise.
 #include "cli/Commands.h"
+#include "cli/ExfatCommands.h"
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
 #include "cli/TerminalProgress.h"
@@ -88,7 +89,6 @@ int runSave(const SaveOptions& options) {
                   << "\n";
         return exitBadSource;
     }
-    TFATdrive& drive = *source.drive;
     WriteReport report("save", options.out, options.json);
     const auto refuse = [&](const std::string& path, const std::string& reason) {
         report.add({WriteReport::Outcome::Failed, path, path.substr(path.rfind('/') + 1), false, std::nullopt,
@@ -107,8 +107,15 @@ int runSave(const SaveOptions& options) {
         if (runs.empty() || runs.back().top != top) runs.push_back({top, {}});
         runs.back().items.push_back(item);
     };
-    if (options.all) {
-        TFATDirectory* folder = TopFolderOf(drive, chosen);
+    if (options.all && source.exfat) {
+        if (auto* folder = dynamic_cast<TExfatDirectory*>(FindExfatItem(*source.exfat, chosen, "", false, &error))) {
+            if (!folder->Children) folder->ReadChildren(DeletedView(chosen, options.deleted), true);
+            for (const auto& child : *folder->Children) addToRun(chosen, child.get());
+        } else {
+            refuse(chosen == TopFolder::Lost ? "Lost" : "Searched", error);
+        }
+    } else if (options.all) {
+        TFATDirectory* folder = TopFolderOf(*source.drive, chosen);
         if (!folder->Children) folder->ReadChildren(DeletedView(chosen, options.deleted), true);
         if (folder->Children)
             for (const auto& child : *folder->Children) addToRun(chosen, child.get());
@@ -119,8 +126,10 @@ int runSave(const SaveOptions& options) {
             refuse(path, notice);
             continue;
         }
-        TItem* item = FindItemByPath(drive, located.top, located.rest, DeletedView(located.top, options.deleted), &error);
-        if (!item || item == TopFolderOf(drive, located.top)) {
+        const bool deletedView = DeletedView(located.top, options.deleted);
+        TItem* item = source.exfat ? FindExfatItem(*source.exfat, located.top, located.rest, deletedView, &error)
+                                   : FindItemByPath(*source.drive, located.top, located.rest, deletedView, &error);
+        if (!item || located.rest.find_first_not_of('/') == std::string::npos) {
             refuse(path, item ? "use --all for the whole tree" : error);
             continue;
         }
@@ -132,6 +141,24 @@ int runSave(const SaveOptions& options) {
     for (const Run& run : runs) {
         if (cancelled || interruptFlag().load()) break;
         const bool deleted = DeletedView(run.top, options.deleted);
+        if (source.exfat) {
+            CancellableProgress progress;
+            const auto way = ExfatReadWay(options.from.fatMode);
+            source.exfat->SaveItems(run.items, options.out, way, deleted, &progress, replace.replacesAll());
+            progress.finish();
+            const SaveReport& saved = source.exfat->LastSave;
+            for (const SaveOutcome& outcome : saved.Outcomes) {
+                const std::string path = PathBelow(options.out, outcome.path);
+                const auto slash = path.rfind('/');
+                report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
+                            outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
+                            std::nullopt, outcome.reason, partlyInUseWarning(outcome)});
+            }
+            cancelled = saved.Cancelled;
+            failures = failures || saved.Failures > 0 || saved.Skipped > 0;
+            continue;
+        }
+        TFATdrive& drive = *source.drive;
         // Deleted data is read from consecutive clusters: its FAT entries are freed.
         const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
                                      : deleted                 ? kFatModeConsecutive

@@ -23,7 +23,7 @@ std::string partitionFileSystems(const platform::SourceLayout& layout) {
 }  // namespace
 
 bool IsFatFileSystem(const std::string& fileSystem) {
-    return fileSystem == "FAT12" || fileSystem == "FAT16" || fileSystem == "FAT32";
+    return fileSystem == "FAT12" || fileSystem == "FAT16" || fileSystem == "FAT32" || fileSystem == "exFAT";
 }
 
 namespace {

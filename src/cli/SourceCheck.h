@@ -12,6 +12,7 @@
 
 namespace tarvik::cli {
 
+// FAT12, FAT16, FAT32 and exFAT: what the FAT commands (ls, find, save, cat) read.
 bool IsFatFileSystem(const std::string& fileSystem);
 
 // Why the FAT commands cannot read SOURCE ("NTFS volume: use ntfs-scan"); nullopt when it

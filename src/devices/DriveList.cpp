@@ -7,6 +7,7 @@
 #include "util/GptTable.h"
 #include "util/PartitionTable.h"
 #include "ports/Log.h"
+#include "util/ExfatBootTest.h"
 
 #include <algorithm>
 #include <vector>
@@ -53,7 +54,14 @@ bool holdsFat(TDevice& device, std::uint32_t start) {
 
 }  // namespace
 
-TDriveList::TDriveList(TDriveClass DriveClass) : driveClass_(std::move(DriveClass)) {}
+TDriveList::TDriveList(TDriveClass DriveClass, TDriveClass ExfatClass)
+    : driveClass_(std::move(DriveClass)), exfatClass_(std::move(ExfatClass)) {}
+
+bool TDriveList::holdsExfat(TDevice& device, std::uint32_t start) {
+    if (!exfatClass_) return false;
+    auto sector = sectorBuffer(device);
+    return device.ReadSectors(start, 1, false, sector) && IsExfatBootSector(sector);
+}
 
 void TDriveList::Clear() { items_.clear(); }
 
@@ -68,9 +76,10 @@ TCustomDrive* TDriveList::Add(std::unique_ptr<TCustomDrive> drive) {
 }
 
 TCustomDrive* TDriveList::addDrive(TDevice& device, std::uint8_t flags, std::uint32_t bootSector,
-                                   std::uint32_t startSector, std::uint32_t sectorCount) {
-    if (!driveClass_) return nullptr;
-    auto drive = driveClass_();
+                                   std::uint32_t startSector, std::uint32_t sectorCount, bool exfat) {
+    const TDriveClass& make = exfat ? exfatClass_ : driveClass_;
+    if (!make) return nullptr;
+    auto drive = make();
     drive->DriveFlags = flags;
     drive->Device = &device;
     drive->BootSector = bootSector;
@@ -92,7 +101,8 @@ void TDriveList::DetectDrives(TDevice& Device) {
         if (hasProtectiveEntry(sector)) ReadGptDrives(Device);
         return;
     }
-    if (TCustomDrive* drive = addDrive(Device, 0, 0, 0, Device.TotalSectors)) drive->Open(false);
+    const bool exfat = exfatClass_ && IsExfatBootSector(sector);
+    if (TCustomDrive* drive = addDrive(Device, 0, 0, 0, Device.TotalSectors, exfat)) drive->Open(false);
 }
 
 // An MBR does not say how large the sectors it counts are. Its numbers count the disk's own
@@ -117,10 +127,12 @@ void TDriveList::ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, 
     const auto entries = DecodePartitionTable(ByteView(sector));
     const std::uint32_t scale = tableScale(Device);
     for (const PartitionEntry& e : entries) {
-        if (!IsFatPartitionType(e.type)) continue;
         // Relative to the table that holds the entry; wraps in 32 bits as sector numbers do.
         const std::uint32_t start = TableSector + e.start * scale;
-        if (TCustomDrive* drive = addDrive(Device, 0, start, start, e.sectors * scale)) drive->Open(false);
+        // Type 0x07 is NTFS and exFAT alike: the boot sector's name tells them apart.
+        const bool exfat = (e.type == kExfatPartitionType || IsFatPartitionType(e.type)) && holdsExfat(Device, start);
+        if (!exfat && !IsFatPartitionType(e.type)) continue;
+        if (TCustomDrive* drive = addDrive(Device, 0, start, start, e.sectors * scale, exfat)) drive->Open(false);
     }
     for (const PartitionEntry& e : entries) {
         if (!IsExtendedPartitionType(e.type)) continue;
@@ -155,15 +167,18 @@ void TDriveList::ReadGptDrives(TDevice& Device) {
         // A hybrid MBR names some GPT partitions as well: those drives are in the list already.
         const bool listed = std::any_of(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(mbrDrives),
                                         [&](const auto& d) { return d->Device == &Device && d->StartSector == start; });
-        if (listed || !holdsFat(Device, start)) continue;
+        if (listed) continue;
+        const bool exfat = holdsExfat(Device, start);
+        if (!exfat && !holdsFat(Device, start)) continue;
         const auto count = static_cast<std::uint32_t>(p.sectorCount() * scale);
-        if (TCustomDrive* drive = addDrive(Device, 0, start, start, count)) drive->Open(false);
+        if (TCustomDrive* drive = addDrive(Device, 0, start, start, count, exfat)) drive->Open(false);
     }
 }
 
 void TDriveList::AddLostDrive(TDevice& Device, std::uint32_t BootSector, std::uint32_t StartSector,
                               std::uint32_t SectorCount, bool Quiet) {
-    TCustomDrive* drive = addDrive(Device, kDriveLost, BootSector, StartSector, SectorCount);
+    TCustomDrive* drive = addDrive(Device, kDriveLost, BootSector, StartSector, SectorCount,
+                                   holdsExfat(Device, BootSector));
     if (!drive) return;
     drive->Open(Quiet);
     drive->Name += " (lost)";

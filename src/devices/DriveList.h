@@ -19,7 +19,9 @@ class TDeviceList;
 class TDriveList {
 public:
     // DriveClass makes the drives (the FAT drive class of src/fat in the program).
-    explicit TDriveList(TDriveClass DriveClass);
+    // ExfatClass, when given, makes the drives of exFAT volumes (boot sectors named "EXFAT   "):
+    // unpartitioned, in partitions of type 0x07 or GPT basic data, and lost ones.
+    explicit TDriveList(TDriveClass DriveClass, TDriveClass ExfatClass = {});
     ~TDriveList() { Clear(); }
     TDriveList(const TDriveList&) = delete;
     TDriveList& operator=(const TDriveList&) = delete;
@@ -45,9 +47,12 @@ public:
 
 private:
     TCustomDrive* addDrive(TDevice& device, std::uint8_t flags, std::uint32_t bootSector,
-                           std::uint32_t startSector, std::uint32_t sectorCount);
+                           std::uint32_t startSector, std::uint32_t sectorCount, bool exfat = false);
+    // Whether the sector at start is an exFAT boot sector and exFAT drives are made.
+    bool holdsExfat(TDevice& device, std::uint32_t start);
 
     TDriveClass driveClass_;
+    TDriveClass exfatClass_;
     std::vector<std::unique_ptr<TCustomDrive>> items_;
     std::set<std::uint32_t> tablesRead_;  // of the walk in progress
 };

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "devices/LostDriveSearch.h"
+#include "fat/ExfatBackupBoot.h"
 #include "fat/FatAnalyser.h"
 #include "fat/SectorVerdict.h"
+#include "util/ExfatBootTest.h"
 
 #include <atomic>
 
@@ -17,9 +19,13 @@ public:
         analyser_.BeginScan(Device, Drives);
         noteWants();
     }
-    bool IsBootSector(std::span<const std::uint8_t> Sector) const override { return analyser_.IsBootSector(Sector); }
+    // exFAT boot sectors are found too: the drive list opens them as exFAT drives.
+    bool IsBootSector(std::span<const std::uint8_t> Sector) const override {
+        return analyser_.IsBootSector(Sector) || IsExfatBootSector(Sector);
+    }
     std::uint32_t BackupBootSectorDistance(TDevice& Device, std::uint32_t Sector,
                                            std::span<const std::uint8_t> Buffer) override {
+        if (IsExfatBootSector(Buffer)) return ExfatBackupBootDistance(Device, Sector, Buffer);
         return analyser_.BackupBootSectorDistance(Device, Sector, Buffer);
     }
     bool AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) override {
@@ -30,8 +36,10 @@ public:
     // The workers run the parts the scan wanted when they came by; the scan judges any other
     // part it needs itself, so a hint that is late changes the time only, never a find.
     TSectorVerdict JudgeSector(std::span<const std::uint8_t> Sector) const override {
-        return fat::JudgeLostDriveSector(Sector, wantsFat_.load(std::memory_order_relaxed),
-                                         wantsFolders_.load(std::memory_order_relaxed));
+        TSectorVerdict verdict = fat::JudgeLostDriveSector(Sector, wantsFat_.load(std::memory_order_relaxed),
+                                                           wantsFolders_.load(std::memory_order_relaxed));
+        verdict.BootSector = verdict.BootSector || IsExfatBootSector(Sector);
+        return verdict;
     }
     bool AnalyseJudgedSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer,
                              const TSectorVerdict& Verdict) override {

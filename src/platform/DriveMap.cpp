@@ -145,8 +145,10 @@ ImageKind classifyImage(ByteSource& source) {
     // A volume boot sector also ends in 55 AA: a jump, and a sane bytes-per-sector field.
     const std::uint8_t jump = v.u8or0(0);
     const std::uint16_t bytesPerSector = v.u16or0(0x0B);
-    const bool bootSector = (jump == 0xEB || jump == 0xE9) && bytesPerSector >= 512 &&
-                            bytesPerSector <= 4096 && (bytesPerSector & (bytesPerSector - 1)) == 0;
+    // exFAT keeps zeros where FAT has the field, and its name instead.
+    const bool bootSector = ((jump == 0xEB || jump == 0xE9) && bytesPerSector >= 512 && bytesPerSector <= 4096 &&
+                             (bytesPerSector & (bytesPerSector - 1)) == 0) ||
+                            (jump == 0xEB && v.hasAscii(3, "EXFAT   "));
     if (bootSector) return ImageKind::Volume;
     // A partition table: entries with a boot flag of 0x00 or 0x80 and at least one used type;
     // or all four entries zeroed, as a disk whose partitions were deleted is left (its lost

@@ -1,6 +1,7 @@
 #include "platform/VolumeProbe.h"
 
 #include "util/ByteView.h"
+#include "util/ExfatBootTest.h"
 #include "util/FatBootForm.h"
 
 #include <string>
@@ -44,6 +45,8 @@ std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> s
     const ByteView v(sector);
     if (!v.contains(0, 512) || v.u16or0(0x1FE) != 0xAA55) return std::nullopt;
     if (v.hasAscii(3, "NTFS    ")) return VolumeInformation{"", "NTFS", v.u64or0(0x48)};
+    // The exFAT label lives in the root directory, not in the boot sector.
+    if (IsExfatBootSector(sector)) return VolumeInformation{"", "exFAT", v.u32or0(100)};
 
     const std::uint32_t bytesPerSector = v.u16or0(0x0B);
     const std::uint32_t sectorsPerCluster = v.u8or0(0x0D);

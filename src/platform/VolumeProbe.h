@@ -24,6 +24,7 @@ namespace tarvik::platform {
 //   0x27   | 4    | serial number (FAT12/16); at 0x43 on FAT32
 //   0x2B   | 11   | label (FAT12/16); at 0x47 on FAT32
 //   0x48   | 8    | serial number (NTFS)
+//   0x64   | 4    | serial number (exFAT, named "EXFAT   " at 0x03)
 //   0x1FE  | 2    | 55 AA
 // A boot sector in the FAT32 form is FAT32 (util/FatBootForm.h); the type of the others follows
 // from the count of clusters, as the FAT drivers decide it.

@@ -64,4 +64,30 @@ printf 'a deleted note\n' > "$tmp/mnt/note.txt"; head -c 3000 /dev/urandom > "$t
 rm "$tmp/mnt/note.txt" "$tmp/mnt/data.bin"; sync
 umount "$tmp/mnt"
 head -c $((16384 + 80 * 1024)) "$tmp/ntfs.img" > "$seeds/ntfs_volume/ntfs-small"
+
+# A 1 MiB exFAT with 512-byte clusters and its FAT right after the boot regions, filled through
+# exfat-fuse on a loop device: a folder, a long name, a file of three clusters, a deleted file;
+# cut after its last sector that is not zero (about 30 KiB). Its boot region and root folder
+# seed the decoders.
+mkdir -p "$seeds/exfat_volume" "$seeds/exfat_entries"
+truncate -s 1M "$tmp/exfat.img"
+mkfs.exfat -b 4096 -c 512 -L SEED "$tmp/exfat.img" >/dev/null
+loop="$(losetup -f --show "$tmp/exfat.img")"
+mount.exfat-fuse "$loop" "$tmp/mnt" >/dev/null 2>&1
+mkdir "$tmp/mnt/DIR"
+printf 'some text\n' > "$tmp/mnt/DIR/a rather long name.txt"
+printf 'gone gone gone\n' > "$tmp/mnt/gone.txt"
+head -c 1500 /dev/zero | tr '\0' x > "$tmp/mnt/three-clusters.txt"; sync
+rm "$tmp/mnt/gone.txt"; sync
+umount "$tmp/mnt"; losetup -d "$loop"
+python3 - "$tmp/exfat.img" "$seeds" <<'PY2'
+import sys
+b = open(sys.argv[1], "rb").read()
+last = max(i for i in range(0, len(b), 512) if any(b[i:i + 512]))
+open(f"{sys.argv[2]}/exfat_volume/exfat-small", "wb").write(b[:last + 512])
+open(f"{sys.argv[2]}/exfat_entries/boot-region", "wb").write(b[:12 * 512])
+heap, cluster = int.from_bytes(b[88:92], "little"), int.from_bytes(b[96:100], "little")
+root = heap + cluster - 2  # clusters of one sector
+open(f"{sys.argv[2]}/exfat_entries/root-folder", "wb").write(b[root * 512:(root + 1) * 512])
+PY2
 du -sh "$seeds"

@@ -3,6 +3,7 @@
 #include "ui/fat/TMainForm_FAT.h"
 
 #include "fat/DisplayName.h"
+#include "exfat/ExfatDrive.h"
 #include "fat/FatDrive.h"
 #include "platform/ProcessMemory.h"
 #include "ports/CurrentDialogs.h"
@@ -54,7 +55,7 @@ QLabel* panel(int width) {
 
 }  // namespace
 
-TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatDriveClass()) {
+TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatDriveClass(), ExfatDriveClass()) {
     setWindowTitle("FAT/FAT32");
     resize(820, 500);
     status_ = std::make_unique<TStatusDialog>(this);

@@ -1,0 +1,77 @@
+#include "exfat/ExfatBoot.h"
+
+namespace tarvik::exfat {
+
+namespace {
+
+std::string at(const ByteView& v, std::size_t offset) { return " (byte " + std::to_string(v.diskOffset(offset)) + ")"; }
+
+}  // namespace
+
+std::optional<ExfatLayout> DecodeExfatBoot(const ByteView& v, std::string* error) {
+    const auto fail = [&](const std::string& why) -> std::optional<ExfatLayout> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (!v.contains(0, 512)) return fail("the boot sector is shorter than 512 bytes");
+    if (!v.hasAscii(3, "EXFAT   ")) return fail("no exFAT boot sector: the name \"EXFAT   \" is missing" + at(v, 3));
+    if (v.u16or0(510) != 0xAA55) return fail("the boot sector lacks its signature 55 AA" + at(v, 510));
+    ExfatLayout l;
+    l.volumeLength = v.u64or0(72);
+    l.fatOffset = v.u32or0(80);
+    l.fatLength = v.u32or0(84);
+    l.clusterHeapOffset = v.u32or0(88);
+    l.clusterCount = v.u32or0(92);
+    l.rootCluster = v.u32or0(96);
+    l.serial = v.u32or0(100);
+    l.revision = v.u16or0(104);
+    l.volumeFlags = v.u16or0(106);
+    l.bytesPerSectorShift = v.u8or0(108);
+    l.sectorsPerClusterShift = v.u8or0(109);
+    l.numberOfFats = v.u8or0(110);
+    if (l.bytesPerSectorShift < 9 || l.bytesPerSectorShift > 12)
+        return fail("bytes-per-sector shift " + std::to_string(l.bytesPerSectorShift) + " is outside 9..12" + at(v, 108));
+    if (l.bytesPerSectorShift + l.sectorsPerClusterShift > 25)
+        return fail("clusters larger than 32 MiB (sectors-per-cluster shift " +
+                    std::to_string(l.sectorsPerClusterShift) + ")" + at(v, 109));
+    if (l.numberOfFats != 1 && l.numberOfFats != 2)
+        return fail("number of FATs " + std::to_string(l.numberOfFats) + " is neither 1 nor 2" + at(v, 110));
+    if (l.fatOffset < 24 || l.fatLength == 0)
+        return fail("the FAT offset " + std::to_string(l.fatOffset) + " or length " + std::to_string(l.fatLength) +
+                    " is impossible" + at(v, 80));
+    if (std::uint64_t(l.fatOffset) + std::uint64_t(l.fatLength) * l.numberOfFats > l.clusterHeapOffset)
+        return fail("the FAT overlaps the cluster heap at sector " + std::to_string(l.clusterHeapOffset) + at(v, 88));
+    if (l.clusterCount == 0 || l.clusterCount > 0xFFFFFFF5u)
+        return fail("cluster count " + std::to_string(l.clusterCount) + " is impossible" + at(v, 92));
+    // Each cluster needs its FAT entry.
+    if ((std::uint64_t(l.clusterCount) + 2) * 4 > (std::uint64_t(l.fatLength) << l.bytesPerSectorShift))
+        return fail("the FAT of " + std::to_string(l.fatLength) + " sectors cannot hold " +
+                    std::to_string(l.clusterCount) + " clusters" + at(v, 84));
+    if (l.volumeLength != 0 &&
+        l.clusterHeapOffset + (std::uint64_t(l.clusterCount) << l.sectorsPerClusterShift) > l.volumeLength)
+        return fail("the cluster heap runs past the volume's " + std::to_string(l.volumeLength) + " sectors" + at(v, 72));
+    if (!l.validCluster(l.rootCluster))
+        return fail("root directory cluster " + std::to_string(l.rootCluster) + " lies off the volume" + at(v, 96));
+    return l;
+}
+
+std::uint32_t BootRegionChecksum(std::span<const std::uint8_t> bytes, std::uint32_t bytesPerSector) {
+    std::uint32_t sum = 0;
+    const std::size_t n = std::min<std::size_t>(bytes.size(), std::size_t(bytesPerSector) * 11);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 106 || i == 107 || i == 112) continue;
+        sum = ((sum & 1) ? 0x80000000u : 0u) + (sum >> 1) + bytes[i];
+    }
+    return sum;
+}
+
+bool BootRegionIntact(std::span<const std::uint8_t> region, std::uint32_t bytesPerSector) {
+    if (region.size() < std::size_t(bytesPerSector) * kBootRegionSectors) return false;
+    const std::uint32_t sum = BootRegionChecksum(region, bytesPerSector);
+    const ByteView last(region.subspan(std::size_t(bytesPerSector) * 11, bytesPerSector));
+    for (std::size_t i = 0; i < bytesPerSector; i += 4)
+        if (last.u32or0(i) != sum) return false;
+    return true;
+}
+
+}  // namespace tarvik::exfat

@@ -1,0 +1,73 @@
+// The exFAT boot region: the boot sector's layout fields, the boot checksum that its twelfth
+// sector repeats, and the test that tells an exFAT boot sector from FAT and NTFS ones.
+//
+//   Offset | Size | Meaning
+//   0      | 3    | jump (EB 76 90)
+//   3      | 8    | file-system name "EXFAT   "
+//   11     | 53   | zeros (where FAT keeps its BIOS parameter block)
+//   64     | 8    | partition offset (sectors)
+//   72     | 8    | volume length (sectors)
+//   80     | 4    | FAT offset (sectors)
+//   84     | 4    | FAT length (sectors)
+//   88     | 4    | cluster heap offset (sectors)
+//   92     | 4    | cluster count
+//   96     | 4    | first cluster of the root directory
+//   100    | 4    | serial number
+//   104    | 2    | revision
+//   106    | 2    | volume flags (not in the checksum)
+//   108    | 1    | bytes-per-sector shift (9..12)
+//   109    | 1    | sectors-per-cluster shift (bytes per cluster up to 32 MiB)
+//   110    | 1    | number of FATs (1 or 2)
+//   112    | 1    | percent in use (not in the checksum)
+//   510    | 2    | 55 AA
+#pragma once
+
+#include "util/ByteView.h"
+#include "util/ExfatBootTest.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tarvik::exfat {
+
+inline constexpr std::uint32_t kBootRegionSectors = 12;  // main; the backup follows it
+inline constexpr std::uint32_t kFirstCluster = 2;
+
+struct ExfatLayout {
+    std::uint64_t volumeLength = 0;  // sectors
+    std::uint32_t fatOffset = 0;
+    std::uint32_t fatLength = 0;
+    std::uint32_t clusterHeapOffset = 0;
+    std::uint32_t clusterCount = 0;  // valid clusters are 2 .. clusterCount + 1
+    std::uint32_t rootCluster = 0;
+    std::uint32_t serial = 0;
+    std::uint16_t revision = 0;
+    std::uint16_t volumeFlags = 0;
+    std::uint8_t bytesPerSectorShift = 9;
+    std::uint8_t sectorsPerClusterShift = 0;
+    std::uint8_t numberOfFats = 1;
+
+    std::uint32_t bytesPerSector() const { return 1u << bytesPerSectorShift; }
+    std::uint32_t sectorsPerCluster() const { return 1u << sectorsPerClusterShift; }
+    std::uint32_t bytesPerCluster() const { return 1u << (bytesPerSectorShift + sectorsPerClusterShift); }
+    bool validCluster(std::uint64_t c) const { return c >= kFirstCluster && c < std::uint64_t(clusterCount) + 2; }
+    // Volume sector of a cluster's first sector.
+    std::uint64_t clusterSector(std::uint32_t c) const {
+        return clusterHeapOffset + (std::uint64_t(c - kFirstCluster) << sectorsPerClusterShift);
+    }
+};
+
+// The layout of a boot sector, or nullopt with *error saying which field is wrong and where.
+std::optional<ExfatLayout> DecodeExfatBoot(const ByteView& sector, std::string* error);
+
+// The boot checksum over the first eleven sectors of a boot region (bytes 106, 107 and 112
+// of the boot sector left out, as they change while the volume is in use).
+std::uint32_t BootRegionChecksum(std::span<const std::uint8_t> elevenSectors, std::uint32_t bytesPerSector);
+
+// Whether a boot region (twelve sectors) holds its own checksum in every word of its last
+// sector.
+bool BootRegionIntact(std::span<const std::uint8_t> region, std::uint32_t bytesPerSector);
+
+}  // namespace tarvik::exfat

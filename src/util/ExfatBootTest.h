@@ -1,0 +1,22 @@
+// The test that tells an exFAT boot sector from every other first sector of a volume: the
+// file-system name "EXFAT   " at byte 3 (where FAT keeps its OEM name, and NTFS "NTFS    ")
+// and the signature 55 AA at byte 510. Shared by the probe, the drive list and the
+// lost-drive search, which decide by it alone; the exFAT drive checks the rest when it opens.
+#pragma once
+
+#include "util/ByteView.h"
+
+#include <cstdint>
+#include <span>
+
+namespace tarvik {
+
+// MBR type of NTFS and exFAT partitions.
+inline constexpr std::uint8_t kExfatPartitionType = 0x07;
+
+inline bool IsExfatBootSector(std::span<const std::uint8_t> sector) {
+    const ByteView v(sector);
+    return v.contains(0, 512) && v.hasAscii(3, "EXFAT   ") && v.u16or0(510) == 0xAA55;
+}
+
+}  // namespace tarvik
