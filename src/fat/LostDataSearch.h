@@ -34,7 +34,6 @@ private:
         map_.Set(c);
         claimed_.Set(c);
     }
-    void setReadAhead(bool on);
     void pump();
 
     void MarkDirectoryTree(std::uint32_t Cluster, std::uint32_t Sector, bool RemoveFound, std::uint32_t Depth);

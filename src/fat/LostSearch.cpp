@@ -6,6 +6,7 @@
 #include "fat/LostDataSearch.h"
 
 #include "devices/Device.h"
+#include "devices/ReadAheadScope.h"
 #include "fat/ChainTrail.h"
 #include "fat/ClusterBits.h"
 #include "fat/ClusterVerdicts.h"
@@ -40,10 +41,6 @@ constexpr std::uint32_t kChainStepsPerPoll = 4096;
 bool isDotName(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
-
-void LostDataSearch::setReadAhead(bool on) {
-    if (drive_.Device) drive_.Device->SetCacheActive(on);
-}
 
 void LostDataSearch::pump() { progress_.PumpMessages(); }
 
@@ -208,11 +205,11 @@ void LostDataSearch::capLostFiles() {
 }
 
 void LostDataSearch::walkFound(std::uint32_t cluster, std::uint32_t sector) {
-    setReadAhead(false);
+    // A walk jumps around the volume: read-ahead would only fill lines it never uses.
+    const ReadAheadScope straight(drive_.Device, ReadAhead::Off);
     walkTop_ = cluster;
     MarkDirectoryTree(cluster, sector, false, 0);
     walkTop_ = 0;
-    setReadAhead(true);
 }
 
 bool LostDataSearch::coveredBySectorWalk(std::uint32_t sector) const {
@@ -388,16 +385,21 @@ LostSearchReport LostDataSearch::Run() {
     claimed_ = fileStarts_ = ClusterBits(empty ? 0 : last_);
     if (empty) Log("Find lost data: the range holds no cluster of the volume", 1);
 
-    setReadAhead(false);
-    MarkDirectoryTree(drive_.Layout.RootCluster, drive_.Layout.RootSector, false, 0);
-    setReadAhead(true);
-    if (!progress_.Cancelled() && drive_.Layout.FatType != ftFat32) rootAreaPass();
-    if (!progress_.Cancelled() && !empty) clusterPass();
-    if (!progress_.Cancelled() && byContent_) joinLaterClusters();
-    if (!progress_.Cancelled() && settings_.EstimateSizes) estimatePass();
-    capLostFiles();
+    {
+        // The two linear passes read through the cache; every walk of a folder tree reads
+        // straight (walkFound); the device is put back as it was when the search ends.
+        const ReadAheadScope passes(drive_.Device, ReadAhead::On);
+        {
+            const ReadAheadScope straight(drive_.Device, ReadAhead::Off);
+            MarkDirectoryTree(drive_.Layout.RootCluster, drive_.Layout.RootSector, false, 0);
+        }
+        if (!progress_.Cancelled() && drive_.Layout.FatType != ftFat32) rootAreaPass();
+        if (!progress_.Cancelled() && !empty) clusterPass();
+        if (!progress_.Cancelled() && byContent_) joinLaterClusters();
+        if (!progress_.Cancelled() && settings_.EstimateSizes) estimatePass();
+        capLostFiles();
+    }
 
-    setReadAhead(false);
     report.ReadAborted = abortWatch.Aborted();
     report.Cancelled = progress_.Cancelled() && !report.ReadAborted;
     count(report.Folders, report.Files);
