@@ -31,7 +31,7 @@ ClusterVerdict JudgeClusterBytes(const TFATAnalyser& Analyser, std::span<const s
     v.RootEntries = CheckDirectoryEntries(first, DataSectors, ClusterCount) && BufferHasSingleVolumeLabel(Bytes);
     if (!v.Dots && !v.RootEntries) v.LaterFolder = IsLaterFolderCluster(Bytes, DataSectors, ClusterCount);
     // Entries are no file's start; the walk of the folder they continue names their files.
-    if (FindFiles && !v.LaterFolder) v.FileStart = DetectFileType(Bytes, v.Extension, v.Code);
+    if (FindFiles && !v.LaterFolder) v.File = DetectFileStart(Bytes);
     return v;
 }
 

@@ -61,6 +61,7 @@ void LostDataSearch::addFile(std::uint32_t cluster, const std::string& extension
     auto file = std::make_unique<TFATFile>();
     file->Name = "cluster " + std::to_string(cluster) + "." + extension;
     file->FirstCluster = cluster;
+    file->LostType = extension;
     file->Size = settings_.LostDefaultSize;
     file->Attributes = 0x20;
     file->ItemFlags = kItemLost;
@@ -260,23 +261,31 @@ bool LostDataSearch::freeForLostFile(std::uint32_t c) {
     return drive_.Analyser.ClassifyFatEntry(drive_.Layout.FatType, drive_.GetFatEntry(c, examinedCopy())) == feFree;
 }
 
-void LostDataSearch::followStream(std::uint32_t n, const std::string& extension) {
+void LostDataSearch::followStream(std::uint32_t n, const std::string& extension, StreamRun& run) {
     // Frames that start a cluster inside a stream found before are no new file: where the
     // stream's own frames say it ends, it ends.
-    streamExtension_ = extension;
-    streamEnd_ = n;
+    run.EndsAt(extension, n);
     if (!HasContentSize(extension)) return;
     const LostSize size = EstimateLostFileSize(
-        drive_, n, "cluster." + extension, settings_.LostDefaultSize, [this](std::uint32_t c) { return freeForLostFile(c); },
+        drive_, n, extension, settings_.LostDefaultSize, [this](std::uint32_t c) { return freeForLostFile(c); },
         [](std::uint32_t) { return false; }, [this] { return progress_.Cancelled(); });
     const std::uint64_t bytes = std::max<std::uint32_t>(drive_.Layout.BytesPerCluster, 1);
     if (size.FromContent && size.Bytes > 0)
-        streamEnd_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(n + (size.Bytes - 1) / bytes, UINT32_MAX));
+        run.EndsAt(extension, static_cast<std::uint32_t>(std::min<std::uint64_t>(n + (size.Bytes - 1) / bytes, UINT32_MAX)));
+}
+
+std::optional<FileTypeHit> LostDataSearch::fileStartAt(std::uint32_t n, const ClusterVerdict* v) {
+    if (v) return v->File;
+    FileTypeHit hit;
+    std::uint8_t code = 0;
+    if (!drive_.Analyser.DetectFileInCluster(drive_, n, code, hit.Extension)) return std::nullopt;
+    hit.Stream = code == kStreamHit;
+    return hit;
 }
 
 void LostDataSearch::clusterPass() {
-    std::string previousExtension;
-    std::uint32_t previousCluster = 0;
+    // Consecutive hits of a stream type are one file, found at its first cluster.
+    StreamRun streams;
     TFATAnalyser& a = drive_.Analyser;
     const FatLayout& layout = drive_.Layout;
     // What each cluster's bytes say is worked out ahead; the decisions that read through the
@@ -300,27 +309,16 @@ void LostDataSearch::clusterPass() {
                 const bool isRoot = !isFolder && (v ? v->RootEntries
                                                     : a.IsDirectorySector(drive_, n, 0) &&
                                                           a.HasSingleVolumeLabel(drive_, n, 0));
-                std::uint8_t code = 0;
-                std::string extension;
-                if (v && v->FileStart) {
-                    code = v->Code;
-                    extension = v->Extension;
-                }
                 if (isFolder || isRoot) {
                     addFolder("cluster " + std::to_string(n) + (isRoot ? " (root)" : ""), n, 0, isRoot);
                     walkFound(n, 0);
                 } else if (byContent_ && (v ? v->LaterFolder : laterFolderOnDrive(n))) {
                     leftovers_.push_back(n);  // a folder's later cluster: the join places it
-                } else if (settings_.FindLostFiles &&
-                           (v ? v->FileStart : a.DetectFileInCluster(drive_, n, code, extension))) {
-                    // Consecutive hits of a stream type are one file, found at its first cluster.
-                    const bool continues =
-                        code == kStreamHit && extension == previousExtension &&
-                        (n - 1 == previousCluster || (extension == streamExtension_ && n <= streamEnd_));
-                    if (!continues) addFile(n, extension);
-                    if (!continues && code == kStreamHit) followStream(n, extension);
-                    previousExtension = extension;
-                    previousCluster = n;
+                } else if (const auto hit = settings_.FindLostFiles ? fileStartAt(n, v) : std::nullopt) {
+                    const bool continues = streams.Continues(n, *hit);
+                    if (!continues) addFile(n, hit->Extension);
+                    if (!continues && hit->Stream) followStream(n, hit->Extension, streams);
+                    streams.Record(n, *hit);
                 }
             }
             progress_.StepIt();
@@ -348,7 +346,7 @@ void LostDataSearch::estimatePass() {
         }
         if (progress_.Cancelled()) return;
         const LostSize size = EstimateLostFileSize(
-            drive_, file->FirstCluster, file->Name, settings_.LostDefaultSize, free,
+            drive_, file->FirstCluster, file->LostType, settings_.LostDefaultSize, free,
             [this](std::uint32_t c) { return fileStarts_.Test(c); }, [this] { return progress_.Cancelled(); });
         file->Size = size.Bytes;
         file->SizeFromContent = size.FromContent;
