@@ -134,7 +134,7 @@ int runAnalyse(const AnalyseOptions& options) {
     analyser.BeginScan(*device, rebuilt);
     TerminalProgress progress;
     progress.Maximum = range.last - range.first + 1;
-    progress.Setup("Analysing sectors", options.source, "", "", "", true, true);
+    progress.Setup({.Caption = "Analysing sectors", .Line1 = options.source, .Bar = ProgressBar::WithTimeLeft});
     progress.Show();
     interruptFlag();
 

@@ -54,7 +54,7 @@ TLostDriveSearchResult TDevice::FindLostDrives(std::uint32_t FirstSector, std::u
     std::vector<std::uint8_t> buffer(std::max<std::size_t>(BytesPerSector, kSmallestSector));
     // The cache serves the search's one-sector reads only while it runs.
     const ReadAheadScope cached(this, ReadAhead::On);
-    Progress.Setup(kLostDriveSearchCaption, "", "", "", "", true, true);
+    Progress.Setup({.Caption = kLostDriveSearchCaption, .Bar = ProgressBar::WithTimeLeft});
     Progress.Maximum = LastSector - FirstSector + 1;  // wraps to 0 only for all 2^32 sectors
     Progress.Step = 1;
     Progress.Interval = kRefreshMs;

@@ -377,7 +377,7 @@ LostSearchReport LostDataSearch::Run() {
     progress_.Maximum = empty ? 0 : last_ - first_ + 1;
     progress_.Step = 1;
     progress_.Interval = kRefreshMs;
-    progress_.Setup("Find lost data - Please wait...", "", "", "", "", true, true);
+    progress_.Setup({.Caption = "Find lost data - Please wait...", .Bar = ProgressBar::WithTimeLeft});
     progress_.Show();
     map_ = ClusterBits(empty ? 0 : last_);
     claimed_ = fileStarts_ = ClusterBits(empty ? 0 : last_);
