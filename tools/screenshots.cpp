@@ -425,8 +425,11 @@ int main(int argc, char** argv) {
 
     ui::TStatusDialog status;
     status.Maximum = 1000;
-    status.Setup("Saving files", "Saving to " + QDir::tempPath().toStdString(), "photos/holiday-0042.jpg",
-                 "12 of 345 files", "", true, true);
+    status.Setup({.Caption = "Saving files",
+                  .Line1 = "Saving to " + QDir::tempPath().toStdString(),
+                  .Line2 = "photos/holiday-0042.jpg",
+                  .Line3 = "12 of 345 files",
+                  .Bar = ProgressBar::WithTimeLeft});
     status.Show();
     status.StepIt();
     save(status, out + "/progress-dialog.png");

@@ -12,15 +12,16 @@
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
 #include "devices/ImageDevices.h"
+#include "fat/FatAnalyser.h"
 #include "fat/FatDrive.h"
-#include "fat/FileType.h"
-#include "fat/SectorTests.h"
+#include "fat/SectorFindings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
-#include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 namespace tarvik::cli {
@@ -32,100 +33,80 @@ using json = nlohmann::ordered_json;
 
 constexpr std::uint32_t kSectorBytes = 512;
 constexpr std::uint16_t kSectorsPerRead = 256;
-// File types are looked for in the bytes from a sector on as far as a cluster of 4 KiB would
-// reach, as the searches look at clusters: a lone sector holds too few MP3 frames to tell
-// them from chance.
-constexpr std::uint16_t kTypeWindowSectors = 8;
-// Before a volume is known, the folder test takes any cluster number and any size.
-constexpr std::uint32_t kAnyClusterCount = 4294967294u;
+using fat::kTypeWindowSectors;
 
 int fatBits(std::uint8_t type) { return type == fat::ftFat12 ? 12 : type == fat::ftFat16 ? 16 : 32; }
 
-// Where the last stream hit was, so that a stream file gives one line, not one per sector.
-struct StreamRun {
-    std::optional<std::uint32_t> lastHit;
-    // A gap shorter than a type window still belongs to the run: a window that meets a sync
-    // pattern inside the audio before a frame misses, the next one hits again.
-    bool continues(std::uint32_t sector) const { return lastHit && sector - *lastHit <= kTypeWindowSectors; }
-};
-
-// What one sector is, the first finding in this order naming it; the sector is the first 512
-// bytes of window.
-std::optional<json> classify(TDevice& device, std::uint32_t sector, std::span<const std::uint8_t> window,
-                             StreamRun& run, const TFATAnalyser& analyser) {
-    const auto s = window.first(kSectorBytes);
-    if (fat::IsBootSector(s)) {
-        // A FAT32 volume's backup copy names the start of its volume.
-        const std::uint32_t distance = analyser.BackupBootSectorDistance(device, sector, s);
-        if (distance == 0) return json{{"kind", "boot_sector"}};
-        return json{{"kind", "boot_sector"}, {"backup_of", sector - distance}};
-    }
-    fat::FatSectorMatch fatMatch;
-    if (fat::IsFatSector(s, fatMatch))
-        return json{{"kind", "fat_sector"},
-                    {"fat_type", fatBits(fatMatch.FatType)},
-                    {"starts_fat", fatMatch.IsFirst},
-                    {"max_cluster", fatMatch.MaxCluster}};
-    std::uint32_t dotCluster = 0;
-    if (analyser.ParseDotEntries(s, dotCluster)) return json{{"kind", "folder_start"}, {"dot_cluster", dotCluster}};
-    if (fat::CheckDirectoryEntries(s, kAnyClusterCount * 128u, kAnyClusterCount))
-        return json{{"kind", "directory_sector"}, {"root_candidate", fat::BufferHasSingleVolumeLabel(s)}};
-    std::string extension;
-    std::uint8_t code = 0;
-    if (!fat::DetectFileType(window, extension, code)) return std::nullopt;
-    // A stream type is found all along its file: only the first of a run is shown.
-    if (code == fat::kStreamHit) {
-        const bool shown = run.continues(sector);
-        run.lastHit = sector;
-        if (shown) return std::nullopt;
-    }
-    return json{{"kind", "file_start"}, {"extension", extension}, {"stream", code == fat::kStreamHit}};
+// The text line of each finding.
+std::string describe(const fat::BootSectorFinding& f) {
+    return f.BackupOf ? "boot sector, backup copy of the volume at sector " + std::to_string(*f.BackupOf)
+                      : "boot sector";
+}
+std::string describe(const fat::FatSectorFinding& f) {
+    return "FAT" + std::to_string(fatBits(f.Match.FatType)) + " sector" + (f.Match.IsFirst ? ", starts a FAT" : "") +
+           ", largest cluster " + std::to_string(f.Match.MaxCluster);
+}
+std::string describe(const fat::FolderStartFinding& f) {
+    return "folder start, \".\" names cluster " + std::to_string(f.DotCluster);
+}
+std::string describe(const fat::DirectorySectorFinding& f) {
+    return std::string("directory sector") + (f.RootCandidate ? ", root folder candidate" : "");
+}
+std::string describe(const fat::FileStartFinding& f) {
+    return "file start: " + f.File.Extension +
+           (f.File.Stream ? " (stream, found all along the file: the first of a run)" : "");
+}
+std::string describe(const fat::RebuiltVolumeFinding& f) {
+    return "rebuilt volume without boot sector: FAT from sector " + std::to_string(f.FatStart) + ", " +
+           std::to_string(f.FatCopies) + " FAT copies of " + std::to_string(f.FatSize) + " sectors, " +
+           std::to_string(f.SectorsPerCluster) + " sectors per cluster, data from sector " +
+           std::to_string(f.DataStart) + ", root folder at cluster " + std::to_string(f.RootCluster);
 }
 
-std::string describe(const json& line) {
-    const std::string kind = line["kind"];
-    if (kind == "boot_sector")
-        return line.contains("backup_of")
-                   ? "boot sector, backup copy of the volume at sector " + std::to_string(line["backup_of"].get<std::uint32_t>())
-                   : "boot sector";
-    if (kind == "fat_sector")
-        return "FAT" + std::to_string(line["fat_type"].get<int>()) + " sector" + (line["starts_fat"].get<bool>() ? ", starts a FAT" : "") + ", largest cluster " +
-               std::to_string(line["max_cluster"].get<std::uint32_t>());
-    if (kind == "folder_start")
-        return "folder start, \".\" names cluster " + std::to_string(line["dot_cluster"].get<std::uint32_t>());
-    if (kind == "directory_sector")
-        return std::string("directory sector") + (line["root_candidate"].get<bool>() ? ", root folder candidate" : "");
-    if (kind == "file_start")
-        return "file start: " + line["extension"].get<std::string>() +
-               (line["stream"].get<bool>() ? " (stream, found all along the file: the first of a run)" : "");
-    return "rebuilt volume without boot sector: FAT from sector " + std::to_string(line["fat_start"].get<std::uint32_t>()) +
-           ", " + std::to_string(line["fat_copies"].get<int>()) + " FAT copies of " +
-           std::to_string(line["fat_size"].get<std::uint32_t>()) + " sectors, " +
-           std::to_string(line["sectors_per_cluster"].get<int>()) + " sectors per cluster, data from sector " +
-           std::to_string(line["data_start"].get<std::uint32_t>()) + ", root folder at cluster " +
-           std::to_string(line["root_cluster"].get<std::uint32_t>());
+// The JSON fields of each finding, after the sector.
+void addFields(json& out, const fat::BootSectorFinding& f) {
+    out["kind"] = "boot_sector";
+    if (f.BackupOf) out["backup_of"] = *f.BackupOf;
+}
+void addFields(json& out, const fat::FatSectorFinding& f) {
+    out["kind"] = "fat_sector";
+    out["fat_type"] = fatBits(f.Match.FatType);
+    out["starts_fat"] = f.Match.IsFirst;
+    out["max_cluster"] = f.Match.MaxCluster;
+}
+void addFields(json& out, const fat::FolderStartFinding& f) {
+    out["kind"] = "folder_start";
+    out["dot_cluster"] = f.DotCluster;
+}
+void addFields(json& out, const fat::DirectorySectorFinding& f) {
+    out["kind"] = "directory_sector";
+    out["root_candidate"] = f.RootCandidate;
+}
+void addFields(json& out, const fat::FileStartFinding& f) {
+    out["kind"] = "file_start";
+    out["extension"] = f.File.Extension;
+    out["stream"] = f.File.Stream;
+}
+void addFields(json& out, const fat::RebuiltVolumeFinding& f) {
+    out["kind"] = "rebuilt_drive";
+    out["fat_start"] = f.FatStart;
+    out["fat_copies"] = f.FatCopies;
+    out["fat_size"] = f.FatSize;
+    out["sectors_per_cluster"] = f.SectorsPerCluster;
+    out["data_start"] = f.DataStart;
+    out["root_cluster"] = f.RootCluster;
+    out["name"] = f.Name;
 }
 
-void print(std::uint32_t sector, json line, bool asJson) {
+void print(std::uint32_t sector, const fat::SectorFinding& finding, bool asJson) {
     if (asJson) {
         json out = {{"sector", sector}};
-        out.update(line);
+        std::visit([&](const auto& f) { addFields(out, f); }, finding);
         std::cout << out.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
     } else {
-        std::printf("%10u  %s\n", sector, describe(line).c_str());
+        const std::string text = std::visit([](const auto& f) { return describe(f); }, finding);
+        std::printf("%10u  %s\n", sector, text.c_str());
     }
-}
-
-json rebuiltLine(const TFATdrive& drive) {
-    const fat::FatLayout& L = drive.Layout;
-    return {{"kind", "rebuilt_drive"},
-            {"fat_start", drive.StartSector + L.ReservedSectors},
-            {"fat_copies", L.NumberOfFats},
-            {"fat_size", L.FatSize},
-            {"sectors_per_cluster", L.SectorsPerCluster},
-            {"data_start", drive.StartSector + L.FirstDataSector},
-            {"root_cluster", L.RootCluster},
-            {"name", drive.Name}};
 }
 
 }  // namespace
@@ -153,13 +134,13 @@ int runAnalyse(const AnalyseOptions& options) {
     analyser.BeginScan(*device, rebuilt);
     TerminalProgress progress;
     progress.Maximum = range.last - range.first + 1;
-    progress.Setup("Analysing sectors", options.source, "", "", "", true, true);
+    progress.Setup({.Caption = "Analysing sectors", .Line1 = options.source, .Bar = ProgressBar::WithTimeLeft});
     progress.Show();
     interruptFlag();
 
     std::vector<std::uint8_t> buffer(std::size_t(kSectorsPerRead + kTypeWindowSectors) * kSectorBytes);
     std::uint32_t unreadable = 0;
-    StreamRun streamRun;
+    fat::SectorClassifier classifier;
     for (std::uint64_t at = range.first; at <= range.last && !interruptFlag().load();) {
         const auto count = static_cast<std::uint16_t>(std::min<std::uint64_t>(kSectorsPerRead, range.last - at + 1));
         // The type window of the chunk's last sectors reaches into the next chunk.
@@ -180,10 +161,10 @@ int runAnalyse(const AnalyseOptions& options) {
                     continue;
                 }
             }
-            if (auto line = classify(*device, sector, window, streamRun, analyser)) print(sector, *line, options.json);
+            if (const auto found = classifier.Classify(*device, analyser, sector, window)) print(sector, *found, options.json);
             if (analyser.AnalyseSector(*device, sector, window.first(kSectorBytes))) {
                 auto* drive = dynamic_cast<TFATdrive*>(rebuilt.Items(rebuilt.Count() - 1));
-                if (drive) print(sector, rebuiltLine(*drive), options.json);
+                if (drive) print(sector, fat::RebuiltVolumeOf(*drive), options.json);
             }
         }
         at += count;

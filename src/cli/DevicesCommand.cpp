@@ -18,7 +18,7 @@ namespace tarvik::cli {
 
 namespace {
 
-const char* kindText(std::uint8_t kind) {
+const char* kindText(TDeviceKind kind) {
     static const char* const names[] = {"unknown", "floppy", "removable", "fixed", "remote", "cdrom", "ramdisk"};
     return kind < 7 ? names[kind] : "unknown";
 }
@@ -77,7 +77,7 @@ int runDevices(const DevicesOptions& options) {
     TDeviceList list;
     {
         TerminalProgress progress;
-        progress.Setup("Scanning drives", "", "", "", "", false, false);
+        progress.Setup({.Caption = "Scanning drives"});
         list.Detect(&progress);
     }
     if (!options.json)

@@ -2,10 +2,10 @@
 
 #include "cli/Interrupt.h"
 #include "cli/RangeOption.h"
-#include "cli/SearchReadAhead.h"
 #include "cli/TerminalProgress.h"
 
 #include "devices/Device.h"
+#include "devices/ReadAheadScope.h"
 #include "devices/DriveList.h"
 #include "fat/LostDriveAnalyser.h"
 
@@ -18,7 +18,7 @@ std::optional<TLostDriveSearchResult> RunLostDriveSearch(TDevice& device, TDrive
     NumberRange range;
     if (!ParseSectorRange(sectors, device.TotalSectors, range, error)) return std::nullopt;
     interruptFlag();
-    const SearchReadAhead readAhead(device);
+    const ReadAheadScope readAhead(&device, ReadAheadScope::CacheForSearch{});
     FatLostDriveAnalyser analyser;
     CancellableProgress progress;
     const TLostDriveSearchResult result = device.FindLostDrives(range.first, range.last, drives, analyser, progress);

@@ -2,10 +2,10 @@
 
 #include "cli/Interrupt.h"
 #include "cli/RangeOption.h"
-#include "cli/SearchReadAhead.h"
 #include "cli/TerminalProgress.h"
 
 #include "devices/Device.h"
+#include "devices/ReadAheadScope.h"
 
 #include <algorithm>
 #include <iostream>
@@ -30,8 +30,7 @@ bool RunLostSearch(const std::string& command, const FatSourceOptions& from, Fat
     settings.FindLostFiles = !from.lost.noFiles;
     settings.EstimateSizes = from.lost.estimateSizes;
     interruptFlag();
-    std::optional<SearchReadAhead> readAhead;
-    if (drive.Device) readAhead.emplace(*drive.Device);
+    std::optional<ReadAheadScope> readAhead(std::in_place, drive.Device, ReadAheadScope::CacheForSearch{});
     CancellableProgress progress;
     const LostSearchReport r = drive.SearchLostData(settings, progress);
     progress.finish();

@@ -26,7 +26,7 @@ public:
         : items_(std::move(items)), options_(options), replace_(replace) {
         progress_.Maximum = checked;
         progress_.Interval = 100;
-        progress_.Setup("Recovering", "Recovering deleted files", "", "", "", true, true);
+        progress_.Setup({.Caption = "Recovering", .Line1 = "Recovering deleted files", .Bar = ProgressBar::WithTimeLeft});
         progress_.Show();
     }
     std::size_t ItemCount() override { return items_.size(); }

@@ -21,7 +21,7 @@ public:
         const std::uint64_t toVisit = recordCount > ntfs::kFirstUserRecord ? recordCount - ntfs::kFirstUserRecord : 0;
         progress_.Maximum = static_cast<std::uint32_t>(std::min<std::uint64_t>(toVisit, UINT32_MAX));
         progress_.Interval = 100;
-        progress_.Setup("Scanning", "Scanning the MFT for deleted files", "", "", "", true, false);
+        progress_.Setup({.Caption = "Scanning", .Line1 = "Scanning the MFT for deleted files", .Bar = ProgressBar::Plain});
         progress_.Show();
     }
     void Visited(std::uint64_t recordsDone) override {

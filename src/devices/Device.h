@@ -44,8 +44,8 @@ public:
 
     bool CacheActive = false;        // reads may use the cache
     std::string Name;                // display name with size, set by the device list
-    std::uint8_t Access = daPhysical;
-    std::uint8_t Kind = dkUnknown;
+    TDeviceAccess Access = daPhysical;  // a value beyond daLogical reads nothing
+    TDeviceKind Kind = dkUnknown;
     std::uint16_t Flags = 0;         // bit 0: removable medium
     std::uint32_t TotalSectors = 0;
     std::uint16_t BytesPerSector = 0;

@@ -14,7 +14,7 @@ namespace tarvik {
 
 namespace {
 
-const char* physicalKindName(std::uint8_t kind) {
+const char* physicalKindName(TDeviceKind kind) {
     switch (kind) {
     case dkFloppy: return "floppy disk #";
     case dkRemovable: return "removable disk #";
@@ -24,7 +24,7 @@ const char* physicalKindName(std::uint8_t kind) {
     }
 }
 
-std::uint8_t kindOfDriveType(platform::DriveType type) {
+TDeviceKind kindOfDriveType(platform::DriveType type) {
     switch (type) {
     case platform::DriveType::Removable: return dkRemovable;
     case platform::DriveType::Fixed: return dkFixed;
@@ -56,8 +56,8 @@ void detectPhysical(TDeviceList& list, Progress* progress) {
         // and cache arithmetic of a physical device reckons with 512 too.
         device->BytesPerSector = static_cast<std::uint16_t>(kPhysicalSectorBytes);
         device->Partitioned = g.GeometryKind == gkFloppy ? 0 : 1;
-        device->Kind = g.GeometryKind <= gkFixed ? static_cast<std::uint8_t>(g.GeometryKind)
-                                                   : static_cast<std::uint8_t>(dkUnknown);
+        // The geometry kinds up to gkFixed have the values of the device kinds.
+        device->Kind = g.GeometryKind <= gkFixed ? static_cast<TDeviceKind>(g.GeometryKind) : dkUnknown;
         device->Flags = (g.Removable & 1) ? 1 : 0;
         list.Add(std::move(device))->MeasureReadAhead();
     }

@@ -5,6 +5,7 @@
 
 #include "devices/Device.h"
 #include "devices/DriveList.h"
+#include "devices/ReadAheadScope.h"
 #include "devices/SectorLookAhead.h"
 #include "ports/Progress.h"
 
@@ -22,19 +23,6 @@ constexpr std::uint32_t kRefreshMs = 500;
 // clock for every sector would cost more than the sector's tests.
 constexpr std::uint32_t kSectorsPerProgressStep = 64;
 constexpr std::size_t kSmallestSector = 512;
-
-// The cache serves the search's one-sector reads only while it runs: ordinary browsing reads
-// directly again afterwards, whichever way the search ends.
-class CachedWhileSearching {
-public:
-    explicit CachedWhileSearching(TDevice& device) : device_(device) { device_.SetCacheActive(true); }
-    ~CachedWhileSearching() { device_.SetCacheActive(false); }
-    CachedWhileSearching(const CachedWhileSearching&) = delete;
-    CachedWhileSearching& operator=(const CachedWhileSearching&) = delete;
-
-private:
-    TDevice& device_;
-};
 
 // The drive that came from a boot sector (a partition entry or an earlier search) and starts
 // at sector, or -1; a rebuilt drive does not count, so a boot sector at its start is new.
@@ -68,8 +56,9 @@ TLostDriveSearchResult TDevice::FindLostDrives(std::uint32_t FirstSector, std::u
     if (FirstSector > LastSector) return result;
 
     std::vector<std::uint8_t> buffer(std::max<std::size_t>(BytesPerSector, kSmallestSector));
-    const CachedWhileSearching cached(*this);
-    Progress.Setup(kLostDriveSearchCaption, "", "", "", "", true, true);
+    // The cache serves the search's one-sector reads only while it runs.
+    const ReadAheadScope cached(this, ReadAhead::On);
+    Progress.Setup({.Caption = kLostDriveSearchCaption, .Bar = ProgressBar::WithTimeLeft});
     Progress.Maximum = LastSector - FirstSector + 1;  // wraps to 0 only for all 2^32 sectors
     Progress.Step = 1;
     Progress.Interval = kRefreshMs;

@@ -1,6 +1,7 @@
 #include "fat/ClusterVerdicts.h"
 
 #include "devices/Device.h"
+#include "devices/ReadAheadScope.h"
 #include "fat/FatDrive.h"
 #include "fat/FileType.h"
 #include "fat/FolderContinuation.h"
@@ -30,7 +31,7 @@ ClusterVerdict JudgeClusterBytes(const TFATAnalyser& Analyser, std::span<const s
     v.RootEntries = CheckDirectoryEntries(first, DataSectors, ClusterCount) && BufferHasSingleVolumeLabel(Bytes);
     if (!v.Dots && !v.RootEntries) v.LaterFolder = IsLaterFolderCluster(Bytes, DataSectors, ClusterCount);
     // Entries are no file's start; the walk of the folder they continue names their files.
-    if (FindFiles && !v.LaterFolder) v.FileStart = DetectFileType(Bytes, v.Extension, v.Code);
+    if (FindFiles && !v.LaterFolder) v.File = DetectFileStart(Bytes);
     return v;
 }
 
@@ -108,10 +109,11 @@ void ClusterVerdicts::readHere(Window& window, std::uint64_t index) {
     window.Read = false;
     buffer_.resize(std::size_t(countOf(index)) * drive_.Layout.BytesPerCluster);
     // The window is one large read; the read-ahead cache would only copy it once more.
-    const bool cached = drive_.Device && drive_.Device->CacheActive;
-    if (drive_.Device) drive_.Device->SetCacheActive(false);
-    const bool ok = drive_.ReadSectors(drive_.ClusterToSector(firstOf(index)), sectorsOf(index), false, buffer_);
-    if (drive_.Device) drive_.Device->SetCacheActive(cached);
+    bool ok = false;
+    {
+        const ReadAheadScope straight(drive_.Device, ReadAhead::Off);
+        ok = drive_.ReadSectors(drive_.ClusterToSector(firstOf(index)), sectorsOf(index), false, buffer_);
+    }
     if (ok) judge(window, index, buffer_);
 }
 

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "fat/ClusterBits.h"
+#include "fat/FileType.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -31,9 +33,7 @@ struct ClusterVerdict {
     bool Dots = false;         // "." and ".." open it (ParseDotEntries)
     bool RootEntries = false;  // its first sector holds plausible entries, the cluster one volume label
     bool LaterFolder = false;  // it holds folder entries but opens no folder: a later cluster of one
-    bool FileStart = false;    // it starts a file of a known type (DetectFileType)
-    std::uint8_t Code = 0;
-    std::string Extension;
+    std::optional<FileTypeHit> File;  // the known type of the file it starts (DetectFileStart)
 };
 
 // The verdict on one cluster's bytes; the file test only when FindFiles.

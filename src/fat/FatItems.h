@@ -76,6 +76,8 @@ public:
     std::uint16_t AccessDate = 0;
     // A lost file whose size its own structure gave, rather than the default size.
     bool SizeFromContent = false;
+    // A lost file: the extension of the type its first cluster was found to start.
+    std::string LostType;
 
     // The base copy, then Attributes, FirstCluster, Time, Date, AccessDate and Size.
     void CopyTo(TCustomFile& Target) const override;

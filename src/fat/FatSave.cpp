@@ -175,7 +175,7 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
     }
     const std::string folder = Target.empty() || Target.back() == '/' ? Target : Target + "/";
     if (Progress) {
-        Progress->Setup("Saving files...", "Preparing for saving...", "", "", "", true, true);
+        Progress->Setup({.Caption = "Saving files...", .Line1 = "Preparing for saving...", .Bar = ProgressBar::WithTimeLeft});
         Progress->Show();
     }
     std::uint64_t total = 0;

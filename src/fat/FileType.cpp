@@ -122,4 +122,12 @@ bool DetectFileType(std::span<const std::uint8_t> Data, std::string& Extension, 
     return true;
 }
 
+std::optional<FileTypeHit> DetectFileStart(std::span<const std::uint8_t> Data) {
+    FileTypeHit hit;
+    std::uint8_t code = 0;
+    if (!DetectFileType(Data, hit.Extension, code)) return std::nullopt;
+    hit.Stream = code == kStreamHit;
+    return hit;
+}
+
 }  // namespace tarvik::fat

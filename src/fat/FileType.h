@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -40,6 +41,15 @@ inline constexpr std::uint8_t kStreamHit = 2;     // any block of the file: cons
 // True when Data starts a file of a known type; Extension names it, Code says how (Code is 1
 // whatever the result, unless the MP3 walk matched).
 bool DetectFileType(std::span<const std::uint8_t> Data, std::string& Extension, std::uint8_t& Code);
+
+// A block that starts a file of a known type, as the searches carry it.
+struct FileTypeHit {
+    std::string Extension;
+    bool Stream = false;  // a stream type (kStreamHit): any block of the file hits
+    bool operator==(const FileTypeHit&) const = default;
+};
+// DetectFileType as a value: the hit, or nothing when Data starts no known file.
+std::optional<FileTypeHit> DetectFileStart(std::span<const std::uint8_t> Data);
 
 // The two text formats recognised by their first lines: "DXF", "RTF" or empty.
 std::string DetectTextHeader(std::span<const std::uint8_t> Data);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "fat/ClusterBits.h"
+#include "fat/ClusterVerdicts.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "fat/LostFolderJoin.h"
 #include "fat/LostSearch.h"
+#include "fat/StreamRun.h"
 
 #include <cstdint>
 #include <map>
@@ -34,7 +36,6 @@ private:
         map_.Set(c);
         claimed_.Set(c);
     }
-    void setReadAhead(bool on);
     void pump();
 
     void MarkDirectoryTree(std::uint32_t Cluster, std::uint32_t Sector, bool RemoveFound, std::uint32_t Depth);
@@ -51,7 +52,9 @@ private:
     void clusterPass();
     bool laterFolderOnDrive(std::uint32_t n);
     bool freeForLostFile(std::uint32_t c);
-    void followStream(std::uint32_t n, const std::string& extension);
+    // The known file type that cluster n starts: from its verdict, or tested on the drive.
+    std::optional<fat::FileTypeHit> fileStartAt(std::uint32_t n, const fat::ClusterVerdict* v);
+    void followStream(std::uint32_t n, const std::string& extension, fat::StreamRun& run);
     void estimatePass();
     bool coveredBySectorWalk(std::uint32_t sector) const;
     void count(std::uint32_t& folders, std::uint32_t& files) const;
@@ -82,9 +85,6 @@ private:
     // Sector runs that the walks of sector-addressed folders went through.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sectorWalks_;
     std::uint32_t estimated_ = 0;
-    // The extension of the last lost file of a stream type, and the last cluster its frames reach.
-    std::string streamExtension_;
-    std::uint32_t streamEnd_ = 0;
     // Without a FAT to follow, folders are walked by their first cluster and the clusters the
     // join puts after it; the folders walked so, and the later clusters the pass found.
     bool byContent_ = false;

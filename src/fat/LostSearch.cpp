@@ -6,6 +6,7 @@
 #include "fat/LostDataSearch.h"
 
 #include "devices/Device.h"
+#include "devices/ReadAheadScope.h"
 #include "fat/ChainTrail.h"
 #include "fat/ClusterBits.h"
 #include "fat/ClusterVerdicts.h"
@@ -41,10 +42,6 @@ bool isDotName(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
 
-void LostDataSearch::setReadAhead(bool on) {
-    if (drive_.Device) drive_.Device->SetCacheActive(on);
-}
-
 void LostDataSearch::pump() { progress_.PumpMessages(); }
 
 void LostDataSearch::addFolder(const std::string& name, std::uint32_t cluster, std::uint32_t sector, bool root) {
@@ -64,6 +61,7 @@ void LostDataSearch::addFile(std::uint32_t cluster, const std::string& extension
     auto file = std::make_unique<TFATFile>();
     file->Name = "cluster " + std::to_string(cluster) + "." + extension;
     file->FirstCluster = cluster;
+    file->LostType = extension;
     file->Size = settings_.LostDefaultSize;
     file->Attributes = 0x20;
     file->ItemFlags = kItemLost;
@@ -208,11 +206,11 @@ void LostDataSearch::capLostFiles() {
 }
 
 void LostDataSearch::walkFound(std::uint32_t cluster, std::uint32_t sector) {
-    setReadAhead(false);
+    // A walk jumps around the volume: read-ahead would only fill lines it never uses.
+    const ReadAheadScope straight(drive_.Device, ReadAhead::Off);
     walkTop_ = cluster;
     MarkDirectoryTree(cluster, sector, false, 0);
     walkTop_ = 0;
-    setReadAhead(true);
 }
 
 bool LostDataSearch::coveredBySectorWalk(std::uint32_t sector) const {
@@ -263,23 +261,31 @@ bool LostDataSearch::freeForLostFile(std::uint32_t c) {
     return drive_.Analyser.ClassifyFatEntry(drive_.Layout.FatType, drive_.GetFatEntry(c, examinedCopy())) == feFree;
 }
 
-void LostDataSearch::followStream(std::uint32_t n, const std::string& extension) {
+void LostDataSearch::followStream(std::uint32_t n, const std::string& extension, StreamRun& run) {
     // Frames that start a cluster inside a stream found before are no new file: where the
     // stream's own frames say it ends, it ends.
-    streamExtension_ = extension;
-    streamEnd_ = n;
+    run.EndsAt(extension, n);
     if (!HasContentSize(extension)) return;
     const LostSize size = EstimateLostFileSize(
-        drive_, n, "cluster." + extension, settings_.LostDefaultSize, [this](std::uint32_t c) { return freeForLostFile(c); },
+        drive_, n, extension, settings_.LostDefaultSize, [this](std::uint32_t c) { return freeForLostFile(c); },
         [](std::uint32_t) { return false; }, [this] { return progress_.Cancelled(); });
     const std::uint64_t bytes = std::max<std::uint32_t>(drive_.Layout.BytesPerCluster, 1);
     if (size.FromContent && size.Bytes > 0)
-        streamEnd_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(n + (size.Bytes - 1) / bytes, UINT32_MAX));
+        run.EndsAt(extension, static_cast<std::uint32_t>(std::min<std::uint64_t>(n + (size.Bytes - 1) / bytes, UINT32_MAX)));
+}
+
+std::optional<FileTypeHit> LostDataSearch::fileStartAt(std::uint32_t n, const ClusterVerdict* v) {
+    if (v) return v->File;
+    FileTypeHit hit;
+    std::uint8_t code = 0;
+    if (!drive_.Analyser.DetectFileInCluster(drive_, n, code, hit.Extension)) return std::nullopt;
+    hit.Stream = code == kStreamHit;
+    return hit;
 }
 
 void LostDataSearch::clusterPass() {
-    std::string previousExtension;
-    std::uint32_t previousCluster = 0;
+    // Consecutive hits of a stream type are one file, found at its first cluster.
+    StreamRun streams;
     TFATAnalyser& a = drive_.Analyser;
     const FatLayout& layout = drive_.Layout;
     // What each cluster's bytes say is worked out ahead; the decisions that read through the
@@ -303,27 +309,16 @@ void LostDataSearch::clusterPass() {
                 const bool isRoot = !isFolder && (v ? v->RootEntries
                                                     : a.IsDirectorySector(drive_, n, 0) &&
                                                           a.HasSingleVolumeLabel(drive_, n, 0));
-                std::uint8_t code = 0;
-                std::string extension;
-                if (v && v->FileStart) {
-                    code = v->Code;
-                    extension = v->Extension;
-                }
                 if (isFolder || isRoot) {
                     addFolder("cluster " + std::to_string(n) + (isRoot ? " (root)" : ""), n, 0, isRoot);
                     walkFound(n, 0);
                 } else if (byContent_ && (v ? v->LaterFolder : laterFolderOnDrive(n))) {
                     leftovers_.push_back(n);  // a folder's later cluster: the join places it
-                } else if (settings_.FindLostFiles &&
-                           (v ? v->FileStart : a.DetectFileInCluster(drive_, n, code, extension))) {
-                    // Consecutive hits of a stream type are one file, found at its first cluster.
-                    const bool continues =
-                        code == kStreamHit && extension == previousExtension &&
-                        (n - 1 == previousCluster || (extension == streamExtension_ && n <= streamEnd_));
-                    if (!continues) addFile(n, extension);
-                    if (!continues && code == kStreamHit) followStream(n, extension);
-                    previousExtension = extension;
-                    previousCluster = n;
+                } else if (const auto hit = settings_.FindLostFiles ? fileStartAt(n, v) : std::nullopt) {
+                    const bool continues = streams.Continues(n, *hit);
+                    if (!continues) addFile(n, hit->Extension);
+                    if (!continues && hit->Stream) followStream(n, hit->Extension, streams);
+                    streams.Record(n, *hit);
                 }
             }
             progress_.StepIt();
@@ -351,7 +346,7 @@ void LostDataSearch::estimatePass() {
         }
         if (progress_.Cancelled()) return;
         const LostSize size = EstimateLostFileSize(
-            drive_, file->FirstCluster, file->Name, settings_.LostDefaultSize, free,
+            drive_, file->FirstCluster, file->LostType, settings_.LostDefaultSize, free,
             [this](std::uint32_t c) { return fileStarts_.Test(c); }, [this] { return progress_.Cancelled(); });
         file->Size = size.Bytes;
         file->SizeFromContent = size.FromContent;
@@ -382,22 +377,27 @@ LostSearchReport LostDataSearch::Run() {
     progress_.Maximum = empty ? 0 : last_ - first_ + 1;
     progress_.Step = 1;
     progress_.Interval = kRefreshMs;
-    progress_.Setup("Find lost data - Please wait...", "", "", "", "", true, true);
+    progress_.Setup({.Caption = "Find lost data - Please wait...", .Bar = ProgressBar::WithTimeLeft});
     progress_.Show();
     map_ = ClusterBits(empty ? 0 : last_);
     claimed_ = fileStarts_ = ClusterBits(empty ? 0 : last_);
     if (empty) Log("Find lost data: the range holds no cluster of the volume", 1);
 
-    setReadAhead(false);
-    MarkDirectoryTree(drive_.Layout.RootCluster, drive_.Layout.RootSector, false, 0);
-    setReadAhead(true);
-    if (!progress_.Cancelled() && drive_.Layout.FatType != ftFat32) rootAreaPass();
-    if (!progress_.Cancelled() && !empty) clusterPass();
-    if (!progress_.Cancelled() && byContent_) joinLaterClusters();
-    if (!progress_.Cancelled() && settings_.EstimateSizes) estimatePass();
-    capLostFiles();
+    {
+        // The two linear passes read through the cache; every walk of a folder tree reads
+        // straight (walkFound); the device is put back as it was when the search ends.
+        const ReadAheadScope passes(drive_.Device, ReadAhead::On);
+        {
+            const ReadAheadScope straight(drive_.Device, ReadAhead::Off);
+            MarkDirectoryTree(drive_.Layout.RootCluster, drive_.Layout.RootSector, false, 0);
+        }
+        if (!progress_.Cancelled() && drive_.Layout.FatType != ftFat32) rootAreaPass();
+        if (!progress_.Cancelled() && !empty) clusterPass();
+        if (!progress_.Cancelled() && byContent_) joinLaterClusters();
+        if (!progress_.Cancelled() && settings_.EstimateSizes) estimatePass();
+        capLostFiles();
+    }
 
-    setReadAhead(false);
     report.ReadAborted = abortWatch.Aborted();
     report.Cancelled = progress_.Cancelled() && !report.ReadAborted;
     count(report.Folders, report.Files);

@@ -77,15 +77,13 @@ private:
 
 }  // namespace
 
-LostSize EstimateLostFileSize(TFATdrive& Drive, std::uint32_t FirstCluster, const std::string& Name,
+LostSize EstimateLostFileSize(TFATdrive& Drive, std::uint32_t FirstCluster, const std::string& Extension,
                               std::uint32_t DefaultSize, const std::function<bool(std::uint32_t)>& Free,
                               const std::function<bool(std::uint32_t)>& StartsAnother,
                               const std::function<bool()>& Stopped) {
     FreeRun run(Drive, FirstCluster, Free, Stopped);
-    const auto dot = Name.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : Name.substr(dot + 1);
-    if (fat::HasContentSize(extension))
-        if (const auto size = fat::SizeFromContent(extension, run); size && *size > 0 && *size <= kLargestSize)
+    if (fat::HasContentSize(Extension))
+        if (const auto size = fat::SizeFromContent(Extension, run); size && *size > 0 && *size <= kLargestSize)
             return {static_cast<std::uint32_t>(*size), true};
     const std::uint64_t perCluster = std::max<std::uint32_t>(1, Drive.Layout.BytesPerCluster);
     const std::uint64_t wanted = (std::uint64_t(DefaultSize) + perCluster - 1) / perCluster;

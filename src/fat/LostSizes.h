@@ -17,12 +17,12 @@ struct LostSize {
     bool FromContent = false;  // the format said where the file ends
 };
 
-// Name: "cluster N.EXT" as the search names it. Free(c): cluster c may belong to the file (the
+// Extension: the file's detected type (FileType.h). Free(c): cluster c may belong to the file (the
 // first cluster always does): no folder or file of a tree holds it and its FAT entry is free.
 // StartsAnother(c): another lost file starts there; the structure of a format may run past it
 // (a file's inner bytes can look like another's start), the default size may not. Stopped:
 // Cancel was asked for.
-LostSize EstimateLostFileSize(TFATdrive& Drive, std::uint32_t FirstCluster, const std::string& Name,
+LostSize EstimateLostFileSize(TFATdrive& Drive, std::uint32_t FirstCluster, const std::string& Extension,
                               std::uint32_t DefaultSize, const std::function<bool(std::uint32_t)>& Free,
                               const std::function<bool(std::uint32_t)>& StartsAnother,
                               const std::function<bool()>& Stopped);

@@ -16,11 +16,10 @@ std::string FormatTimeLeft(std::uint32_t seconds) {
     return "Time left: " + std::to_string(roundHalfEven(seconds / 60.0)) + " minute(s)";
 }
 
-void Progress::Setup(const std::string& caption, const std::string& line1, const std::string& line2,
-                     const std::string& line3, const std::string& line4, bool showProgress,
-                     bool wantTimeLeft) {
-    caption_ = caption;
-    lines_ = {line1, line2, line3, line4};
+void Progress::Setup(const ProgressSetup& setup) {
+    caption_ = setup.Caption;
+    lines_ = {setup.Line1, setup.Line2, setup.Line3, setup.Line4};
+    const bool showProgress = setup.Bar != ProgressBar::None;
     if (showProgress) {
         timeLeft_.clear();
         barPercent_ = 0;
@@ -31,7 +30,7 @@ void Progress::Setup(const std::string& caption, const std::string& line1, const
         updated_ = true;
     }
     barVisible_ = showProgress;
-    showTimeLeftWanted_ = wantTimeLeft;
+    showTimeLeftWanted_ = setup.Bar == ProgressBar::WithTimeLeft;
     showTexts();
     showBar();
     showTimeLeft();

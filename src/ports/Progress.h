@@ -13,6 +13,20 @@
 
 namespace tarvik {
 
+// What a display shows under its texts.
+enum class ProgressBar : std::uint8_t {
+    None,          // the texts alone
+    Plain,         // a bar from zero
+    WithTimeLeft,  // a bar from zero and the estimate of the time left
+};
+
+// The caption, the four lines and the bar that a long operation starts its display with.
+struct ProgressSetup {
+    std::string Caption{};
+    std::string Line1{}, Line2{}, Line3{}, Line4{};
+    ProgressBar Bar = ProgressBar::None;
+};
+
 class Progress {
 public:
     explicit Progress(const platform::Clock& clock = platform::systemClock()) : clock_(&clock) {}
@@ -23,8 +37,8 @@ public:
     std::uint32_t Step = 1;      // added by StepIt
     std::uint32_t Interval = 0;  // least milliseconds between two refreshes
 
-    void Setup(const std::string& caption, const std::string& line1, const std::string& line2,
-               const std::string& line3, const std::string& line4, bool showProgress, bool wantTimeLeft);
+    // Sets every text (an empty one clears its line); a bar starts from zero.
+    void Setup(const ProgressSetup& setup);
     // Each non-empty text replaces its caption or line; an empty one leaves it unchanged.
     void SetTexts(const std::string& caption, const std::string& line1, const std::string& line2,
                   const std::string& line3, const std::string& line4);

@@ -23,7 +23,7 @@ private slots:
         TStatusDialog dialog(nullptr, clock);
         QCOMPARE(dialog.size(), QSize(313, 229));
         dialog.Maximum = 1000;
-        dialog.Setup("Saving files", "Saving to /tmp/out", "report.doc", "", "", true, true);
+        dialog.Setup({.Caption = "Saving files", .Line1 = "Saving to /tmp/out", .Line2 = "report.doc", .Bar = ProgressBar::WithTimeLeft});
         dialog.Show();
         QCOMPARE(dialog.windowTitle(), QString("Saving files"));
         QCOMPARE(dialog.Label2->text(), QString("report.doc"));
@@ -36,7 +36,7 @@ private slots:
         dialog.StepIt();
         QCOMPARE(dialog.ProgressBar1->value(), 25);
         QCOMPARE(dialog.Label5->text(), QString("Time left: 30 second(s)"));
-        dialog.Setup("No bar", "", "", "", "", false, false);
+        dialog.Setup({.Caption = "No bar"});
         QVERIFY(!dialog.ProgressBar1->isVisible());
         dialog.Hide();
         QVERIFY(!dialog.isVisible());
@@ -44,7 +44,7 @@ private slots:
 
     void escapeAndCancelButtonCancelWithoutClosing() {
         TStatusDialog dialog;
-        dialog.Setup("Searching", "", "", "", "", true, false);
+        dialog.Setup({.Caption = "Searching", .Bar = ProgressBar::Plain});
         dialog.Show();
         QVERIFY(!dialog.Cancelled());
         QTest::keyClick(&dialog, Qt::Key_Escape);

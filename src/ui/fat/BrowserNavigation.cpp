@@ -110,14 +110,14 @@ bool TMainForm_FAT::ScanDevices() {
     Drives.Clear();
     Devices.Clear();
     TStatusDialog& progress = *status_;
-    progress.Setup("Scanning devices", "", "Please wait...", "", "", false, false);
+    progress.Setup({.Caption = "Scanning devices", .Line2 = "Please wait..."});
     progress.Show();
     progress.PumpMessages();
     Devices.Detect(&progress);
     ScanNotices notices(CurrentUserDialogs());
     if (!progress.Cancelled()) {
         const ScopedUserDialogs collected(&notices);
-        progress.Setup("Scanning drives", "", "Please wait...", "", "", false, false);
+        progress.Setup({.Caption = "Scanning drives", .Line2 = "Please wait..."});
         for (std::int32_t i = 0; i < Devices.Count(); ++i) {
             TDevice& device = *Devices.Items(i);
             progress.SetTexts("Scanning drives", "On device: " + device.Name, "Please wait...", "", "");

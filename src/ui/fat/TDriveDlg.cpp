@@ -170,7 +170,7 @@ void TDriveDlg::FormActivate() {
     }
     for (std::int32_t i = 0; i < drives_.Count(); ++i) {
         const TCustomDrive* drive = drives_.Items(i);
-        const std::uint8_t kind = drive->Device ? drive->Device->Kind : std::uint8_t(dkUnknown);
+        const TDeviceKind kind = drive->Device ? drive->Device->Kind : dkUnknown;
         auto* item = new QListWidgetItem(images[std::size_t(DriveImageIndex(kind, false))],
                                          QString::fromStdString(DriveRowText(*drive, devices_)), ListView1);
         item->setData(Qt::UserRole, i);

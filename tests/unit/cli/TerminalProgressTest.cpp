@@ -27,7 +27,7 @@ TEST(TerminalProgress, DrawsABarOnATerminalOnly) {
         tarvik::platform::ManualClock clock;
         TerminalProgress progress(terminal, clock);
         progress.Maximum = 4;
-        progress.Setup("Recovering", "report.doc", "", "", "", true, false);
+        progress.Setup({.Caption = "Recovering", .Line1 = "report.doc", .Bar = tarvik::ProgressBar::Plain});
         progress.Show();
         progress.StepIt();
         clock.advance(1);
@@ -44,7 +44,7 @@ TEST(TerminalProgress, DrawsABarOnATerminalOnly) {
     {
         TerminalProgress progress(file);
         progress.Maximum = 2;
-        progress.Setup("Recovering", "x", "", "", "", true, false);
+        progress.Setup({.Caption = "Recovering", .Line1 = "x", .Bar = tarvik::ProgressBar::Plain});
         progress.Show();
         progress.StepIt();
     }

@@ -14,7 +14,7 @@ using test::DiskScope;
 using test::FaultySource;
 using test::PatternSource;
 
-std::unique_ptr<TDevice> deviceOf(std::uint8_t access, std::uint8_t kind, std::uint32_t sectors, std::uint8_t drive = 0) {
+std::unique_ptr<TDevice> deviceOf(TDeviceAccess access, TDeviceKind kind, std::uint32_t sectors, std::uint8_t drive = 0) {
     auto d = std::make_unique<TDevice>();
     d->Access = access;
     d->Kind = kind;
@@ -25,7 +25,8 @@ std::unique_ptr<TDevice> deviceOf(std::uint8_t access, std::uint8_t kind, std::u
 
 TEST(DeviceName, ByKindIndexAndSize) {
     struct Case {
-        std::uint8_t access, kind;
+        TDeviceAccess access;
+        TDeviceKind kind;
         std::uint32_t sectors;
         std::uint8_t drive;
         std::int32_t index;
@@ -40,7 +41,7 @@ TEST(DeviceName, ByKindIndexAndSize) {
         {daPhysical, dkRemote, 0, 0x84, 5, "unknown disk #6   (0.00 MB)"},
         {daLogical, dkFixed, 204800, 3, 6, "Windows drive C:   (100.00 MB)"},
         {daLogical, dkRemovable, 2880, 1, 0, "Windows drive A:   (1.41 MB)"},
-        {2, dkFixed, 2880, 1, 0, ""},
+        {static_cast<TDeviceAccess>(2), dkFixed, 2880, 1, 0, ""},
     };
     for (const auto& c : cases) {
         const auto d = deviceOf(c.access, c.kind, c.sectors, c.drive);
@@ -124,7 +125,9 @@ TEST(DeviceListDetect, PhysicalNumbersFirstThenTheFatLetters) {
                                                "removable disk #3   (64.00 MB)", "Windows drive A:   (1.41 MB)",
                                                "Windows drive C:   (32.00 MB)", "Windows drive F:   (16.00 MB)"}));
     struct Fields {
-        std::uint8_t access, kind, drive;
+        TDeviceAccess access;
+        TDeviceKind kind;
+        std::uint8_t drive;
         std::uint16_t flags, partitioned;
     };
     const Fields expected[] = {{daPhysical, dkFloppy, 0x00, 1, 0}, {daPhysical, dkFixed, 0x80, 0, 1},

@@ -24,14 +24,14 @@ TEST(Progress, TimeLeftInSecondsAndMinutes) {
     platform::ManualClock clock;
     Progress p(clock);
     p.Maximum = 1000;
-    p.Setup("Saving", "", "", "", "", true, true);
+    p.Setup({.Caption = "Saving", .Bar = ProgressBar::WithTimeLeft});
     stepTwice(p, clock, 125, 250);
     EXPECT_EQ(p.Position(), 250u);
     EXPECT_EQ(p.ElapsedSeconds(), 10u);
     EXPECT_EQ(p.TimeLeftText(), "Time left: 30 second(s)");
     EXPECT_EQ(p.BarPercent(), 25);
 
-    p.Setup("Saving", "", "", "", "", true, true);  // a new run starts from zero elapsed
+    p.Setup({.Caption = "Saving", .Bar = ProgressBar::WithTimeLeft});  // a new run starts from zero elapsed
     EXPECT_EQ(p.ElapsedSeconds(), 0u);
     EXPECT_EQ(p.TimeLeftText(), "");
     stepTwice(p, clock, 50, 100);
@@ -44,7 +44,7 @@ TEST(Progress, EstimateWaitsFiveSecondsAndPastTheEndShowsNothingLeft) {
     platform::ManualClock clock;
     Progress p(clock);
     p.Maximum = 10;
-    p.Setup("", "", "", "", "", true, true);
+    p.Setup({.Bar = ProgressBar::WithTimeLeft});
     p.StepIt();
     clock.advance(5000);
     p.StepIt();
@@ -64,7 +64,7 @@ TEST(Progress, RefreshThrottle) {
     Progress p(clock);
     p.Maximum = 100;
     p.Interval = 500;
-    p.Setup("", "", "", "", "", true, false);
+    p.Setup({.Bar = ProgressBar::Plain});
     p.StepIt();  // refreshes: nothing shown yet
     EXPECT_TRUE(p.RefreshDue());
     EXPECT_FALSE(p.RefreshDue());
@@ -81,7 +81,7 @@ TEST(Progress, NothingToDoShowsAFullBar) {
     Progress p(clock);
     p.Maximum = 0;
     p.Step = 0;
-    p.Setup("", "", "", "", "", true, true);
+    p.Setup({.Bar = ProgressBar::WithTimeLeft});
     p.StepIt();
     clock.advance(6000);
     p.StepIt();
@@ -91,7 +91,7 @@ TEST(Progress, NothingToDoShowsAFullBar) {
 
 TEST(Progress, TextsAndCancel) {
     Progress p;
-    p.Setup("Caption", "one", "two", "", "four", false, false);
+    p.Setup({.Caption = "Caption", .Line1 = "one", .Line2 = "two", .Line4 = "four"});
     p.SetTexts("", "", "", "", "");
     EXPECT_EQ(p.Caption(), "Caption");
     EXPECT_EQ(p.Line(1), "two");
