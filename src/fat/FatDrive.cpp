@@ -81,20 +81,26 @@ void TFATdrive::noteClaimPastDevice(bool Quiet) const {
 }
 
 bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType) {
-    BootDecode d = DecodeFatBootRecord(ByteView(Record), KnownFatType);
+    // The record's bytes lie at the drive's boot sector: notices name the field's place on the disk.
+    BootDecode d = DecodeFatBootRecord(ByteView(Record, std::uint64_t(BootSector) * kFatSectorBytes), KnownFatType);
     // A device that moves sectors of another size than the volume's cannot be mapped
     // sector for sector.
     if (d.ok() && Device && Device->BytesPerSector != 0 && Device->BytesPerSector != kFatSectorBytes) {
         d.failure = BootFailure::SectorSize;
         d.notices.push_back({true, "The device of this volume has " + std::to_string(Device->BytesPerSector) +
-                                       " bytes per sector; only 512-byte sectors can be read."});
+                                       " bytes per sector; only 512-byte sectors can be read.",
+                             std::nullopt});  // the device's, not a field of the record
     }
     Layout = d.layout;
     resetCaches();
     readable_ = d.ok();
     openFailure_.clear();
-    for (const BootNotice& notice : d.notices)
+    for (const BootNotice& notice : d.notices) {
+        Log("boot sector of " + (Device ? Device->Name : std::string("no device")) + ", " + NoticePositionText(notice) +
+                notice.text,
+            3);
         if (!readable_ && notice.error && openFailure_.empty()) openFailure_ = notice.text;
+    }
     if (!Quiet)
         for (const BootNotice& notice : d.notices)
             ShowMessageBox(MessageKind::Information, notice.error ? "Error" : "Information", notice.text);
