@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,11 +77,18 @@ struct FatLayout {
     }
 };
 
-// A message box the decode asks for (caption "Information" or "Error").
+// A message box the decode asks for (caption "Information" or "Error"), and where on the disk
+// the field it judges lies: the record's origin (ByteView) plus the field's offset; none for a
+// notice about the device rather than the record.
 struct BootNotice {
     bool error = false;
     std::string text;
+    std::optional<std::uint64_t> at;
 };
+
+// "sector S, byte B: " for a notice at a disk byte (B within sector S of 512 bytes), "" for one
+// without a position: the log and the command line put it before the notice's text.
+std::string NoticePositionText(const BootNotice& Notice);
 
 enum class BootFailure {
     None,

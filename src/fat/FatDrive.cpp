@@ -124,25 +124,32 @@ void TFATdrive::noteClaimPastDevice(bool Quiet) const {
 }
 
 bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType) {
-    BootDecode d = DecodeFatBootRecord(ByteView(Record), KnownFatType);
     // Each volume sector is a whole number of device sectors: an image counts 512-byte
     // sectors whatever its volume's are, a 4Kn disk 4,096-byte ones. A volume whose sectors are
     // smaller than its device's cannot be read sector by sector (Linux refuses to mount it too).
     const std::uint32_t deviceBytes = deviceBytesOf(Device);
+    // The record's bytes lie at the drive's boot sector: notices name the field's place on the disk.
+    BootDecode d = DecodeFatBootRecord(ByteView(Record, std::uint64_t(BootSector) * deviceBytes), KnownFatType);
     scale_ = 1;
     if (d.ok() && d.layout.BytesPerSector % deviceBytes != 0) {
         d.failure = BootFailure::SectorSize;
-        d.notices.push_back({true, "bad parameter in boot sector: bytes per sector (" +
-                                       std::to_string(d.layout.BytesPerSector) + ") is not a multiple of the device's " +
-                                       std::to_string(deviceBytes) + "-byte sectors !"});
+        d.notices.push_back({true,
+                             "bad parameter in boot sector: bytes per sector (" +
+                                 std::to_string(d.layout.BytesPerSector) + ") is not a multiple of the device's " +
+                                 std::to_string(deviceBytes) + "-byte sectors !",
+                             std::nullopt});  // the device's, not a field of the record alone
     }
     if (d.ok()) scale_ = d.layout.BytesPerSector / deviceBytes;
     Layout = d.layout;
     resetCaches();
     readable_ = d.ok();
     openFailure_.clear();
-    for (const BootNotice& notice : d.notices)
+    for (const BootNotice& notice : d.notices) {
+        Log("boot sector of " + (Device ? Device->Name : std::string("no device")) + ", " + NoticePositionText(notice) +
+                notice.text,
+            3);
         if (!readable_ && notice.error && openFailure_.empty()) openFailure_ = notice.text;
+    }
     if (!Quiet)
         for (const BootNotice& notice : d.notices)
             ShowMessageBox(MessageKind::Information, notice.error ? "Error" : "Information", notice.text);

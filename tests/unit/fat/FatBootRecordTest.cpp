@@ -143,6 +143,32 @@ TEST(FatBootRecord, ClustersAbove32KiBKeepTheirSizeAndAreNamedAsClusters) {
     }
 }
 
+TEST(FatBootRecord, NoticesNameTheFieldTheyJudgeOnTheDisk) {
+    // The record read at device sector 63: each notice lies at that sector plus its field.
+    constexpr std::uint64_t kOrigin = 63 * 512;
+    const auto at = [&](const BootParams& p) {
+        const auto sector = MakeBootSector(p);
+        const BootDecode d = DecodeFatBootRecord(ByteView(std::span(sector).first(kBootRecordBytes), kOrigin));
+        EXPECT_EQ(d.notices.size(), 1u);
+        return d.notices.empty() ? BootNotice{} : d.notices[0];
+    };
+    BootParams root;
+    root.fat32 = true;
+    root.reserved = 32;
+    root.fatSize = 600;
+    root.totalSectors = 32 + 1200 + 70000;
+    root.rootCluster = 1;
+    BootParams noCluster = withClusters(100);
+    noCluster.sectorsPerCluster = 0;
+    BootParams pastEnd = withClusters(100);
+    pastEnd.totalSectors = 40;
+    const std::pair<BootParams, std::uint64_t> cases[] = {
+        {root, 44}, {withClusters(100, 128), 13}, {noCluster, 13}, {pastEnd, 19}};
+    for (const auto& [p, field] : cases) EXPECT_EQ(at(p).at, kOrigin + field);
+    EXPECT_EQ(NoticePositionText(at(root)), "sector 63, byte 44: ");
+    EXPECT_EQ(NoticePositionText(BootNotice{true, "the device", std::nullopt}), "");
+}
+
 TEST(FatBootRecord, RefusesRecordsWithoutALayout) {
     struct Case {
         const char* what;
