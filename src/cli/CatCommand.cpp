@@ -69,7 +69,7 @@ int runCat(const CatOptions& options) {
         return exitBadSource;
     }
     TItem* item = FindItemByPath(drive, located.top, located.rest, DeletedView(located.top, options.deleted), &error);
-    auto* file = dynamic_cast<TFATFile*>(item);
+    auto* file = FatFileOf(item);
     if (!file) {
         std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? options.path + " is not a file" : error)
                   << "\n";

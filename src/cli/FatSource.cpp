@@ -143,7 +143,7 @@ TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top) {
     TCustomDirectory* folder = top == TopFolder::Root      ? drive.RootFolder.get()
                                : top == TopFolder::Deleted ? drive.DeletedFolder.get()
                                                            : drive.LostFolder.get();
-    return dynamic_cast<TFATDirectory*>(folder);
+    return FatFolderOf(folder);
 }
 
 namespace {
@@ -168,11 +168,7 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
-std::string nameOf(const TItem& item) {
-    if (auto* f = dynamic_cast<const TCustomFile*>(&item)) return DisplayName(f->Name);
-    if (auto* d = dynamic_cast<const TCustomDirectory*>(&item)) return DisplayName(d->Name);
-    return "";
-}
+std::string nameOf(const TItem& item) { return DisplayName(item.Name); }
 
 }  // namespace
 
@@ -185,7 +181,7 @@ TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, 
     TItem* item = folder;
     std::string walked;
     for (const std::string& part : splitPath(path)) {
-        auto* dir = dynamic_cast<TFATDirectory*>(item);
+        auto* dir = FatFolderOf(item);
         if (!dir) {
             *error = walked + " is a file, not a folder";
             return nullptr;

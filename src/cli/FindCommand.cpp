@@ -27,18 +27,13 @@ public:
     void SetScanning(const std::string&) override {}
     void AddHit(const FindHit& hit) override {
         ++hits;
-        const bool folder = dynamic_cast<const TCustomDirectory*>(hit.Item) != nullptr;
+        const bool folder = hit.Item && hit.Item->IsFolder();
         // The path of a file names its folder; a folder's path ends in itself.
         const std::string path = folder ? hit.Path : hit.Path + "/" + hit.Name;
         if (json) {
-            std::uint32_t size = 0;
-            bool deleted = false;
-            if (auto* f = dynamic_cast<const TCustomFile*>(hit.Item)) {
-                size = f->Size;
-                deleted = (f->ItemFlags & kItemDeleted) != 0;
-            } else if (auto* d = dynamic_cast<const TCustomDirectory*>(hit.Item)) {
-                deleted = (d->ItemFlags & kItemDeleted) != 0;
-            }
+            const TCustomFile* file = hit.Item ? hit.Item->AsFile() : nullptr;
+            const std::uint32_t size = file ? file->Size : 0;
+            const bool deleted = hit.Item && (hit.Item->ItemFlags & kItemDeleted) != 0;
             PrintJsonLine({{"path", path},
                            {"name", hit.Name},
                            {"kind", folder ? "folder" : "file"},

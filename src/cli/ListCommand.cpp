@@ -42,7 +42,7 @@ struct Lister {
         for (std::size_t i = 0; i < view.Count(); ++i) {
             ListItem& row = *view.Item(i);
             print(row, prefix);
-            if (auto* sub = dynamic_cast<TFATDirectory*>(row.Data())) below.push_back(sub);
+            if (auto* sub = FatFolderOf(row.Data())) below.push_back(sub);
         }
         if (!options.recursive) return;
         for (TFATDirectory* sub : below)
@@ -51,7 +51,7 @@ struct Lister {
 
     // The share of a deleted file's clusters that are free, read as save and cat read it.
     std::optional<std::uint8_t> recoverable(ListItem& row) {
-        const auto* file = dynamic_cast<const TFATFile*>(row.Data());
+        const auto* file = FatFileOf(row.Data());
         if (!file || (file->ItemFlags & kItemDeleted) == 0) return std::nullopt;
         return RecoverableShare(drive, *file, fileMode);
     }
@@ -90,7 +90,7 @@ int runList(const ListOptions& options) {
         return exitBadSource;
     }
     TItem* item = FindItemByPath(*source.drive, top, located.rest, deletedView, &error);
-    auto* folder = dynamic_cast<TFATDirectory*>(item);
+    auto* folder = FatFolderOf(item);
     int code = exitOk;
     if (!folder) {
         std::cerr << "tarvik-cli: " << options.from.source << ": "

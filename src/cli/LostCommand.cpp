@@ -19,7 +19,7 @@ namespace tarvik::cli {
 namespace {
 
 std::string foundAs(const TItem& item) {
-    if (auto* folder = dynamic_cast<const TFATDirectory*>(&item)) return folder->LostRoot ? "root" : "folder";
+    if (const auto* folder = FatFolderOf(&item)) return folder->LostRoot ? "root" : "folder";
     return "file";
 }
 
@@ -35,7 +35,7 @@ int runLost(const LostOptions& options) {
     from.lost.run = true;
     if (!OpenCommandSource("lost", from, source, readFailures)) return source.openFailure;
     TFATdrive& drive = *source.drive;
-    auto* lost = dynamic_cast<TFATDirectory*>(drive.LostFolder.get());
+    auto* lost = FatFolderOf(drive.LostFolder.get());
     MemoryList view;
     drive.SetupColumns(view);
     if (lost) lost->FillListView(view, false);

@@ -2,12 +2,19 @@
 
 namespace tarvik {
 
-void TCustomFile::CopyTo(TCustomFile& Target) const {
+void TItem::CopyItemTo(TItem& Target) const {
     Target.Name = Name;
     Target.Drive = Drive;
     Target.ItemFlags = ItemFlags;
     Target.Condition = Condition;
     Target.Parent = Parent;
+}
+
+void TCustomFile::CopyTo(TCustomFile& Target) const { CopyItemTo(Target); }
+
+const std::string& TCustomDrive::OpenFailure() const {
+    static const std::string none;
+    return none;
 }
 
 TCustomDirectory::~TCustomDirectory() {
@@ -16,13 +23,9 @@ TCustomDirectory::~TCustomDirectory() {
 }
 
 void TCustomDirectory::CopyTo(TCustomDirectory& Target) const {
-    Target.Name = Name;
-    Target.Drive = Drive;
+    CopyItemTo(Target);
     Target.Expanded = Expanded;
-    Target.ItemFlags = ItemFlags;
-    Target.Condition = Condition;
     Target.Children = Children;
-    Target.Parent = Parent;
 }
 
 void TCustomDirectory::ClearChildren() {

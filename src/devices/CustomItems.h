@@ -21,6 +21,7 @@ class TDevice;
 class Progress;
 class TCustomDrive;
 class TCustomDirectory;
+class TCustomFile;
 
 // ItemFlags of files and folders.
 inline constexpr std::uint8_t kItemDeleted = 0x01;
@@ -35,11 +36,36 @@ inline constexpr std::uint8_t kConditionPoor = 2;
 inline constexpr std::uint8_t kDriveLost = 0x01;
 inline constexpr std::uint8_t kDriveWithoutBootSector = 0x02;
 
-// The common root of file and folder items, so that one list holds both and the browser
-// tells them apart by class.
+// The common root of file and folder items: one list holds both, and what they share lives
+// here. Files and folders are told apart by AsFile and AsFolder, not by a cast.
 class TItem {
 public:
+    TItem() = default;
     virtual ~TItem() = default;
+    TItem(const TItem&) = delete;
+    TItem& operator=(const TItem&) = delete;
+
+    std::string Name;  // a deleted entry keeps the marker byte 0xE5 first
+    TCustomDrive* Drive = nullptr;
+    std::uint8_t ItemFlags = 0;
+    std::uint8_t Condition = 0;
+    TCustomDirectory* Parent = nullptr;  // null for the four virtual folders
+
+    // The file or the folder this item is; null for the other kind.
+    virtual TCustomFile* AsFile() { return nullptr; }
+    virtual const TCustomFile* AsFile() const { return nullptr; }
+    virtual TCustomDirectory* AsFolder() { return nullptr; }
+    virtual const TCustomDirectory* AsFolder() const { return nullptr; }
+    bool IsFolder() const { return AsFolder() != nullptr; }
+
+    virtual bool SetName(const std::string& Name) = 0;
+    virtual std::string GetPath(const TCustomDirectory* RelativeTo) const = 0;
+    virtual void UpdateListItem(ListItem& Item) = 0;
+
+protected:
+    // The part of CopyTo that files and folders share: Name, Drive, ItemFlags, Condition and
+    // Parent.
+    void CopyItemTo(TItem& Target) const;
 };
 
 using TItemList = std::vector<std::unique_ptr<TItem>>;
@@ -47,21 +73,13 @@ using TItemList = std::vector<std::unique_ptr<TItem>>;
 class TCustomFile : public TItem {
 public:
     TCustomFile() = default;
-    TCustomFile(const TCustomFile&) = delete;
-    TCustomFile& operator=(const TCustomFile&) = delete;
 
-    std::string Name;  // a deleted entry keeps the marker byte 0xE5 first
     std::uint32_t Size = 0;
-    TCustomDrive* Drive = nullptr;
-    std::uint8_t ItemFlags = 0;
-    std::uint8_t Condition = 0;
-    TCustomDirectory* Parent = nullptr;
 
+    TCustomFile* AsFile() override { return this; }
+    const TCustomFile* AsFile() const override { return this; }
     // Copies Name, Drive, ItemFlags, Condition and Parent; Size is the file system's to copy.
     virtual void CopyTo(TCustomFile& Target) const;
-    virtual bool SetName(const std::string& Name) = 0;
-    virtual std::string GetPath(const TCustomDirectory* RelativeTo) const = 0;
-    virtual void UpdateListItem(ListItem& Item) = 0;
 };
 
 class TCustomDirectory : public TItem {
@@ -70,19 +88,14 @@ public:
     // Frees the children when this folder is the last holder of the list (a copy made by
     // CopyTo shares it and must not free what its source still shows).
     ~TCustomDirectory() override;
-    TCustomDirectory(const TCustomDirectory&) = delete;
-    TCustomDirectory& operator=(const TCustomDirectory&) = delete;
 
-    std::string Name;
-    TCustomDrive* Drive = nullptr;
     bool Expanded = false;
-    std::uint8_t ItemFlags = 0;
-    std::uint8_t Condition = 0;
     // Null: not read yet; empty: read, and there are none.
     std::shared_ptr<TItemList> Children;
-    TCustomDirectory* Parent = nullptr;  // null for the four virtual folders
 
-    // Copies every field above; Children is the shared list itself.
+    TCustomDirectory* AsFolder() override { return this; }
+    const TCustomDirectory* AsFolder() const override { return this; }
+    // Copies every shared field, Expanded and Children (the shared list itself).
     virtual void CopyTo(TCustomDirectory& Target) const;
     // Frees every child and empties the list; the list stays. Nothing to do without one.
     virtual void ClearChildren();
@@ -90,14 +103,15 @@ public:
     // list, so a later visit reads them afresh.
     void ForgetChildren();
 
-    virtual std::string GetPath(const TCustomDirectory* RelativeTo) const = 0;
-    virtual bool SetName(const std::string& Name) = 0;
     virtual void ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMode) = 0;
-    virtual void UpdateListItem(ListItem& Item) = 0;
     virtual void FillListView(ListSink& ListView, bool DeletedMode) = 0;
     virtual std::int32_t CompareItems(ListItem& Item1, ListItem& Item2, std::uint32_t Column) = 0;
     virtual bool HasChildFolders() = 0;
 };
+
+// The folder an item is, or null (also for no item): what tree nodes and the parent of a
+// row hold.
+inline TCustomDirectory* FolderOf(TItem* Item) { return Item ? Item->AsFolder() : nullptr; }
 
 class TCustomDrive {
 public:
@@ -127,6 +141,11 @@ public:
     virtual void SetupColumns(ListSink& ListView) = 0;
     virtual bool Find() = 0;
     virtual void SaveSelected(ListSink& ListView) = 0;
+
+    // Whether Open found a layout this program reads; and why not, as its message said it
+    // ("" when it did, or gave no reason).
+    virtual bool Readable() const { return true; }
+    virtual const std::string& OpenFailure() const;
 };
 
 // The virtual constructor of a drive class: the drive list makes its drives through it.

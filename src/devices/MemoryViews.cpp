@@ -61,11 +61,7 @@ ListItem* MemoryList::Item(std::size_t Index) const {
 
 std::int32_t MemoryList::Compare(ListItem& a, ListItem& b) const {
     if (!a.Data() || !b.Data()) return 0;
-    TCustomDirectory* parent = nullptr;
-    if (auto* file = dynamic_cast<TCustomFile*>(a.Data()))
-        parent = file->Parent;
-    else if (auto* folder = dynamic_cast<TCustomDirectory*>(a.Data()))
-        parent = folder->Parent;
+    TCustomDirectory* parent = a.Data()->Parent;
     if (!parent) return 0;
     const std::int32_t r = parent->CompareItems(a, b, SortColumn);
     return SortAscending ? r : -r;

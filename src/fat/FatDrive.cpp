@@ -180,7 +180,7 @@ void TFATdrive::CreateVirtualFolders() {
 void TFATdrive::ForgetLostFolderItems() {
     if (!LostFolder || !LostFolder->Children) return;
     for (const auto& item : *LostFolder->Children)
-        if (auto* folder = dynamic_cast<TCustomDirectory*>(item.get())) {
+        if (auto* folder = item->AsFolder()) {
             folder->ForgetChildren();
             folder->Expanded = false;
         }

@@ -146,11 +146,11 @@ public:
         return fat::IsFatSectorSize(Layout.BytesPerSector) ? Layout.BytesPerSector : fat::kFatSectorBytes;
     }
     // True once a boot record was decoded into a layout this program reads.
-    bool Readable() const { return readable_; }
+    bool Readable() const override { return readable_; }
     // Why the last Open or DecodeBootSector gave no readable layout ("" when it did), as
     // its message box says it: "Bad parameters for calculating logical drive information
     // from Boot Sector".
-    const std::string& OpenFailure() const { return openFailure_; }
+    const std::string& OpenFailure() const override { return openFailure_; }
 
     // The FAT (FatTable.cpp).
     std::uint32_t GetFatEntry(std::uint32_t N, std::uint8_t Copy);

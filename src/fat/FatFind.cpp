@@ -16,7 +16,7 @@ constexpr std::int32_t kScanningPathChars = 30;
 // One item of the walk; onlyDeletedFolders: in the Deleted tree, where every live folder is
 // listed only to reach the deleted items below it.
 bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDirectory& searched) {
-    if (auto* file = dynamic_cast<TFATFile*>(&item)) {
+    if (auto* file = FatFileOf(&item)) {
         const std::string path = file->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
         const std::string name = DisplayName(file->Name);
@@ -28,7 +28,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
             searched.Children->push_back(std::move(copy));
         }
         PumpMessages();
-    } else if (auto* folder = dynamic_cast<TFATDirectory*>(&item)) {
+    } else if (auto* folder = FatFolderOf(&item)) {
         const std::string path = folder->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
         if (!onlyDeletedFolders || (folder->ItemFlags & kItemDeleted) != 0) {
@@ -58,7 +58,7 @@ bool TFATdrive::Find() {
     SearchedFolder->Expanded = false;
     TCustomDirectory& searched = *SearchedFolder;
     const auto walk = [&](TCustomDirectory* top, bool deleted) {
-        auto* folder = dynamic_cast<TFATDirectory*>(top);
+        auto* folder = FatFolderOf(top);
         if (!folder) return true;
         return folder->ForEach([&](TItem& item) { return visit(item, deleted, *dialog, searched); }, deleted, true,
                                deleted);

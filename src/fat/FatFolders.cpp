@@ -22,7 +22,7 @@ bool isDotName(const std::string& name) { return name == "." || name == ".."; }
 // Whether a folder at (cluster, sector) is `folder` or lies above it.
 bool leadsBack(const TCustomDirectory* folder, std::uint32_t cluster, std::uint32_t sector) {
     for (; folder; folder = folder->Parent) {
-        const auto* fat = dynamic_cast<const TFATDirectory*>(folder);
+        const auto* fat = FatFolderOf(folder);
         if (fat && fat->FirstCluster == cluster && fat->FirstSector == sector) return true;
     }
     return false;
@@ -104,7 +104,7 @@ std::uint32_t TFATDirectory::Depth() const {
 
 void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     Children = std::make_shared<TItemList>();
-    auto* drive = dynamic_cast<TFATdrive*>(Drive);
+    TFATdrive* drive = FatDrive();
     if (!drive) return;
     if (Depth() >= kMaxFolderDepth) {
         Log("ReadChildren: folder " + GetPath(nullptr) + " lies deeper than " + std::to_string(kMaxFolderDepth) +
@@ -190,7 +190,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
 }
 
 bool TFATDirectory::HasSubfolders(bool IncludeDeleted) {
-    auto* drive = dynamic_cast<TFATdrive*>(Drive);
+    TFATdrive* drive = FatDrive();
     if (!drive) return false;
     TDirCursor cursor = startCursor(*this, *drive);
     std::string name;
@@ -205,7 +205,7 @@ bool TFATDirectory::HasSubfolders(bool IncludeDeleted) {
 bool TFATDirectory::HasChildFolders() {
     if (!Children) return false;
     for (const auto& child : *Children)
-        if (dynamic_cast<const TCustomDirectory*>(child.get())) return true;
+        if (child->IsFolder()) return true;
     return false;
 }
 
@@ -241,7 +241,7 @@ bool TFATDirectory::ForEach(const ForEachCallback& Callback, bool IncludeDeleted
             TItem& child = *(*Children)[i];
             r = Callback(child);
             if (!r) break;
-            if (auto* folder = dynamic_cast<TFATDirectory*>(&child); folder && Recursive && folder->Enter(Visited)) {
+            if (auto* folder = FatFolderOf(&child); folder && Recursive && folder->Enter(Visited)) {
                 r = folder->ForEach(Callback, IncludeDeleted, Recursive, OnlyDeleted, Visited);
                 if (!r) break;
             }

@@ -1,11 +1,14 @@
-// Copies of FAT items (the find function keeps copies in the Searched folder).
+// Copies of FAT items (the find function keeps copies in the Searched folder) and the drive
+// that made them.
 #include "fat/FatItems.h"
+
+#include "fat/FatDrive.h"
 
 namespace tarvik {
 
 void TFATDirectory::CopyTo(TCustomDirectory& Target) const {
     TCustomDirectory::CopyTo(Target);
-    if (auto* fat = dynamic_cast<TFATDirectory*>(&Target)) {
+    if (auto* fat = FatFolderOf(&Target)) {
         fat->FirstCluster = FirstCluster;
         fat->FirstSector = FirstSector;
         fat->Time = Time;
@@ -15,10 +18,9 @@ void TFATDirectory::CopyTo(TCustomDirectory& Target) const {
     }
 }
 
-
 void TFATFile::CopyTo(TCustomFile& Target) const {
     TCustomFile::CopyTo(Target);
-    if (auto* fat = dynamic_cast<TFATFile*>(&Target)) {
+    if (auto* fat = FatFileOf(&Target)) {
         fat->Attributes = Attributes;
         fat->FirstCluster = FirstCluster;
         fat->Time = Time;
@@ -28,5 +30,7 @@ void TFATFile::CopyTo(TCustomFile& Target) const {
     }
 }
 
+TFATdrive* TFATDirectory::FatDrive() const { return static_cast<TFATdrive*>(Drive); }
+TFATdrive* TFATFile::FatDrive() const { return static_cast<TFATdrive*>(Drive); }
 
 }  // namespace tarvik

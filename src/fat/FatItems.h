@@ -15,6 +15,7 @@
 namespace tarvik {
 
 class TFATDirectory;
+class TFATdrive;
 class Progress;
 
 // Called for each item of a walk; false stops the walk.
@@ -65,6 +66,8 @@ public:
     bool Enter(VisitedFolders& Visited) const { return Visited.insert({FirstCluster, FirstSector}).second; }
     // The number of folders above this one.
     std::uint32_t Depth() const;
+    // The drive that made the folder (FAT items are made only by a FAT drive); null without one.
+    TFATdrive* FatDrive() const;
 };
 
 class TFATFile : public TCustomFile {
@@ -79,7 +82,8 @@ public:
     // A lost file: the extension of the type its first cluster was found to start.
     std::string LostType;
 
-    // The base copy, then Attributes, FirstCluster, Time, Date, AccessDate and Size.
+    // The base copy, then, into a FAT file, Attributes, FirstCluster, Time, Date, AccessDate
+    // and Size.
     void CopyTo(TCustomFile& Target) const override;
     bool SetName(const std::string& Name) override;
     std::string GetPath(const TCustomDirectory* RelativeTo) const override;
@@ -89,7 +93,20 @@ public:
     // after a cancel; the partial file is then removed. While the drive's save run keeps
     // times, the file gets the modified time and access date of its entry (EntryTimes.h).
     bool SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress* Progress);
+    // The drive that made the file (FAT items are made only by a FAT drive); null without one.
+    TFATdrive* FatDrive() const;
 };
+
+// The FAT file or folder an item of a FAT drive is, null for the other kind (and for no
+// item): the folders of a FAT drive hold only FAT files and folders.
+inline TFATFile* FatFileOf(TItem* Item) { return Item ? static_cast<TFATFile*>(Item->AsFile()) : nullptr; }
+inline const TFATFile* FatFileOf(const TItem* Item) {
+    return Item ? static_cast<const TFATFile*>(Item->AsFile()) : nullptr;
+}
+inline TFATDirectory* FatFolderOf(TItem* Item) { return Item ? static_cast<TFATDirectory*>(Item->AsFolder()) : nullptr; }
+inline const TFATDirectory* FatFolderOf(const TItem* Item) {
+    return Item ? static_cast<const TFATDirectory*>(Item->AsFolder()) : nullptr;
+}
 
 // "good" or "poor" for a deleted item, "" for a live one; a volume-label entry with data adds
 // "label with data" ("good, label with data" when it is deleted).

@@ -137,9 +137,9 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
     if (Item.Children) {
         for (std::size_t i = 0; i < Item.Children->size() && result && !cancelled(Progress); ++i) {
             TItem* child = (*Item.Children)[i].get();
-            if (auto* file = dynamic_cast<TFATFile*>(child))
+            if (auto* file = FatFileOf(child))
                 result = SaveFile(*file, inner, ReplaceFiles, Progress, FatMode);
-            else if (auto* folder = dynamic_cast<TFATDirectory*>(child); folder && Recursive && folder->Enter(SavedFolders))
+            else if (auto* folder = FatFolderOf(child); folder && Recursive && folder->Enter(SavedFolders))
                 result = SaveFolder(*folder, inner, ReplaceFiles, AllFolders, Progress, FatMode, Recursive,
                                     OnlyDeleted, IncludeDeleted);
         }
@@ -181,12 +181,12 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
     std::uint64_t total = 0;
     for (TItem* item : Items) {
         if (cancelled(Progress)) break;
-        if (auto* file = dynamic_cast<TFATFile*>(item)) {
+        if (auto* file = FatFileOf(item)) {
             total += file->Size;
-        } else if (auto* dir = dynamic_cast<TFATDirectory*>(item)) {
+        } else if (auto* dir = FatFolderOf(item)) {
             dir->ForEach(
                 [&](TItem& child) {
-                    if (auto* f = dynamic_cast<TFATFile*>(&child))
+                    if (auto* f = child.AsFile())
                         total += f->Size;
                     else if (Progress)
                         Progress->PumpMessages();
@@ -203,9 +203,9 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
     for (TItem* item : Items) {
         if (cancelled(Progress)) break;
         bool go = true;
-        if (auto* file = dynamic_cast<TFATFile*>(item))
+        if (auto* file = FatFileOf(item))
             go = SaveFile(*file, folder, ReplaceFiles, Progress, FatMode);
-        else if (auto* dir = dynamic_cast<TFATDirectory*>(item); dir && dir->Enter(SavedFolders))
+        else if (auto* dir = FatFolderOf(item); dir && dir->Enter(SavedFolders))
             go = SaveFolder(*dir, folder, ReplaceFiles, AllFolders, Progress, FatMode, true, DeletedMode, DeletedMode);
         if (!go) break;
     }

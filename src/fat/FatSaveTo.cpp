@@ -23,7 +23,7 @@ constexpr std::int32_t kFilePathChars = 30;
 }  // namespace
 
 bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress* Progress) {
-    auto* drive = dynamic_cast<TFATdrive*>(Drive);
+    TFATdrive* drive = FatDrive();
     if (!drive) return false;
     const std::string name = DisplayName(Name);
     const std::string path = Folder + SafeFileName(name);

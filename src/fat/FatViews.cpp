@@ -29,12 +29,12 @@ void fillRow(ListItem& row, TItem& item) {
     row.SetSubItem(4, values->Type);
 }
 
-bool isFolder(const ListItem& row) { return dynamic_cast<const TCustomDirectory*>(row.Data()) != nullptr; }
+bool isFolder(const ListItem& row) { return row.Data() && row.Data()->IsFolder(); }
 
 }  // namespace
 
 void TFATdrive::FillTree(TreeSink& Tree) {
-    auto* root = static_cast<TFATDirectory*>(RootFolder.get());
+    auto* root = FatFolderOf(RootFolder.get());
     auto* lost = LostFolder.get();
     auto* searched = SearchedFolder.get();
     if (!root || !DeletedFolder || !lost || !searched) return;
@@ -60,7 +60,7 @@ void TFATDirectory::ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMode)
         if (!Children) ReadChildren(DeletedMode, true);
         if (Children) {
             for (const auto& child : *Children) {
-                auto* folder = dynamic_cast<TFATDirectory*>(child.get());
+                auto* folder = FatFolderOf(child.get());
                 if (!folder) continue;
                 const bool deleted = (folder->ItemFlags & kItemDeleted) != 0;
                 const int image = deleted ? kImageDeletedFolder : kImageFolder;

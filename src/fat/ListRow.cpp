@@ -21,7 +21,7 @@ std::string typeName(const std::string& name, std::uint32_t attributes) {
 
 std::optional<TListRow> ListRowOf(const TItem& Item) {
     TListRow row;
-    if (const auto* folder = dynamic_cast<const TFATDirectory*>(&Item)) {
+    if (const auto* folder = FatFolderOf(&Item)) {
         row.Name = DisplayName(folder->Name);
         row.Folder = true;
         row.Deleted = (folder->ItemFlags & kItemDeleted) != 0;
@@ -32,7 +32,7 @@ std::optional<TListRow> ListRowOf(const TItem& Item) {
         row.Type = typeName(folder->Name, kAttrDirectory);
         return row;
     }
-    if (const auto* file = dynamic_cast<const TFATFile*>(&Item)) {
+    if (const auto* file = FatFileOf(&Item)) {
         row.Name = DisplayName(file->Name);
         row.Deleted = (file->ItemFlags & kItemDeleted) != 0;
         row.Size = file->Size;

@@ -75,7 +75,7 @@ std::map<std::uint32_t, std::vector<std::uint32_t>> LostDataSearch::lostFoldersB
     std::map<std::uint32_t, std::vector<std::uint32_t>> byParent;
     std::vector<std::uint8_t> start;
     for (const auto& item : *lost_.Children) {
-        const auto* folder = dynamic_cast<const TFATDirectory*>(item.get());
+        const auto* folder = FatFolderOf(item.get());
         std::uint32_t dot = 0;
         if (!folder || folder->FirstCluster == 0 || folder->LostRoot ||
             !drive_.ReadClusterQuietly(folder->FirstCluster, start) || !drive_.Analyser.ParseDotEntries(start, dot))

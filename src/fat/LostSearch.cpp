@@ -74,10 +74,10 @@ void LostDataSearch::addFile(std::uint32_t cluster, const std::string& extension
 void LostDataSearch::RemoveFoundLost(std::uint32_t Cluster, std::uint32_t Sector) {
     auto& items = *lost_.Children;
     std::erase_if(items, [&](const std::unique_ptr<TItem>& item) {
-        if (auto* folder = dynamic_cast<const TFATDirectory*>(item.get()))
+        if (const auto* folder = FatFolderOf(item.get()))
             return folder->FirstCluster != 0 ? folder->FirstCluster == Cluster
                                              : Sector != 0 && folder->FirstSector == Sector;
-        if (auto* file = dynamic_cast<const TFATFile*>(item.get())) return file->FirstCluster == Cluster;
+        if (const auto* file = FatFileOf(item.get())) return file->FirstCluster == Cluster;
         return false;
     });
 }
@@ -189,7 +189,7 @@ void LostDataSearch::capLostFiles() {
     const std::uint64_t bytes = drive_.Layout.BytesPerCluster;
     const std::uint64_t volumeLast = drive_.Layout.MaxCluster();
     for (const auto& item : *lost_.Children) {
-        auto* file = dynamic_cast<TFATFile*>(item.get());
+        auto* file = FatFileOf(item.get());
         if (!file || bytes == 0) continue;
         const std::uint64_t toEnd = (volumeLast - std::min<std::uint64_t>(file->FirstCluster, volumeLast) + 1) * bytes;
         std::uint64_t most = toEnd;
@@ -221,7 +221,7 @@ bool LostDataSearch::coveredBySectorWalk(std::uint32_t sector) const {
 void LostDataSearch::count(std::uint32_t& folders, std::uint32_t& files) const {
     folders = files = 0;
     for (const auto& item : *lost_.Children) {
-        if (dynamic_cast<const TCustomDirectory*>(item.get()))
+        if (item->IsFolder())
             ++folders;
         else
             ++files;
@@ -338,7 +338,7 @@ void LostDataSearch::clusterPass() {
 void LostDataSearch::estimatePass() {
     const auto free = [this](std::uint32_t c) { return freeForLostFile(c); };
     for (const auto& item : *lost_.Children) {
-        auto* file = dynamic_cast<TFATFile*>(item.get());
+        auto* file = FatFileOf(item.get());
         if (!file) continue;
         if (progress_.RefreshDue()) {
             progress_.SetTexts("", "Estimating the size of " + file->Name, "", "", "");

@@ -40,8 +40,10 @@ void TMainForm_FAT::MenuPropertiesClick() {
     const auto selected = list_.selectedRows();
     if (selected.size() != 1 || !selected.front()->Data()) return;
     FileListRow* row = selected.front();
-    auto* file = dynamic_cast<TFATFile*>(row->Data());
-    auto* folder = dynamic_cast<TFATDirectory*>(row->Data());
+    // The cluster is the FAT drive's; the rows are items of the current drive.
+    if (!CurrentFat) return;
+    auto* file = FatFileOf(row->Data());
+    auto* folder = FatFolderOf(row->Data());
     if (!file && !folder) return;
     TItemPropertiesDialog& dialog = *properties_;
     dialog.RecoverableConsecutive.reset();
@@ -50,7 +52,7 @@ void TMainForm_FAT::MenuPropertiesClick() {
     dialog.ItemSize = file ? file->Size : 0;
     dialog.ItemCluster = file ? file->FirstCluster : folder->FirstCluster;
     dialog.SizeEditable = file != nullptr;  // a folder's size is ignored
-    auto* drive = file ? dynamic_cast<TFATdrive*>(file->Drive) : nullptr;
+    TFATdrive* drive = file ? file->FatDrive() : nullptr;
     if (drive && (file->ItemFlags & kItemDeleted) != 0) {
         dialog.RecoverableConsecutive = RecoverableShare(*drive, *file, kFatModeConsecutive);
         dialog.RecoverableFree = RecoverableShare(*drive, *file, kFatModeFreeClusters);
@@ -69,10 +71,10 @@ void TMainForm_FAT::MenuPropertiesClick() {
 }
 
 void TMainForm_FAT::ViewAs(bool hex) {
-    auto* drive = dynamic_cast<TFATdrive*>(CurrentDrive);
+    TFATdrive* drive = CurrentFat;
     const auto selected = list_.selectedRows();
     if (!drive || selected.size() != 1) return;
-    auto* file = dynamic_cast<TFATFile*>(selected.front()->Data());
+    auto* file = FatFileOf(selected.front()->Data());
     if (!file) return;
     const bool deleted = ShowsDeletedItems(nodeOf(TreeView->currentItem()));
     fatSelect_->FillModes(drive->BootRecord[16], deleted ? kFatModeConsecutive : drive->FatMode);
@@ -89,10 +91,7 @@ void TMainForm_FAT::MenuViewAsTextClick() { ViewAs(false); }
 void TMainForm_FAT::MenuSaveToClick() {
     const auto selected = list_.selectedRows();
     if (selected.empty() || !selected.front()->Data()) return;
-    TCustomDrive* drive = nullptr;
-    if (auto* file = dynamic_cast<TCustomFile*>(selected.front()->Data())) drive = file->Drive;
-    else if (auto* folder = dynamic_cast<TCustomDirectory*>(selected.front()->Data())) drive = folder->Drive;
-    if (drive) drive->SaveSelected(list_);
+    if (TCustomDrive* drive = selected.front()->Data()->Drive) drive->SaveSelected(list_);
 }
 
 void TMainForm_FAT::ShowVirtualFolder(TreeNodeItem* node, TCustomDirectory* folder) {
@@ -122,7 +121,7 @@ void TMainForm_FAT::MenuFindLostDataClick() {
 }
 
 void TMainForm_FAT::ShowLostDeletedItems(bool) {
-    auto* drive = dynamic_cast<TFATdrive*>(CurrentDrive);
+    TFATdrive* drive = CurrentFat;
     if (!drive || !LostNode) return;
     // The lost folders read their items again: no row or node may point at those read before.
     bool inLost = false;
@@ -154,7 +153,7 @@ void TMainForm_FAT::MenuFindClick() {
 void TMainForm_FAT::ApplyOptions() {
     tarvik::ApplyOptions(Options, *Devices.Cache);
     // Folders read from now on follow the switch; those already read keep their items.
-    if (auto* fat = dynamic_cast<TFATdrive*>(CurrentDrive)) fat->SearchFolderContinuation = Options.SearchDeletedFolders;
+    if (CurrentFat) CurrentFat->SearchFolderContinuation = Options.SearchDeletedFolders;
     const QFont font = FontOf(Options.FileListFont, QApplication::font());
     TreeView->setFont(font);
     ListView1->setFont(font);
@@ -163,7 +162,7 @@ void TMainForm_FAT::ApplyOptions() {
 
 void TMainForm_FAT::RefreshList() {
     if (!CurrentNode) return;
-    if (auto* folder = dynamic_cast<TCustomDirectory*>(CurrentNode->Data())) {
+    if (auto* folder = FolderOf(CurrentNode->Data())) {
         list_.setDeletedMode(ShowsDeletedItems(CurrentNode));
         folder->FillListView(list_, ShowsDeletedItems(CurrentNode));
     }

@@ -174,7 +174,7 @@ void TMainForm_FAT::UpdateMenus() {
     ButtonSaveTo->setEnabled(any && Mode == 2);
     const bool one = selected.size() == 1 && Mode == 2;
     for (QAction* a : {MenuRename, PopupRename, MenuProperties, PopupProperties}) a->setEnabled(one);
-    const bool file = one && dynamic_cast<TCustomFile*>(selected.front()->Data()) != nullptr;
+    const bool file = one && selected.front()->Data() && selected.front()->Data()->AsFile();
     for (QAction* a : {MenuViewAsHex, MenuViewAsText, PopupViewAsHex, PopupViewAsText}) a->setEnabled(file);
 }
 

@@ -32,11 +32,7 @@ namespace tarvik::ui {
 
 namespace {
 
-TCustomDirectory* parentOf(TItem* item) {
-    if (auto* file = dynamic_cast<TCustomFile*>(item)) return file->Parent;
-    if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) return folder->Parent;
-    return nullptr;
-}
+TCustomDirectory* parentOf(TItem* item) { return item ? item->Parent : nullptr; }
 
 // The message boxes of the boot sectors read while the drives are found, kept for the one
 // notice after the scan: a box per volume and rescan would stop the scan each time.
@@ -64,7 +60,7 @@ std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
                            const std::vector<std::string>& notices) {
     std::vector<std::string> unopened, reasons;
     for (std::int32_t i = 0; i < drives.Count(); ++i) {
-        const auto* drive = dynamic_cast<const TFATdrive*>(drives.Items(i));
+        const TCustomDrive* drive = drives.Items(i);
         if (!drive || drive->Readable()) continue;
         const std::string why = drive->OpenFailure().empty() ? "no readable boot sector" : drive->OpenFailure();
         unopened.push_back("    " + DriveRowText(*drive, devices) + ", at sector " +
@@ -89,9 +85,7 @@ std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
 }
 
 std::string TMainForm_FAT::DisplayNameOf(TItem* item) const {
-    if (auto* file = dynamic_cast<TCustomFile*>(item)) return DisplayName(file->Name);
-    if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) return DisplayName(folder->Name);
-    return {};
+    return item ? DisplayName(item->Name) : std::string();
 }
 
 void TMainForm_FAT::ForgetDrive() {
@@ -100,6 +94,7 @@ void TMainForm_FAT::ForgetDrive() {
     list_.Clear();
     CurrentNode = RootNode = DeletedNode = LostNode = SearchedNode = nullptr;
     CurrentDrive = nullptr;
+    CurrentFat = nullptr;
     CurrentDevice = nullptr;
     StatusBar2->clear();
     SetMode(1);
@@ -162,7 +157,8 @@ void TMainForm_FAT::OpenDrive(int Index, std::uint8_t FatChoice, bool SkipBad) {
     if (CurrentDrive) ForgetDrive();
     CurrentDrive = drive;
     CurrentDevice = drive->Device;
-    if (auto* fat = dynamic_cast<TFATdrive*>(drive)) {
+    CurrentFat = dynamic_cast<TFATdrive*>(drive);
+    if (TFATdrive* fat = CurrentFat) {
         // The choice can only name "no" or a copy the boot record has.
         fat->FatMode = FatChoice <= fat->BootRecord[16] ? FatChoice : kFatModeConsecutive;
         fat->SkipBadClusters = SkipBad;
@@ -237,7 +233,7 @@ void TMainForm_FAT::ShowFolder(TreeNodeItem* node) {
         list_.Clear();
         return;
     }
-    auto* folder = dynamic_cast<TCustomDirectory*>(node->Data());
+    auto* folder = FolderOf(node->Data());
     if (!folder) return;
     list_.setDeletedMode(ShowsDeletedItems(node));
     folder->FillListView(list_, ShowsDeletedItems(node));
@@ -249,7 +245,7 @@ void TMainForm_FAT::ShowFolder(TreeNodeItem* node) {
 void TMainForm_FAT::TreeViewExpanding(QTreeWidgetItem* item) {
     TreeNodeItem* node = nodeOf(item);
     if (!node) return;
-    if (auto* folder = dynamic_cast<TCustomDirectory*>(node->Data())) {
+    if (auto* folder = FolderOf(node->Data())) {
         try {
             folder->ExpandNode(*tree_, node, ShowsDeletedItems(node));
         } catch (const std::exception& e) {
@@ -265,7 +261,7 @@ void TMainForm_FAT::TreeViewExpanding(QTreeWidgetItem* item) {
 void TMainForm_FAT::TreeViewExpandedOrCollapsed(QTreeWidgetItem* item, bool expanded) {
     TreeNodeItem* node = nodeOf(item);
     if (!node || node == DeletedNode || node == LostNode || node == SearchedNode) return;
-    auto* folder = dynamic_cast<TCustomDirectory*>(node->Data());
+    auto* folder = FolderOf(node->Data());
     const bool deleted = folder && (folder->ItemFlags & kItemDeleted);
     const int image = expanded ? (deleted ? kImageDeletedFolderOpen : kImageFolderOpen)
                                : (deleted ? kImageDeletedFolder : kImageFolder);
@@ -276,7 +272,7 @@ void TMainForm_FAT::TreeViewExpandedOrCollapsed(QTreeWidgetItem* item, bool expa
 void TMainForm_FAT::TreeViewEdited(QTreeWidgetItem* item) {
     if (!editingNode_) return;
     TreeNodeItem* node = nodeOf(item);
-    if (auto* folder = node ? dynamic_cast<TCustomDirectory*>(node->Data()) : nullptr)
+    if (auto* folder = node ? FolderOf(node->Data()) : nullptr)
         folder->SetName(node->Text());
 }
 
@@ -295,7 +291,7 @@ void TMainForm_FAT::EnterChildFolder(TCustomDirectory* folder) {
 void TMainForm_FAT::ListView1DblClick() {
     const auto selected = list_.selectedRows();
     if (selected.empty()) return;
-    auto* folder = dynamic_cast<TCustomDirectory*>(selected.front()->Data());
+    auto* folder = FolderOf(selected.front()->Data());
     if (!folder) return;
     EnterChildFolder(folder);
     list_.setDeletedMode(ShowsDeletedItems(CurrentNode));
@@ -312,7 +308,7 @@ void TMainForm_FAT::ButtonParentDirClick() {
         const QSignalBlocker quiet(TreeView);  // the list is filled here, not after the debounce
         TreeView->setCurrentItem(parent);
     }
-    if (auto* folder = dynamic_cast<TCustomDirectory*>(parent->Data())) {
+    if (auto* folder = FolderOf(parent->Data())) {
         list_.setDeletedMode(ShowsDeletedItems(parent));
         folder->FillListView(list_, ShowsDeletedItems(parent));
     }
@@ -323,13 +319,13 @@ void TMainForm_FAT::ButtonParentDirClick() {
 
 void TMainForm_FAT::UpdateStatus() {
     if (FillLock > 0) return;
-    auto* folder = CurrentNode ? dynamic_cast<TCustomDirectory*>(CurrentNode->Data()) : nullptr;
+    auto* folder = CurrentNode ? FolderOf(CurrentNode->Data()) : nullptr;
     if (folder)
         StatusBar2->setText(QString::fromStdString("Content of '" + ShortenPath(folder->GetPath(nullptr), 15) + "'"));
     const auto selected = list_.selectedRows();
     std::uint32_t bytes = 0;  // added as 32-bit numbers, as the engine's sizes are
     auto add = [&](ListItem* row) {
-        if (auto* file = dynamic_cast<TFATFile*>(row->Data())) bytes += file->Size;
+        if (const TCustomFile* file = row->Data() ? row->Data()->AsFile() : nullptr) bytes += file->Size;
     };
     if (selected.empty()) {
         for (std::size_t i = 0; i < list_.Count(); ++i) add(list_.Item(i));
@@ -375,8 +371,7 @@ bool TMainForm_FAT::RenameItem(FileListRow& row, const std::string& text) {
             return false;
         }
     }
-    if (auto* file = dynamic_cast<TCustomFile*>(item)) file->SetName(text);
-    else if (auto* folder = dynamic_cast<TCustomDirectory*>(item)) folder->SetName(text);
+    if (item) item->SetName(text);
     return true;
 }
 

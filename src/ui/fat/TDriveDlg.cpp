@@ -39,7 +39,7 @@ int DriveImageIndex(std::uint8_t kind, bool physical) {
 
 std::string DriveRowText(const TCustomDrive& drive, const TDeviceList& devices) {
     std::string text = drive.Name.empty() ? std::string("NONAME") : drive.Name;
-    if (const auto* fat = dynamic_cast<const TFATdrive*>(&drive); fat && !fat->Readable()) text += " (cannot be opened)";
+    if (!drive.Readable()) text += " (cannot be opened)";
     text += "   on " + devices.GetName(devices.IndexOf(drive.Device), false);
     if (const std::string source = drive.Device ? DeviceSourceName(*drive.Device) : std::string(); !source.empty())
         text += " (" + source + ")";
@@ -215,10 +215,15 @@ void TDriveDlg::UpdateButtons() {
     // On the physical tab OK keeps its state and opens the drive selected on the logical tab.
 }
 
+TFATdrive* TDriveDlg::selectedFatDrive() const {
+    // Only a FAT drive has FAT copies to choose from.
+    return dynamic_cast<TFATdrive*>(drives_.Items(selectedLogical()));
+}
+
 void TDriveDlg::FillFatCombo() {
     filling_ = true;
     ComboBoxFAT->clear();
-    auto* drive = dynamic_cast<TFATdrive*>(drives_.Items(selectedLogical()));
+    TFATdrive* drive = selectedFatDrive();
     if (drive) {
         ComboBoxFAT->addItem("no");
         const int copies = drive->BootRecord[16];
@@ -232,7 +237,7 @@ void TDriveDlg::FillFatCombo() {
 
 void TDriveDlg::ComboBoxFATChange(int) {
     if (filling_) return;
-    if (auto* drive = dynamic_cast<TFATdrive*>(drives_.Items(selectedLogical())))
+    if (TFATdrive* drive = selectedFatDrive())
         drive->FatMode = ComboChoice(*ComboBoxFAT);
 }
 

@@ -21,6 +21,7 @@ class TCustomDrive;
 class TDevice;
 class TDeviceList;
 class TDriveList;
+class TFATdrive;
 }
 
 namespace tarvik::ui {
@@ -70,6 +71,7 @@ protected:
 
 private:
     int selectedLogical() const;
+    TFATdrive* selectedFatDrive() const;
     TDevice* selectedDevice() const;
 
     TDeviceList& devices_;

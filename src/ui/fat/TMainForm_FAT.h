@@ -32,6 +32,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
+namespace tarvik {
+class TFATdrive;
+}
+
 namespace tarvik::ui {
 
 class TDriveDlg;
@@ -68,6 +72,8 @@ public:
     TDriveList Drives;
     TDevice* CurrentDevice = nullptr;
     TCustomDrive* CurrentDrive = nullptr;
+    // CurrentDrive when it is a FAT drive, for the commands that follow its FATs; else null.
+    TFATdrive* CurrentFat = nullptr;
     TreeNodeItem* CurrentNode = nullptr;
     TreeNodeItem *RootNode = nullptr, *DeletedNode = nullptr, *LostNode = nullptr, *SearchedNode = nullptr;
     int Mode = 0;  // 1 no drive open, 2 a drive is open

@@ -8,7 +8,7 @@
 namespace tarvik::ui {
 
 TreeNodeItem::TreeNodeItem(const std::string& text, TItem* data, const std::vector<QIcon>* icons)
-    : data_(data), icons_(icons) {
+    : QTreeWidgetItem(kType), data_(data), icons_(icons) {
     setText(0, QString::fromStdString(text));
 }
 
@@ -38,7 +38,16 @@ void TreeNodeItem::showSelected(bool selected) {
     if (i >= 0 && i < int(icons_->size())) setIcon(0, (*icons_)[std::size_t(i)]);
 }
 
-TreeNodeItem* nodeOf(QTreeWidgetItem* item) { return dynamic_cast<TreeNodeItem*>(item); }
+TreeNodeItem* nodeOf(QTreeWidgetItem* item) {
+    return item && item->type() == TreeNodeItem::kType ? static_cast<TreeNodeItem*>(item) : nullptr;
+}
+
+namespace {
+
+// The engine hands the sink back only the nodes the sink made.
+TreeNodeItem* ownNode(TreeNode* node) { return static_cast<TreeNodeItem*>(node); }
+
+}  // namespace
 
 void TreeSinkAdapter::BeginUpdate() {
     if (updateDepth_++ == 0) tree_.setUpdatesEnabled(false);
@@ -53,7 +62,7 @@ TreeNode* TreeSinkAdapter::AddNode(TreeNode* Parent, const std::string& Text, TI
     auto* node = new TreeNodeItem(Text, Data, &icons_);
     node->SetImages(Image, SelectedImage);
     node->SetHasChildren(HasChildren);
-    if (auto* parent = dynamic_cast<TreeNodeItem*>(Parent))
+    if (auto* parent = ownNode(Parent))
         parent->addChild(node);
     else
         tree_.addTopLevelItem(node);
@@ -67,7 +76,7 @@ TreeNode* TreeSinkAdapter::Top(std::size_t Index) const {
 }
 
 TreeNode* TreeSinkAdapter::FindChild(TreeNode* Parent, const TItem* Data) const {
-    auto* parent = dynamic_cast<TreeNodeItem*>(Parent);
+    auto* parent = ownNode(Parent);
     const int count = parent ? parent->childCount() : tree_.topLevelItemCount();
     for (int i = 0; i < count; ++i) {
         TreeNodeItem* node = nodeOf(parent ? parent->child(i) : tree_.topLevelItem(i));
@@ -77,7 +86,7 @@ TreeNode* TreeSinkAdapter::FindChild(TreeNode* Parent, const TItem* Data) const 
 }
 
 void TreeSinkAdapter::SortChildren(TreeNode* Node, bool Recursive) {
-    auto* parent = dynamic_cast<TreeNodeItem*>(Node);
+    auto* parent = ownNode(Node);
     if (!parent) return;
     QCollator collator;  // the locale's order, as the desktop sorts names
     // Numbers by their value, as the list sorts them: "cluster 3" before "cluster 2786".
@@ -92,7 +101,7 @@ void TreeSinkAdapter::SortChildren(TreeNode* Node, bool Recursive) {
 }
 
 void TreeSinkAdapter::DeleteChildren(TreeNode* Node) {
-    if (auto* parent = dynamic_cast<TreeNodeItem*>(Node)) {
+    if (auto* parent = ownNode(Node)) {
         qDeleteAll(parent->takeChildren());
         return;
     }

@@ -15,6 +15,9 @@ namespace tarvik::ui {
 
 class TreeNodeItem : public QTreeWidgetItem, public TreeNode {
 public:
+    // The item type of the tree's rows that are nodes, as Qt tells its item kinds apart.
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
     TreeNodeItem(const std::string& text, TItem* data, const std::vector<QIcon>* icons);
 
     TItem* Data() const override { return data_; }

@@ -103,6 +103,40 @@ TEST(FatItems, FileCopyCarriesTheSizeOnlyThroughTheFatCopy) {
     EXPECT_EQ(base.FirstCluster, 0u);
 }
 
+TEST(FatItems, FilesAndFoldersShareTheirFieldsAndTellTheirKind) {
+    TFATdrive drive;
+    drive.CreateVirtualFolders();
+    auto folder = folderWithFiles(1);
+    folder->Name = "DOCS";
+    folder->Drive = &drive;
+    TItem& file = *folder->Children->front();
+    file.Name = "A.TXT";
+    file.Drive = &drive;
+    struct Case {
+        TItem* item;
+        bool folder;
+    } cases[] = {{&file, false}, {folder.get(), true}};
+    for (const Case& c : cases) {
+        TItem& item = *c.item;
+        EXPECT_EQ(item.IsFolder(), c.folder) << item.Name;
+        EXPECT_EQ(item.AsFolder() != nullptr, c.folder) << item.Name;
+        EXPECT_EQ(item.AsFile() != nullptr, !c.folder) << item.Name;
+        EXPECT_EQ(FolderOf(&item), item.AsFolder()) << item.Name;
+        EXPECT_EQ(static_cast<TItem*>(FatFolderOf(&item)), c.folder ? &item : nullptr) << item.Name;
+        EXPECT_EQ(static_cast<TItem*>(FatFileOf(&item)), c.folder ? nullptr : &item) << item.Name;
+        // Renaming through the shared operation renames the item itself.
+        EXPECT_TRUE(item.SetName("NEW"));
+        EXPECT_EQ(item.Name, "NEW");
+    }
+    EXPECT_EQ(FolderOf(nullptr), nullptr);
+    EXPECT_EQ(FatFileOf(static_cast<TItem*>(nullptr)), nullptr);
+    EXPECT_EQ(FatFileOf(&file)->FatDrive(), &drive);
+    EXPECT_EQ(folder->FatDrive(), &drive);
+    // The file's path is its folder's, through the shared Parent.
+    EXPECT_EQ(file.Parent, folder.get());
+    EXPECT_EQ(file.GetPath(nullptr), "NEW");
+}
+
 TEST(FatItems, FreeingADriveAfterAFindFreesTheCopiesOnly) {
     filesAlive = 0;
     auto owner = folderWithFiles(2);  // a folder of the tree, not of the drive
