@@ -1,14 +1,12 @@
 #include "fat/FatBootRecord.h"
 
 #include "util/FatBootForm.h"
+#include "util/FatBootLayout.h"
+#include "util/Utf.h"
 
 namespace tarvik::fat {
 
 namespace {
-
-constexpr std::size_t kLabelBytes = 11;
-constexpr std::size_t kLabelFat16 = 43;
-constexpr std::size_t kLabelFat32 = 71;
 
 std::uint8_t typeForClusterCount(std::uint32_t count) {
     if (count < kFirstFat16ClusterCount) return ftFat12;
@@ -20,7 +18,7 @@ std::uint8_t typeForClusterCount(std::uint32_t count) {
 
 std::string LabelOf(ByteView record, std::size_t at) {
     std::string label;
-    for (std::size_t i = 0; i < kLabelBytes; ++i) {
+    for (std::size_t i = 0; i < fatboot::kLabel16.size; ++i) {
         const auto byte = record.u8(at + i);
         if (!byte || *byte == 0) break;
         label.push_back(static_cast<char>(*byte));
@@ -28,14 +26,19 @@ std::string LabelOf(ByteView record, std::size_t at) {
     return label;
 }
 
+BootTexts DecodeBootTexts(ByteView r, std::uint8_t fatType) {
+    const auto text = [&r](fatboot::Field field) { return cp437ToUtf8(r.sub(field.at, field.size).bytes()); };
+    return {text(fatboot::kOemName), text(fatType == ftFat32 ? fatboot::kLabel32 : fatboot::kLabel16)};
+}
+
 BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
     BootDecode d;
     FatLayout& L = d.layout;
-    L.BytesPerSector = r.u16or0(11);
-    L.SectorsPerCluster = r.u8or0(13);
-    L.ReservedSectors = r.u16or0(14);
-    L.NumberOfFats = r.u8or0(16);
-    L.RootEntries = r.u16or0(17);
+    L.BytesPerSector = r.u16or0(fatboot::kBytesPerSector.at);
+    L.SectorsPerCluster = r.u8or0(fatboot::kSectorsPerCluster.at);
+    L.ReservedSectors = r.u16or0(fatboot::kReservedSectors.at);
+    L.NumberOfFats = r.u8or0(fatboot::kNumberOfFats.at);
+    L.RootEntries = r.u16or0(fatboot::kRootEntries.at);
     const auto fail = [&d] {
         d.failure = BootFailure::BadParameters;
         d.notices.push_back({true, kBadParametersText});
@@ -45,8 +48,8 @@ BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
     if (L.BytesPerSector == 0) return fail();
     L.RootDirSectors = static_cast<std::uint16_t>((std::uint32_t(L.RootEntries) * 32 + L.BytesPerSector - 1) /
                                                   L.BytesPerSector);
-    const std::uint16_t fat16 = r.u16or0(22);
-    L.FatSize = fat16 != 0 ? fat16 : r.u32or0(36);
+    const std::uint16_t fat16 = r.u16or0(fatboot::kFatSize16.at);
+    L.FatSize = fat16 != 0 ? fat16 : r.u32or0(fatboot::kFatSize32.at);
     // Sizes beyond 32 bits cannot be addressed with 32-bit sector numbers: refused, not wrapped.
     const std::uint64_t fatArea = std::uint64_t(L.FatSize) * L.NumberOfFats;
     if (fatArea > UINT32_MAX) return fail();
@@ -54,8 +57,8 @@ BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
     const std::uint64_t firstData = fatArea + L.ReservedSectors + L.RootDirSectors;
     if (firstData > UINT32_MAX) return fail();
     L.FirstDataSector = static_cast<std::uint32_t>(firstData);
-    const std::uint16_t total16 = r.u16or0(19);
-    L.TotalSectors = total16 != 0 ? total16 : r.u32or0(32);
+    const std::uint16_t total16 = r.u16or0(fatboot::kTotalSectors16.at);
+    L.TotalSectors = total16 != 0 ? total16 : r.u32or0(fatboot::kTotalSectors32.at);
     // A data area that starts past the end would wrap into billions of clusters.
     if (L.FirstDataSector > L.TotalSectors) return fail();
     L.DataSectors = L.TotalSectors - L.FirstDataSector;
@@ -69,7 +72,7 @@ BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
     if (L.BytesPerCluster > 32768)
         d.notices.push_back({false, "bad parameter in boot sector: bytes per cluster (" +
                                         std::to_string(L.BytesPerCluster) + ") > 32768 !"});
-    const std::uint32_t rootCluster = r.u32or0(44);
+    const std::uint32_t rootCluster = r.u32or0(fatboot::kRootCluster.at);
     if (L.FatType == ftFat32) {
         if (rootCluster > L.ClusterCount + std::uint64_t(1))
             d.notices.push_back({false, "bad parameter in boot sector: root directory cluster (" +
@@ -83,7 +86,7 @@ BootDecode DecodeFatBootRecord(ByteView r, std::uint8_t knownType) {
         L.RootSector = L.FatAreaSize + L.ReservedSectors;
         L.RootCluster = 0;
     }
-    L.Label = LabelOf(r, L.FatType == ftFat32 ? kLabelFat32 : kLabelFat16);
+    L.Label = LabelOf(r, L.FatType == ftFat32 ? fatboot::kLabel32.at : fatboot::kLabel16.at);
 
     if (!IsFatSectorSize(L.BytesPerSector)) {
         d.failure = BootFailure::SectorSize;

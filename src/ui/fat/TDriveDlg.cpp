@@ -221,7 +221,7 @@ void TDriveDlg::FillFatCombo() {
     auto* drive = dynamic_cast<TFATdrive*>(drives_.Items(selectedLogical()));
     if (drive) {
         ComboBoxFAT->addItem("no");
-        const int copies = drive->BootRecord[16];
+        const int copies = drive->Layout.NumberOfFats;
         for (int k = 1; k <= copies; ++k) ComboBoxFAT->addItem(QString::number(k));
         // A FatMode beyond the copies this record names falls back to "no".
         ComboBoxFAT->setCurrentIndex(drive->FatMode < ComboBoxFAT->count() ? drive->FatMode : 0);
