@@ -226,8 +226,9 @@ bool IsBootSector(std::span<const std::uint8_t> Sector) {
     const ByteView v(Sector);
     const auto bytesPerSector = v.u16le(fatboot::kBytesPerSector.at);
     // An NTFS boot sector has the same jump, signature and sector size; its OEM name tells it.
-    if (v.hasAscii(3, "NTFS")) return false;
-    return v.u8or0(510) == 0x55 && v.u8or0(511) == 0xAA && v.u8or0(0) == 0xEB && bytesPerSector &&
+    if (v.hasAscii(fatboot::kOemName.at, "NTFS")) return false;
+    return v.u16or0(fatboot::kSignature.at) == fatboot::kSignatureValue && v.u8or0(fatboot::kJump.at) == 0xEB &&
+           bytesPerSector &&
            (*bytesPerSector == 512 || *bytesPerSector == 1024 || *bytesPerSector == 2048 ||
             *bytesPerSector == 4096 || *bytesPerSector == 8192);
 }
