@@ -23,8 +23,8 @@ ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn,
     const ByteView view(record);
     std::size_t at = view.u16or0(kRecordFirstAttribute);
     while (view.contains(at, 16)) {
-        const std::uint32_t type = view.u32or0(at);
-        const std::uint32_t length = view.u32or0(at + 4);
+        const std::uint32_t type = view.u32or0(at + attr::kType);
+        const std::uint32_t length = view.u32or0(at + attr::kLength);
         if (type == atEnd || length == 0 || !view.contains(at, length)) break;
         const ByteView a = view.sub(at, length);
         const std::size_t nameUnits = a.u8or0(attr::kNameLength);
