@@ -5,6 +5,7 @@
 
 #include "devices/Device.h"
 #include "util/ByteView.h"
+#include "util/FatBootLayout.h"
 
 #include <vector>
 
@@ -26,14 +27,14 @@ std::uint32_t TFATAnalyser::BackupBootSectorDistance(TDevice& Device, std::uint3
                                                      std::span<const std::uint8_t> Buffer) const {
     const std::uint16_t backup = fat::BackupBootSectorField(Buffer);
     const ByteView record(Buffer);
-    const std::uint32_t recordBytes = record.u16or0(11), deviceBytes = Device.BytesPerSector;
+    const std::uint32_t recordBytes = record.u16or0(fatboot::kBytesPerSector.at), deviceBytes = Device.BytesPerSector;
     if (backup == 0 || deviceBytes == 0 || recordBytes < deviceBytes || recordBytes % deviceBytes != 0) return 0;
     // The record counts its own sectors; the search counts the device's.
     const std::uint32_t scale = recordBytes / deviceBytes;
     const std::uint64_t distance = std::uint64_t(backup) * scale;
-    const std::uint64_t reserved = std::uint64_t(record.u16or0(14)) * scale;
+    const std::uint64_t reserved = std::uint64_t(record.u16or0(fatboot::kReservedSectors.at)) * scale;
     if (distance > Sector) return 0;
-    const std::uint8_t media = record.u8or0(21);
+    const std::uint8_t media = record.u8or0(fatboot::kMedia.at);
     if (!fatStartsAt(Device, Sector - distance + reserved, media)) return 0;
     if (fatStartsAt(Device, Sector + reserved, media)) return 0;
     return static_cast<std::uint32_t>(distance);

@@ -71,7 +71,7 @@ bool TFATdrive::subfoldersPointBack(std::span<const std::uint8_t> Cluster, std::
     for (std::size_t at = 0; at + kDirEntryBytes <= Cluster.size(); at += kDirEntryBytes) {
         const EntryBytes entry = Cluster.subspan(at).first<kDirEntryBytes>();
         if (IsEndOfFolder(entry)) break;
-        if (IsLongNamePiece(entry) || (entry[11] & kAttrFolder) == 0) continue;
+        if (IsLongNamePiece(entry) || (entry[direntry::kAttributes] & kAttrFolder) == 0) continue;
         const DirEntryFields f = DecodeDirEntry(entry);
         if (!Layout.ValidCluster(f.FirstCluster) || !ReadClusterQuietly(f.FirstCluster, start)) continue;
         std::uint32_t dot = 0;

@@ -5,7 +5,7 @@
 //        |      | byte 0: 0 ends the folder, 0xE5 marks a deleted entry
 // 11     | 1    | attributes: 0x08 volume label, 0x10 folder; 0x0F a long-name entry
 // 12     | 1    | case of the 8.3 name: 0x08 base in lower case, 0x10 extension in lower case
-// 13     | 1    | long-name entries: checksum byte
+// 13     | 1    | creation time, 10 ms units (0..199); long-name entries: checksum byte
 // 14     | 2    | creation time
 // 16     | 2    | creation date
 // 18     | 2    | last access date
@@ -27,6 +27,20 @@
 namespace tarvik::fat {
 
 inline constexpr std::size_t kDirEntryBytes = 32;
+
+// Offsets of the fields in the table above.
+namespace direntry {
+inline constexpr std::size_t kName = 0, kNameBytes = 11, kBaseBytes = 8;
+inline constexpr std::size_t kAttributes = 11;
+inline constexpr std::size_t kCase = 12;
+inline constexpr std::size_t kCreateTenths = 13, kChecksum = 13;
+inline constexpr std::size_t kCreateTime = 14, kCreateDate = 16, kAccessDate = 18;
+inline constexpr std::size_t kClusterHigh = 20;
+inline constexpr std::size_t kWriteTime = 22, kWriteDate = 24;
+inline constexpr std::size_t kClusterLow = 26;
+inline constexpr std::size_t kSize = 28;
+}  // namespace direntry
+
 inline constexpr std::uint8_t kAttrVolumeLabel = 0x08;
 inline constexpr std::uint8_t kAttrFolder = 0x10;
 inline constexpr std::uint8_t kAttrLongName = 0x0F;
@@ -55,7 +69,7 @@ inline bool IsEndOfFolder(EntryBytes entry) { return entry[0] == 0; }
 inline bool IsDeletedEntry(EntryBytes entry) { return entry[0] == kDeletedMarker; }
 // A long-name piece: the attribute byte 0x0F and first-cluster-low 0.
 bool IsLongNamePiece(EntryBytes entry);
-inline std::uint8_t LongNameChecksum(EntryBytes entry) { return entry[13]; }
+inline std::uint8_t LongNameChecksum(EntryBytes entry) { return entry[direntry::kChecksum]; }
 // The piece's number in its run; 0 for a deleted piece, whose marker took the number's place.
 inline std::uint8_t PieceOrdinal(EntryBytes entry) { return IsDeletedEntry(entry) ? 0 : entry[0] & kLongNameOrdinal; }
 // The checksum that the long-name pieces of this short entry carry.

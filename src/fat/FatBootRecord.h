@@ -1,20 +1,6 @@
 // The FAT boot record (the first 90 bytes of a FAT12/16/32 boot sector) and the volume
-// layout derived from it. Pure: bytes in, values and notices out; the drive shows them.
-//
-// Offset | Size | Meaning
-//     11 |    2 | bytes per sector
-//     13 |    1 | sectors per cluster
-//     14 |    2 | reserved sectors
-//     16 |    1 | number of FATs
-//     17 |    2 | root directory entries (FAT12/16)
-//     19 |    2 | total sectors, 16-bit (0: use offset 32)
-//     21 |    1 | media byte
-//     22 |    2 | sectors per FAT, 16-bit (0: use offset 36)
-//     32 |    4 | total sectors, 32-bit
-//     36 |    4 | sectors per FAT (FAT32)
-//     43 |   11 | volume label (FAT12/16)
-//     44 |    4 | root directory cluster (FAT32)
-//     71 |   11 | volume label (FAT32)
+// layout derived from it. Pure: bytes in, values and notices out; the drive shows them. The
+// record's fields are named in util/FatBootLayout.h.
 #pragma once
 
 #include "util/ByteView.h"
@@ -117,5 +103,12 @@ BootDecode DecodeFatBootRecord(ByteView record, std::uint8_t knownType = ftNone)
 
 // The label bytes up to the first zero byte; trailing blanks stay.
 std::string LabelOf(ByteView record, std::size_t at);
+
+// The record's texts as they are shown: every byte of the field (blanks kept), code page 437.
+struct BootTexts {
+    std::string OemName;
+    std::string VolumeLabel;  // the FAT32 form's field when fatType is FAT32, else the FAT12/16 one
+};
+BootTexts DecodeBootTexts(ByteView record, std::uint8_t fatType);
 
 }  // namespace tarvik::fat

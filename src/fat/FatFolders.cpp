@@ -196,7 +196,7 @@ bool TFATDirectory::HasSubfolders(bool IncludeDeleted) {
     std::string name;
     std::array<std::uint8_t, 32> entry{};
     while (drive->ReadNextItem(cursor, IncludeDeleted, name, entry)) {
-        const std::uint8_t attributes = entry[11];
+        const std::uint8_t attributes = entry[direntry::kAttributes];
         if ((attributes & kAttrFolder) != 0 && attributes != kAttrLongName && !isDotName(name)) return true;
     }
     return false;

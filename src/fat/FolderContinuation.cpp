@@ -11,7 +11,7 @@ EntryBytes entryAt(std::span<const std::uint8_t> cluster, std::size_t index) {
 }
 
 bool startsFolder(EntryBytes first) {
-    return (first[11] & kAttrFolder) != 0 && first[11] != kAttrLongName && FormatShortName(first) == ".";
+    return (first[direntry::kAttributes] & kAttrFolder) != 0 && first[direntry::kAttributes] != kAttrLongName && FormatShortName(first) == ".";
 }
 
 // The first entry of a cluster goes on from what the cluster before left open. Deleted

@@ -19,7 +19,7 @@ constexpr std::uint8_t kMaxLongNameChars = 255;
 bool isDotEntry(EntryBytes entry, const char* name) {
     // Only a name that starts with the dot byte formats to "." or ".."; the byte test first
     // spares the searches the formatting of every sector they look at.
-    return entry[0] == '.' && (entry[11] & kAttrFolder) != 0 && FormatShortName(entry) == name;
+    return entry[0] == '.' && (entry[direntry::kAttributes] & kAttrFolder) != 0 && FormatShortName(entry) == name;
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ constexpr double kSameMoment = 200;
 
 std::optional<std::uint64_t> creationStamp(EntryBytes e) {
     const ByteView v(e);
-    const std::uint16_t date = v.u16or0(16), time = v.u16or0(14);
+    const std::uint16_t date = v.u16or0(direntry::kCreateDate), time = v.u16or0(direntry::kCreateTime);
     const unsigned month = (date >> 5) & 0x0F, day = date & 0x1F;
     if (date == 0 || month == 0 || month > 12 || day == 0) return std::nullopt;
     const std::uint64_t days = (std::uint64_t(date >> 9) * 12 + month - 1) * 31 + day - 1;
     const std::uint64_t seconds = std::uint64_t(time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
-    return (days * 86400 + seconds) * 100 + std::min<std::uint8_t>(e[13], 199);
+    return (days * 86400 + seconds) * 100 + std::min<std::uint8_t>(e[direntry::kCreateTenths], 199);
 }
 
 
@@ -119,7 +119,7 @@ FolderClusterFacts DescribeFolderCluster(std::uint32_t Cluster, std::span<const 
             std::array<std::uint8_t, 11> name{};
             std::copy_n(e.begin(), 11, name.begin());
             facts.LiveNames.push_back(name);
-            if ((e[11] & kAttrFolder) != 0 && e[0] != '.') facts.Subfolders.push_back(DecodeDirEntry(e).FirstCluster);
+            if ((e[direntry::kAttributes] & kAttrFolder) != 0 && e[0] != '.') facts.Subfolders.push_back(DecodeDirEntry(e).FirstCluster);
         }
         const auto created = creationStamp(e);
         if (!created) continue;

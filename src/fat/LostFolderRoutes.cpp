@@ -30,7 +30,7 @@ std::optional<std::uint32_t> LostDataSearch::parentNamedBy(std::span<const std::
     for (std::size_t at = 0; at + kDirEntryBytes <= cluster.size(); at += kDirEntryBytes) {
         const EntryBytes entry = cluster.subspan(at).first<kDirEntryBytes>();
         if (IsEndOfFolder(entry)) break;
-        if (IsDeletedEntry(entry) || IsLongNamePiece(entry) || (entry[11] & kAttrFolder) == 0) continue;
+        if (IsDeletedEntry(entry) || IsLongNamePiece(entry) || (entry[direntry::kAttributes] & kAttrFolder) == 0) continue;
         const std::uint32_t sub = DecodeDirEntry(entry).FirstCluster;
         std::uint32_t dot = 0;
         if (!drive_.Layout.ValidCluster(sub) || !drive_.ReadClusterQuietly(sub, start) ||

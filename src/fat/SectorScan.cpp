@@ -15,6 +15,7 @@
 #include "fat/FatDrive.h"
 #include "fat/SectorVerdict.h"
 #include "ports/Log.h"
+#include "util/FatBootLayout.h"
 
 #include <algorithm>
 
@@ -81,15 +82,15 @@ void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, 
                      std::uint16_t RootEntries, std::uint16_t SectorsPerCluster, std::uint8_t FatType) {
     std::fill(Record.begin(), Record.end(), std::uint8_t(0));
     const std::uint32_t sectorBytes = rebuiltSectorBytes(Device);
-    putLE(Record, 11, sectorBytes, 2);
-    putLE(Record, 13, SectorsPerCluster, 1);
-    putLE(Record, 14, 1, 2);  // reserved sectors
-    putLE(Record, 16, FatCopies, 1);
-    putLE(Record, 17, RootEntries, 2);
+    fatboot::put(Record, fatboot::kBytesPerSector, sectorBytes);
+    fatboot::put(Record, fatboot::kSectorsPerCluster, SectorsPerCluster);
+    fatboot::put(Record, fatboot::kReservedSectors, 1);
+    fatboot::put(Record, fatboot::kNumberOfFats, FatCopies);
+    fatboot::put(Record, fatboot::kRootEntries, RootEntries);
     if (FatType == ftFat32) {
-        putLE(Record, 36, FatSize, 4);
+        fatboot::put(Record, fatboot::kFatSize32, FatSize);
     } else {
-        putLE(Record, 22, FatSize, 2);
+        fatboot::put(Record, fatboot::kFatSize16, FatSize);
     }
     const std::uint64_t total = std::uint64_t(SectorsPerCluster) * ClusterEstimate +
                                 (std::uint64_t(RootEntries) * 32 + sectorBytes - 1) / sectorBytes + 1 + std::uint64_t(FatCopies) * FatSize;
@@ -97,12 +98,12 @@ void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, 
     // highest clusters past 2^32 sectors, where their sector numbers wrap to the FAT area.
     const std::uint32_t total32 = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
     if (total32 <= 0xFFFF) {
-        putLE(Record, 19, total32, 2);
+        fatboot::put(Record, fatboot::kTotalSectors16, total32);
     } else {
-        putLE(Record, 32, total32, 4);
+        fatboot::put(Record, fatboot::kTotalSectors32, total32);
     }
-    putLE(Record, 21, (Device.Flags & 1) ? kMediaRemovable : kMediaFixed, 1);
-    if (FatType == ftFat32) putLE(Record, 44, RootCluster, 4);
+    fatboot::put(Record, fatboot::kMedia, (Device.Flags & 1) ? kMediaRemovable : kMediaFixed);
+    if (FatType == ftFat32) fatboot::put(Record, fatboot::kRootCluster, RootCluster);
 }
 
 void TFATAnalyser::BeginScan(TDevice& Device, TDriveList& Drives) {

@@ -4,6 +4,7 @@
 #include "fat/FatEntry.h"
 #include "util/ByteView.h"
 #include "util/FatBootForm.h"
+#include "util/FatBootLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -38,20 +39,21 @@ bool validDate(std::uint16_t date) {
 
 bool plausibleEntry(EntryBytes e, std::uint32_t dataSectors, std::uint32_t clusterCount, bool emptyFiles = false) {
     const ByteView v(e);
-    for (std::size_t i = 0; i < 11; ++i)
+    for (std::size_t i = 0; i < direntry::kNameBytes; ++i)
         if (!validNameByte(e[i], i == 0)) return false;
-    const std::uint8_t attributes = e[11];
-    const std::uint32_t cluster = std::uint32_t(v.u16or0(20)) << 16 | v.u16or0(26);
-    const bool emptyFile = emptyFiles && cluster == 0 && v.u32or0(28) == 0 && (attributes & kAttrFolder) == 0;
+    const std::uint8_t attributes = e[direntry::kAttributes];
+    const std::uint32_t cluster = DecodeDirEntry(e).FirstCluster;
+    const bool emptyFile = emptyFiles && cluster == 0 && v.u32or0(direntry::kSize) == 0 && (attributes & kAttrFolder) == 0;
     if (attributes & kAttrVolumeLabel) {
         if (cluster != 0) return false;
     } else if (!emptyFile && (cluster < 2 || cluster > std::uint64_t(clusterCount) + 1)) {
         return false;
     }
     if (attributes & 0xC0) return false;
-    if (v.u32or0(28) / 512 > dataSectors) return false;
-    return validTime(v.u16or0(22)) && validTime(v.u16or0(14)) && validDate(v.u16or0(24)) &&
-           validDate(v.u16or0(16)) && validDate(v.u16or0(18));
+    if (v.u32or0(direntry::kSize) / 512 > dataSectors) return false;
+    return validTime(v.u16or0(direntry::kWriteTime)) && validTime(v.u16or0(direntry::kCreateTime)) &&
+           validDate(v.u16or0(direntry::kWriteDate)) && validDate(v.u16or0(direntry::kCreateDate)) &&
+           validDate(v.u16or0(direntry::kAccessDate));
 }
 
 std::uint32_t entryCount(std::size_t length, std::uint8_t type) {
@@ -222,10 +224,11 @@ bool looksLikeFatOf(std::span<const std::uint8_t> buffer, std::uint8_t type, Fat
 
 bool IsBootSector(std::span<const std::uint8_t> Sector) {
     const ByteView v(Sector);
-    const auto bytesPerSector = v.u16le(11);
+    const auto bytesPerSector = v.u16le(fatboot::kBytesPerSector.at);
     // An NTFS boot sector has the same jump, signature and sector size; its OEM name tells it.
-    if (v.hasAscii(3, "NTFS")) return false;
-    return v.u8or0(510) == 0x55 && v.u8or0(511) == 0xAA && v.u8or0(0) == 0xEB && bytesPerSector &&
+    if (v.hasAscii(fatboot::kOemName.at, "NTFS")) return false;
+    return v.u16or0(fatboot::kSignature.at) == fatboot::kSignatureValue && v.u8or0(fatboot::kJump.at) == 0xEB &&
+           bytesPerSector &&
            (*bytesPerSector == 512 || *bytesPerSector == 1024 || *bytesPerSector == 2048 ||
             *bytesPerSector == 4096 || *bytesPerSector == 8192);
 }
@@ -233,7 +236,7 @@ bool IsBootSector(std::span<const std::uint8_t> Sector) {
 std::uint16_t BackupBootSectorField(std::span<const std::uint8_t> Sector) {
     const ByteView v(Sector);
     if (!HasFat32Form(v)) return 0;
-    const std::uint16_t backup = v.u16or0(50), reserved = v.u16or0(14);
+    const std::uint16_t backup = v.u16or0(fatboot::kBackupBootSector.at), reserved = v.u16or0(fatboot::kReservedSectors.at);
     return backup >= 1 && backup < reserved ? backup : 0;
 }
 
@@ -292,7 +295,7 @@ std::size_t CheckFolderEntriesToEnd(std::span<const std::uint8_t> Buffer, std::u
 bool ContinuesLongNameRun(const std::optional<LongNameRun>& Before, EntryBytes Piece) {
     if (IsDeletedEntry(Piece)) return !Before || Before->Checksum == LongNameChecksum(Piece);
     const std::uint8_t ordinal = PieceOrdinal(Piece);
-    if (ordinal == 0 || ordinal > kMostLongNamePieces || Piece[12] != 0) return false;
+    if (ordinal == 0 || ordinal > kMostLongNamePieces || Piece[direntry::kCase] != 0) return false;
     if ((Piece[0] & kLongNameFirst) != 0) return true;
     // A piece inside a run: one less than the piece before, under its checksum. A cluster
     // that starts inside a run it cannot see is judged on its own pieces.
@@ -301,8 +304,8 @@ bool ContinuesLongNameRun(const std::optional<LongNameRun>& Before, EntryBytes P
 
 bool IsVolumeLabelEntry(EntryBytes Entry) {
     const ByteView v(Entry);
-    return Entry[11] != kAttrLongName && (Entry[11] & kAttrVolumeLabel) != 0 && v.u16or0(20) == 0 &&
-           v.u16or0(26) == 0 && (Entry[0] & 0x40) != 0;
+    return Entry[direntry::kAttributes] != kAttrLongName && (Entry[direntry::kAttributes] & kAttrVolumeLabel) != 0 &&
+           v.u16or0(direntry::kClusterHigh) == 0 && v.u16or0(direntry::kClusterLow) == 0 && (Entry[0] & 0x40) != 0;
 }
 
 bool BufferHasSingleVolumeLabel(std::span<const std::uint8_t> Buffer) {

@@ -10,8 +10,8 @@ std::vector<std::uint8_t> FindAttribute(std::span<const std::uint8_t> buffer, st
     // Offsets within a record are 16-bit, and every step moves forward, so the walk ends.
     std::size_t at = view.hasAscii(0, "FILE") ? view.u16or0(kRecordFirstAttribute) : 0;
     while (view.contains(at, 8)) {
-        const std::uint32_t found = *view.u32le(at);
-        const std::uint32_t length = *view.u32le(at + 4);
+        const std::uint32_t found = *view.u32le(at + attr::kType);
+        const std::uint32_t length = *view.u32le(at + attr::kLength);
         if (found == atEnd || length == 0) break;
         if (found == type) {
             const ByteView attribute = view.sub(at, length);

@@ -1,17 +1,10 @@
-// Attributes inside an MFT record.
-//
-//   Attribute header   Offset | Size | Meaning
-//                      0x00   | u32  | type; 0xFFFFFFFF ends the list
-//                      0x04   | u32  | total length, header included
-//                      0x08   | u8   | 0 resident, 1 non-resident
-//                      0x0C   | u16  | flags: 0x0001 compressed, 0x4000 encrypted, 0x8000 sparse
-//   resident           0x10   | u32  | value length;   0x14 | u16 | value offset
-//   non-resident       0x10   | u64  | first VCN;      0x18 | u64 | last VCN
-//                      0x20   | u16  | data runs offset; 0x30 | u64 | data size
+// Attributes inside an MFT record; the attribute header's layout is in AttributeHeader.h.
 //
 //   Record header      0x14   | u16  | offset of the first attribute
 //                      0x16   | u16  | flags: bit 0 in use, bit 1 directory
 #pragma once
+
+#include "ntfs/AttributeHeader.h"
 
 #include <cstdint>
 #include <span>

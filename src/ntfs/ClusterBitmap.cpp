@@ -7,10 +7,6 @@
 
 namespace tarvik::ntfs {
 
-namespace {
-constexpr std::size_t kNonResident = 0x08, kDataSize = 0x30;
-}  // namespace
-
 bool ClusterBitmap::AnyInUse(std::uint64_t lcn, std::uint64_t count) const {
     std::uint64_t end = std::min(lcn + count, Clusters());
     // Bit by bit up to a byte boundary, then whole bytes, then the last bits.
@@ -35,9 +31,9 @@ std::optional<ClusterBitmap> ReadClusterBitmap(platform::ByteSource& volume, con
     if (!ReadRecordAt(volume, &layout, *position, record) || !ApplyFixups(record)) return std::nullopt;
     const auto attribute = FindAttribute(record, atData, false);
     const ByteView data(attribute);
-    if (data.u8or0(kNonResident) != 1) return std::nullopt;
+    if (data.u8or0(attr::kNonResident) != attr::kIsNonResident) return std::nullopt;
     const auto runs = DecodeDataRuns(data);
-    const std::uint64_t size = data.u64or0(kDataSize);
+    const std::uint64_t size = data.u64or0(attr::kDataSize);
     // One bit per cluster of the volume, rounded up to 8 bytes: anything larger is damage.
     const std::uint64_t most = volume.size() / geometry.BytesPerCluster / 8 + 8;
     if (!runs.ok || size == 0 || size > most) return std::nullopt;

@@ -1,14 +1,15 @@
 #include "ntfs/DataRuns.h"
 
+#include "ntfs/AttributeHeader.h"
+
 namespace tarvik::ntfs {
 
 namespace {
-constexpr std::size_t kRunListOffset = 0x20;
 constexpr std::size_t kMaxFieldBytes = 8;
 }  // namespace
 
 DataRunList DecodeDataRuns(const ByteView& attribute) {
-    return DecodeDataRunsAt(attribute, attribute.u16or0(kRunListOffset));
+    return DecodeDataRunsAt(attribute, attribute.u16or0(attr::kRunsOffset));
 }
 
 DataRunList DecodeDataRunsAt(const ByteView& bytes, std::size_t at) {

@@ -8,8 +8,6 @@ namespace tarvik::ntfs {
 
 namespace {
 
-constexpr std::size_t kNameLength = 0x09, kNameOffset = 0x0A, kAttributeId = 0x0E;
-
 // Calls visit(attribute) for each data attribute of the record, in order, until it returns
 // false. The walk is FindAttribute's: it ends at the end marker, a zero length or the
 // buffer's end, and an attribute reaching past the buffer is cut to it.
@@ -18,8 +16,8 @@ void forEachData(std::span<const std::uint8_t> record, Visit visit) {
     const ByteView view(record);
     std::size_t at = view.hasAscii(0, "FILE") ? view.u16or0(kRecordFirstAttribute) : 0;
     while (view.contains(at, 8)) {
-        const std::uint32_t type = *view.u32le(at);
-        const std::uint32_t length = *view.u32le(at + 4);
+        const std::uint32_t type = *view.u32le(at + attr::kType);
+        const std::uint32_t length = *view.u32le(at + attr::kLength);
         if (type == atEnd || length == 0) break;
         if (type == atData && !visit(view.sub(at, length))) return;
         if (length > record.size() - at) break;
@@ -28,8 +26,8 @@ void forEachData(std::span<const std::uint8_t> record, Visit visit) {
 }
 
 std::string nameOf(const ByteView& attribute) {
-    const std::size_t units = attribute.u8or0(kNameLength);
-    return utf16leBytesToUtf8(attribute.sub(attribute.u16or0(kNameOffset), 2 * units).bytes());
+    const std::size_t units = attribute.u8or0(attr::kNameLength);
+    return utf16leBytesToUtf8(attribute.sub(attribute.u16or0(attr::kNameOffset), 2 * units).bytes());
 }
 
 std::vector<std::uint8_t> copyOf(const ByteView& attribute) {
@@ -41,7 +39,7 @@ std::vector<std::uint8_t> copyOf(const ByteView& attribute) {
 std::vector<std::uint8_t> FindUnnamedData(std::span<const std::uint8_t> record) {
     std::vector<std::uint8_t> found;
     forEachData(record, [&](const ByteView& a) {
-        if (a.u8or0(kNameLength) != 0) return true;
+        if (a.u8or0(attr::kNameLength) != 0) return true;
         found = copyOf(a);
         return false;
     });
@@ -51,8 +49,8 @@ std::vector<std::uint8_t> FindUnnamedData(std::span<const std::uint8_t> record) 
 std::vector<NamedDataStream> NamedDataStreams(std::span<const std::uint8_t> record) {
     std::vector<NamedDataStream> streams;
     forEachData(record, [&](const ByteView& a) {
-        if (a.u8or0(kNameLength) == 0) return true;
-        streams.push_back({a.u16or0(kAttributeId), nameOf(a), copyOf(a)});
+        if (a.u8or0(attr::kNameLength) == 0) return true;
+        streams.push_back({a.u16or0(attr::kId), nameOf(a), copyOf(a)});
         return streams.size() < kMaxStreams;
     });
     return streams;
@@ -62,7 +60,7 @@ std::vector<std::uint8_t> FindNamedData(std::span<const std::uint8_t> record, st
                                         const std::string& name) {
     std::vector<std::uint8_t> found;
     forEachData(record, [&](const ByteView& a) {
-        if (a.u8or0(kNameLength) == 0 || a.u16or0(kAttributeId) != attributeId || nameOf(a) != name) return true;
+        if (a.u8or0(attr::kNameLength) == 0 || a.u16or0(attr::kId) != attributeId || nameOf(a) != name) return true;
         found = copyOf(a);
         return false;
     });

@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t kCreated = 0x18, kModified = 0x20, kAccessed = 0x30;
 constexpr std::size_t kParent = 0x18;
 constexpr std::size_t kNameLength = 0x58, kName = 0x5A;
-constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kDataSize = 0x30;
 }  // namespace
 
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
@@ -39,7 +38,7 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
     found.parent = fn.u64or0(kParent);
     found.name = utf16leBytesToUtf8(fn.sub(kName, 2 * std::size_t{fn.u8or0(kNameLength)}).bytes());
     found.type = ExtensionOf(found.name);
-    found.size = d.u8or0(kNonResident) == 1 ? d.u64or0(kDataSize) : d.u32or0(kValueLength);
+    found.size = d.u8or0(attr::kNonResident) == attr::kIsNonResident ? d.u64or0(attr::kDataSize) : d.u32or0(attr::kValueLength);
     if (const auto why = AssessData(d, bitmap); why != Unrecoverable::None) {
         found.recoverable = false;
         found.reason = ReasonText(why);

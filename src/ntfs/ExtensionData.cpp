@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::size_t kSequence = 0x10, kBaseReference = 0x20;
 constexpr std::uint16_t kInUse = 0x0001;
-constexpr std::size_t kNonResident = 0x08, kNameLength = 0x09, kNameOffset = 0x0A, kFirstVcn = 0x10;
 constexpr std::uint64_t kRecordMask = (std::uint64_t{1} << 48) - 1;
 // A file of a million fragments has a few thousand pieces; more is a damaged list.
 constexpr std::size_t kMaxPieces = 65536;
@@ -24,14 +23,14 @@ ByteView dataPiece(std::span<const std::uint8_t> record, std::uint64_t firstVcn,
     const ByteView view(record);
     std::size_t at = view.u16or0(kRecordFirstAttribute);
     while (view.contains(at, 16)) {
-        const std::uint32_t type = view.u32or0(at);
-        const std::uint32_t length = view.u32or0(at + 4);
+        const std::uint32_t type = view.u32or0(at + attr::kType);
+        const std::uint32_t length = view.u32or0(at + attr::kLength);
         if (type == atEnd || length == 0 || !view.contains(at, length)) break;
         const ByteView a = view.sub(at, length);
-        const std::size_t nameUnits = a.u8or0(kNameLength);
+        const std::size_t nameUnits = a.u8or0(attr::kNameLength);
         const bool sameName = streamName.empty() ? nameUnits == 0
-                              : nameUnits != 0 && utf16leBytesToUtf8(a.sub(a.u16or0(kNameOffset), 2 * nameUnits).bytes()) == streamName;
-        if (type == atData && sameName && a.u8or0(kNonResident) == 1 && a.u64or0(kFirstVcn) == firstVcn) return a;
+                              : nameUnits != 0 && utf16leBytesToUtf8(a.sub(a.u16or0(attr::kNameOffset), 2 * nameUnits).bytes()) == streamName;
+        if (type == atData && sameName && a.u8or0(attr::kNonResident) == attr::kIsNonResident && a.u64or0(attr::kFirstVcn) == firstVcn) return a;
         at += length;
     }
     return ByteView(std::span<const std::uint8_t>{});

@@ -10,11 +10,6 @@
 
 namespace tarvik::ntfs {
 
-namespace {
-constexpr std::size_t kNonResident = 0x08, kFlags = 0x0C, kDataSize = 0x30;
-constexpr std::uint16_t kCompressed = 0x0001, kEncrypted = 0x4000, kSparse = 0x8000;
-}  // namespace
-
 MftLayout::MftLayout(const TNtfsGeometry& geometry, std::uint64_t dataSize, std::vector<DataRun> runs)
     : geometry_(geometry), dataSize_(dataSize) {
     const std::uint64_t cluster = geometry.BytesPerCluster;
@@ -110,18 +105,17 @@ MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNt
     const auto attribute = FindAttribute(record0, atData, false);
     const ByteView data(attribute);
     if (data.size() == 0) return {std::nullopt, "the MFT's first record has no data attribute", {}};
-    const std::uint16_t flags = data.u16or0(kFlags);
-    if (flags == kCompressed || flags == kEncrypted || flags == kSparse)
+    const std::uint16_t flags = data.u16or0(attr::kFlags);
+    if (flags == attr::kCompressed || flags == attr::kEncrypted || flags == attr::kSparse)
         return {std::nullopt, "the MFT's data is marked compressed, encrypted or sparse", {}};
-    if (data.u8or0(kNonResident) != 1) return {std::nullopt, "the MFT's data attribute is not non-resident", {}};
+    if (data.u8or0(attr::kNonResident) != attr::kIsNonResident) return {std::nullopt, "the MFT's data attribute is not non-resident", {}};
     auto runs = DecodeDataRuns(data);
     if (!runs.ok) return {std::nullopt, "the MFT's data runs are corrupt", {}};
-    return {MftLayout(geometry, data.u64or0(kDataSize), std::move(runs.runs)), {}, {}};
+    return {MftLayout(geometry, data.u64or0(attr::kDataSize), std::move(runs.runs)), {}, {}};
 }
 
 namespace {
 
-constexpr std::size_t kFirstVcn = 0x10;
 constexpr std::uint64_t kMaxAttributeListBytes = 1 << 20;
 // Real MFTs have a few dozen pieces; the cap keeps a hostile list from costing minutes.
 constexpr std::size_t kMaxMftPieces = 4096;
@@ -140,12 +134,12 @@ std::vector<std::uint8_t> ReadAttributeListValue(platform::ByteSource& volume, s
     const auto attribute = FindAttribute(record, kAttributeListType, false);
     const ByteView a(attribute);
     if (a.size() == 0) return {};
-    if (a.u8or0(kNonResident) != 1) {
-        const ByteView value = a.sub(a.u16or0(0x14), a.u32or0(0x10));
+    if (a.u8or0(attr::kNonResident) != attr::kIsNonResident) {
+        const ByteView value = attr::ResidentValue(a);
         return {value.bytes().begin(), value.bytes().end()};
     }
     const auto runs = DecodeDataRuns(a);
-    const std::uint64_t size = a.u64or0(kDataSize);
+    const std::uint64_t size = a.u64or0(attr::kDataSize);
     if (!runs.ok || size > kMaxAttributeListBytes) return {};
     const MftLayout pieces(geometry, size, runs.runs);  // the same mapping, over the list's clusters
     std::vector<std::uint8_t> value(static_cast<std::size_t>(size));
@@ -200,7 +194,7 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
         if (!position || !ReadRecordAt(volume, &sofar, *position, extension) || !ApplyFixups(extension)) break;
         const auto data = FindAttribute(extension, atData, false);
         const ByteView d(data);
-        if (d.size() == 0 || d.u8or0(kNonResident) != 1 || d.u64or0(kFirstVcn) != piece.firstVcn) break;
+        if (d.size() == 0 || d.u8or0(attr::kNonResident) != attr::kIsNonResident || d.u64or0(attr::kFirstVcn) != piece.firstVcn) break;
         const auto more = DecodeDataRuns(d);
         if (!more.ok || !takeRuns(more.runs, piece.record)) break;
     }

@@ -19,7 +19,6 @@ namespace tarvik::ntfs {
 
 namespace {
 
-constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kValueOffset = 0x14, kDataSize = 0x30;
 constexpr std::size_t kRecordNumber = 0x2C;  // in the record header (NTFS 3.1)
 constexpr std::size_t kModified = 0x20, kAccessed = 0x30;  // in $STANDARD_INFORMATION, from the attribute's start
 
@@ -217,7 +216,7 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
         return failed(RecoverStatus::NoData, context.stream ? "the record no longer holds this stream"
                                                             : "the record has no data attribute");
 
-    const bool resident = data.u8or0(kNonResident) != 1;
+    const bool resident = data.u8or0(attr::kNonResident) != attr::kIsNonResident;
     DataRunList runs;
     bool fromList = false;  // the runs were gathered through an attribute list
     if (!resident) {
@@ -238,7 +237,7 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
         }
     }
     const auto verdict = resident ? AssessData(data, context.bitmap)
-                         : (data.u16or0(kAttributeFlags) & kAttributeEncrypted) ? Unrecoverable::Encrypted
+                         : (data.u16or0(attr::kFlags) & attr::kEncrypted) ? Unrecoverable::Encrypted
                                                                                 : AssessRuns(runs, context.bitmap);
     switch (verdict) {
         case Unrecoverable::Encrypted:
@@ -254,14 +253,14 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
     auto out = platform::OutputFile::create(outputPath, &error);
     if (!out) return failed(RecoverStatus::OutputError, error);
     RecoverOutcome outcome;
-    const std::uint16_t flags = data.u16or0(kAttributeFlags);
-    const std::uint64_t size = resident ? 0 : data.u64or0(kDataSize);
+    const std::uint16_t flags = data.u16or0(attr::kFlags);
+    const std::uint64_t size = resident ? 0 : data.u64or0(attr::kDataSize);
     const std::uint64_t held = resident ? 0 : std::min(size, heldBytes(runs, geometry.BytesPerCluster));
     if (resident) {
-        const ByteView value = data.sub(data.u16or0(kValueOffset), data.u32or0(kValueLength));
+        const ByteView value = attr::ResidentValue(data);
         if (!out->write(value.bytes(), &error)) outcome = failed(RecoverStatus::OutputError, error);
-    } else if ((flags & kAttributeCompressed) && data.u16or0(kCompressionUnit) != 0) {
-        outcome = copyCompressed(volume, runs, held, geometry.BytesPerCluster, data.u16or0(kCompressionUnit), *out,
+    } else if ((flags & attr::kCompressed) && data.u16or0(attr::kCompressionUnit) != 0) {
+        outcome = copyCompressed(volume, runs, held, geometry.BytesPerCluster, data.u16or0(attr::kCompressionUnit), *out,
                                  context.stop);
     } else {
         outcome = copyRuns(volume, runs, held, geometry.BytesPerCluster, *out, context.stop);

@@ -3,7 +3,6 @@
 namespace tarvik::ntfs {
 
 namespace {
-constexpr std::size_t kNonResident = 0x08;
 constexpr std::uint32_t kLargestUnitShift = 8;
 constexpr std::uint64_t kLargestUnitBytes = 4u << 20;
 }  // namespace
@@ -38,12 +37,12 @@ Unrecoverable AssessRuns(const DataRunList& runs, const ClusterBitmap* bitmap) {
 }
 
 Unrecoverable AssessData(const ByteView& dataAttribute, const ClusterBitmap* bitmap) {
-    if (dataAttribute.u16or0(kAttributeFlags) & kAttributeEncrypted) return Unrecoverable::Encrypted;
-    if (dataAttribute.u8or0(kNonResident) != 1) return Unrecoverable::None;
+    if (dataAttribute.u16or0(attr::kFlags) & attr::kEncrypted) return Unrecoverable::Encrypted;
+    if (dataAttribute.u8or0(attr::kNonResident) != attr::kIsNonResident) return Unrecoverable::None;
     // The cluster size is not known here: the unit's own bound (2^8 clusters) is judged, the
     // recovery judges its bytes too.
-    if ((dataAttribute.u16or0(kAttributeFlags) & kAttributeCompressed) != 0 &&
-        !IsCompressionUnitNtfsWrites(dataAttribute.u16or0(kCompressionUnit), 1))
+    if ((dataAttribute.u16or0(attr::kFlags) & attr::kCompressed) != 0 &&
+        !IsCompressionUnitNtfsWrites(dataAttribute.u16or0(attr::kCompressionUnit), 1))
         return Unrecoverable::CompressionUnit;
     return AssessRuns(DecodeDataRuns(dataAttribute), bitmap);
 }

@@ -12,6 +12,7 @@
 // cluster of a run that the bitmap marks in use was taken by a live file after the delete.
 #pragma once
 
+#include "ntfs/AttributeHeader.h"
 #include "ntfs/ClusterBitmap.h"
 #include "util/ByteView.h"
 
@@ -23,9 +24,6 @@ enum class Unrecoverable { None, Encrypted, DamagedRuns, ClustersReused, Extensi
 
 // The text for the summary and the scan's "reason" ("" for None).
 std::string_view ReasonText(Unrecoverable why);
-
-inline constexpr std::uint16_t kAttributeCompressed = 0x0001, kAttributeEncrypted = 0x4000;
-inline constexpr std::size_t kAttributeFlags = 0x0C, kCompressionUnit = 0x22;
 
 // A compression unit of 2^UnitShift clusters of ClusterBytes each is one NTFS writes (16
 // clusters; at most 2^8 clusters and 4 MiB are taken): anything larger is damage, and is

@@ -70,7 +70,7 @@ void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::sp
     const auto data = file.stream ? FindNamedData(record, file.stream->attributeId, file.stream->name)
                                   : FindUnnamedData(record);
     const ByteView d(data);
-    if (d.u8or0(0x08) != 1) return;
+    if (d.u8or0(attr::kNonResident) != attr::kIsNonResident) return;
     const auto gathered = GatherDataRuns(volume, mft, record, index, DecodeDataRuns(d),
                                          file.stream ? file.stream->name : std::string());
     const auto why = gathered.why != Unrecoverable::None ? gathered.why : AssessRuns(gathered.runs, bitmap);

@@ -1,15 +1,12 @@
 #include "ntfs/StreamRows.h"
 
+#include "ntfs/AttributeHeader.h"
 #include "ntfs/DataStreams.h"
 #include "ntfs/Recoverability.h"
 #include "ntfs/StreamFileNames.h"
 #include "util/ByteView.h"
 
 namespace tarvik::ntfs {
-
-namespace {
-constexpr std::size_t kNonResident = 0x08, kValueLength = 0x10, kDataSize = 0x30;
-}  // namespace
 
 std::vector<FoundFile> NamedStreamRows(std::span<const std::uint8_t> record, const FoundFile& file,
                                        const ClusterBitmap* bitmap) {
@@ -25,7 +22,7 @@ std::vector<FoundFile> NamedStreamRows(std::span<const std::uint8_t> record, con
         FoundFile row = file;
         row.name = file.name + ":" + streams[i].name;
         row.type = ExtensionOf(row.name);
-        row.size = d.u8or0(kNonResident) == 1 ? d.u64or0(kDataSize) : d.u32or0(kValueLength);
+        row.size = d.u8or0(attr::kNonResident) == attr::kIsNonResident ? d.u64or0(attr::kDataSize) : d.u32or0(attr::kValueLength);
         const auto why = AssessData(d, bitmap);
         row.recoverable = why == Unrecoverable::None;
         row.reason = std::string(ReasonText(why));

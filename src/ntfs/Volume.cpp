@@ -31,8 +31,8 @@ std::string ReadVolumeLabel(platform::ByteSource& volume) {
     if (record.empty()) return {};
     const auto attribute = FindAttribute(record, atVolumeName, false);
     const ByteView a(attribute);
-    if (a.size() == 0 || a.u8or0(0x08) != 0) return {};
-    return utf16leBytesToUtf8(a.sub(a.u16or0(0x14), a.u32or0(0x10)).bytes());
+    if (a.size() == 0 || a.u8or0(attr::kNonResident) != 0) return {};
+    return utf16leBytesToUtf8(attr::ResidentValue(a).bytes());
 }
 
 std::string ReadVolumeLabel(char driveLetter, const platform::DriveMap& map) {

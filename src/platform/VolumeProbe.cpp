@@ -3,6 +3,7 @@
 #include "util/ByteView.h"
 #include "util/ExfatBootTest.h"
 #include "util/FatBootForm.h"
+#include "util/FatBootLayout.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ bool powerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 std::string trimmedLabel(const ByteView& v, std::size_t at) {
     std::string label;
-    for (std::size_t i = 0; i < 11; ++i) {
+    for (std::size_t i = 0; i < fatboot::kLabel16.size; ++i) {
         const std::uint8_t c = v.u8or0(at + i);
         label += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '_';
     }
@@ -48,13 +49,15 @@ std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> s
     // The exFAT label lives in the root directory, not in the boot sector.
     if (IsExfatBootSector(sector)) return VolumeInformation{"", "exFAT", v.u32or0(100)};
 
-    const std::uint32_t bytesPerSector = v.u16or0(0x0B);
-    const std::uint32_t sectorsPerCluster = v.u8or0(0x0D);
-    const std::uint32_t reserved = v.u16or0(0x0E);
-    const std::uint32_t fats = v.u8or0(0x10);
-    const std::uint32_t rootEntries = v.u16or0(0x11);
-    const std::uint32_t total = v.u16or0(0x13) ? v.u16or0(0x13) : v.u32or0(0x20);
-    const std::uint32_t fatSize = v.u16or0(0x16) ? v.u16or0(0x16) : v.u32or0(0x24);
+    using namespace fatboot;
+    const std::uint32_t bytesPerSector = v.u16or0(kBytesPerSector.at);
+    const std::uint32_t sectorsPerCluster = v.u8or0(kSectorsPerCluster.at);
+    const std::uint32_t reserved = v.u16or0(kReservedSectors.at);
+    const std::uint32_t fats = v.u8or0(kNumberOfFats.at);
+    const std::uint32_t rootEntries = v.u16or0(kRootEntries.at);
+    const std::uint32_t total16 = v.u16or0(kTotalSectors16.at), fatSize16 = v.u16or0(kFatSize16.at);
+    const std::uint32_t total = total16 ? total16 : v.u32or0(kTotalSectors32.at);
+    const std::uint32_t fatSize = fatSize16 ? fatSize16 : v.u32or0(kFatSize32.at);
     if (!powerOfTwo(bytesPerSector) || bytesPerSector < 512 || bytesPerSector > 4096 ||
         !powerOfTwo(sectorsPerCluster) || reserved == 0 || fats == 0 || fats > 2 || fatSize == 0 || total == 0)
         return std::nullopt;
@@ -62,10 +65,10 @@ std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> s
     const std::uint64_t meta = reserved + std::uint64_t(fats) * fatSize + rootSectors;
     if (meta >= total) return std::nullopt;
     const std::uint64_t clusters = (total - meta) / sectorsPerCluster;
-    if (HasFat32Form(v)) return VolumeInformation{trimmedLabel(v, 0x47), "FAT32", v.u32or0(0x43)};
-    if (clusters < 4085) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT12", v.u32or0(0x27)};
-    if (clusters < 65525) return VolumeInformation{trimmedLabel(v, 0x2B), "FAT16", v.u32or0(0x27)};
-    return VolumeInformation{trimmedLabel(v, 0x47), "FAT32", v.u32or0(0x43)};
+    if (HasFat32Form(v)) return VolumeInformation{trimmedLabel(v, kLabel32.at), "FAT32", v.u32or0(kSerial32.at)};
+    if (clusters < 4085) return VolumeInformation{trimmedLabel(v, kLabel16.at), "FAT12", v.u32or0(kSerial16.at)};
+    if (clusters < 65525) return VolumeInformation{trimmedLabel(v, kLabel16.at), "FAT16", v.u32or0(kSerial16.at)};
+    return VolumeInformation{trimmedLabel(v, kLabel32.at), "FAT32", v.u32or0(kSerial32.at)};
 }
 
 std::optional<VolumeInformation> probeVolume(ByteSource& source) {

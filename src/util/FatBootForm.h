@@ -5,11 +5,13 @@
 #pragma once
 
 #include "util/ByteView.h"
+#include "util/FatBootLayout.h"
 
 namespace tarvik {
 
 inline bool HasFat32Form(const ByteView& bootSector) {
-    return bootSector.u16or0(22) == 0 && bootSector.u32or0(36) != 0 && bootSector.u32or0(44) != 0;
+    return bootSector.u16or0(fatboot::kFatSize16.at) == 0 && bootSector.u32or0(fatboot::kFatSize32.at) != 0 &&
+           bootSector.u32or0(fatboot::kRootCluster.at) != 0;
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #include "FatTestSupport.h"
 
 #include "util/ByteView.h"
+#include "util/FatBootLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,30 +41,30 @@ void SparseSource::put(std::uint64_t offset, std::uint64_t value, std::size_t wi
 }
 
 std::vector<std::uint8_t> MakeBootSector(const BootParams& p) {
+    using namespace fatboot;
     std::vector<std::uint8_t> s(512, 0);
     s[0] = 0xEB;
     s[1] = 0x3C;
     s[2] = 0x90;
-    putLE(s, 11, p.bytesPerSector, 2);
-    s[13] = p.sectorsPerCluster;
-    putLE(s, 14, p.reserved, 2);
-    s[16] = p.fats;
-    putLE(s, 17, p.fat32 ? 0 : p.rootEntries, 2);
+    put(s, kBytesPerSector, p.bytesPerSector);
+    put(s, kSectorsPerCluster, p.sectorsPerCluster);
+    put(s, kReservedSectors, p.reserved);
+    put(s, kNumberOfFats, p.fats);
+    put(s, kRootEntries, p.fat32 ? 0 : p.rootEntries);
     if (!p.fat32 && p.totalSectors <= 0xFFFF)
-        putLE(s, 19, p.totalSectors, 2);
+        put(s, kTotalSectors16, p.totalSectors);
     else
-        putLE(s, 32, p.totalSectors, 4);
-    s[21] = 0xF8;
+        put(s, kTotalSectors32, p.totalSectors);
+    put(s, kMedia, 0xF8);
     if (p.fat32) {
-        putLE(s, 36, p.fatSize, 4);
-        putLE(s, 44, p.rootCluster, 4);
+        put(s, kFatSize32, p.fatSize);
+        put(s, kRootCluster, p.rootCluster);
     } else {
-        putLE(s, 22, p.fatSize, 2);
+        put(s, kFatSize16, p.fatSize);
     }
-    const std::size_t labelAt = p.fat32 ? 71 : 43;
-    for (std::size_t i = 0; i < 11 && i < p.label.size(); ++i) s[labelAt + i] = static_cast<std::uint8_t>(p.label[i]);
-    s[510] = 0x55;
-    s[511] = 0xAA;
+    const Field label = p.fat32 ? kLabel32 : kLabel16;
+    for (std::size_t i = 0; i < label.size && i < p.label.size(); ++i) s[label.at + i] = static_cast<std::uint8_t>(p.label[i]);
+    put(s, kSignature, kSignatureValue);
     return s;
 }
 

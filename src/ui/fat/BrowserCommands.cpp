@@ -77,7 +77,7 @@ void TMainForm_FAT::ViewAs(bool hex) {
     auto* file = FatFileOf(selected.front()->Data());
     if (!file) return;
     const bool deleted = ShowsDeletedItems(nodeOf(TreeView->currentItem()));
-    fatSelect_->FillModes(drive->BootRecord[16], deleted ? kFatModeConsecutive : drive->FatMode);
+    fatSelect_->FillModes(drive->Layout.NumberOfFats, deleted ? kFatModeConsecutive : drive->FatMode);
     if (!fatSelect_->Execute()) return;
     if (hex)
         viewer_->ShowHex(*drive, DisplayNameOf(file), fatSelect_->FatMode, file->Size, file->FirstCluster);

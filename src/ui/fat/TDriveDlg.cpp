@@ -226,7 +226,7 @@ void TDriveDlg::FillFatCombo() {
     TFATdrive* drive = selectedFatDrive();
     if (drive) {
         ComboBoxFAT->addItem("no");
-        const int copies = drive->BootRecord[16];
+        const int copies = drive->Layout.NumberOfFats;
         for (int k = 1; k <= copies; ++k) ComboBoxFAT->addItem(QString::number(k));
         // A FatMode beyond the copies this record names falls back to "no".
         ComboBoxFAT->setCurrentIndex(drive->FatMode < ComboBoxFAT->count() ? drive->FatMode : 0);

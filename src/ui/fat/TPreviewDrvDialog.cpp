@@ -1,11 +1,11 @@
 #include "ui/fat/TPreviewDrvDialog.h"
 
 #include "diskio/Helpers.h"
+#include "fat/DirEntry.h"
 #include "fat/FatDrive.h"
 #include "ports/ItemViews.h"
 #include "ui/fat/BrowserIcons.h"
 #include "util/ByteView.h"
-#include "util/Utf.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -25,11 +25,6 @@ QLineEdit* readOnlyEdit() {
     auto* edit = new QLineEdit;
     edit->setReadOnly(true);
     return edit;
-}
-
-// Boot-record bytes as text, trailing blanks kept (as the record stores them).
-QString recordText(const std::array<std::uint8_t, fat::kBootRecordBytes>& record, std::size_t at, std::size_t count) {
-    return QString::fromStdString(cp437ToUtf8(std::span<const std::uint8_t>(record).subspan(at, count)));
 }
 
 }  // namespace
@@ -72,13 +67,12 @@ bool TPreviewDrvDialog::Fill() {
     ListView1->clear();
     auto* drive = dynamic_cast<TFATdrive*>(Drive);
     if (!drive) return false;
-    const auto& record = drive->BootRecord;
+    const fat::BootTexts texts = fat::DecodeBootTexts(ByteView(drive->BootRecord), drive->Layout.FatType);
     EditPhysSec->setText(QString::number(drive->StartSector));
-    EditOEM->setText(recordText(record, 3, 8));
+    EditOEM->setText(QString::fromStdString(texts.OemName));
     EditTotalSec->setText(QString::number(drive->Layout.TotalSectors));
-    EditSecPerClus->setText(QString::number(record[13]));
-    const bool fat32 = drive->Layout.FatType == fat::ftFat32;
-    EditVolLabel->setText(recordText(record, fat32 ? 71 : 43, 11));
+    EditSecPerClus->setText(QString::number(drive->Layout.SectorsPerCluster));
+    EditVolLabel->setText(QString::fromStdString(texts.VolumeLabel));
     static const char* const types[] = {"none", "FAT12", "FAT16", "FAT32"};
     EditFAT->setText(drive->Layout.FatType <= 3 ? types[drive->Layout.FatType] : "none");
 
@@ -88,16 +82,15 @@ bool TPreviewDrvDialog::Fill() {
     std::array<std::uint8_t, 32> entry{};
     std::string name;
     while (drive->ReadNextItem(cursor, false, name, entry)) {
-        const std::uint8_t attributes = entry[11];
-        if (attributes & 0x08) continue;  // the volume label
+        const fat::DirEntryFields fields = fat::DecodeDirEntry(entry);
+        if (fields.Attributes & fat::kAttrVolumeLabel) continue;
         if (name == "." || name == "..") continue;
-        const ByteView view(entry, 0);
         auto* item = new QTreeWidgetItem(ListView1);
         item->setText(0, QString::fromStdString(name));
-        const bool folder = attributes & 0x10;
+        const bool folder = fields.Attributes & fat::kAttrFolder;
         item->setIcon(0, images[folder ? kImageFolder : kImageFile]);
-        if (!folder) item->setText(1, QString::fromStdString(UIntToText(view.u32le(28).value_or(0))));
-        item->setText(2, QString::fromStdString(FatDateTimeToText(view.u16le(22).value_or(0), view.u16le(24).value_or(0))));
+        if (!folder) item->setText(1, QString::fromStdString(UIntToText(fields.Size)));
+        item->setText(2, QString::fromStdString(FatDateTimeToText(fields.Time, fields.Date)));
     }
     return true;
 }

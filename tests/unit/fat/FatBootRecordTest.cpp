@@ -243,6 +243,36 @@ TEST(FatBootRecord, LabelRunsToTheFirstZeroAndKeepsBlanks) {
     EXPECT_EQ(decode(p).layout.Label, "AB");
 }
 
+// The preview shows the OEM name and the label field of the record's form whole: zero bytes
+// and blanks stay, bytes above 0x7F read as code page 437.
+TEST(FatBootRecord, TextsComeFromTheFieldsOfTheRecordsForm) {
+    struct Case {
+        const char* what;
+        bool fat32;
+        std::string label;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"FAT16 label at 43", false, "DISK16     ", "DISK16     "},
+        {"FAT32 label at 71", true, "DISK32     ", "DISK32     "},
+        {"code page 437", false, "\x8E" "BC        ", "\xC3\x84" "BC        "},
+        {"zero bytes kept", false, std::string("AB\0CD      ", 11), std::string("AB\0CD      ", 11)},
+    };
+    for (const Case& c : cases) {
+        BootParams p = withClusters(100);
+        p.fat32 = c.fat32;
+        p.label = c.label;
+        auto sector = MakeBootSector(p);
+        std::copy_n("OEMNAME1", 8, sector.begin() + 3);
+        // The other form's label field holds something else, so a wrong offset shows.
+        std::copy_n("WRONGFIELD!", 11, sector.begin() + (c.fat32 ? 43 : 71));
+        const ByteView record{std::span(sector).first(kBootRecordBytes)};
+        const BootTexts texts = DecodeBootTexts(record, c.fat32 ? ftFat32 : ftFat16);
+        EXPECT_EQ(texts.OemName, "OEMNAME1") << c.what;
+        EXPECT_EQ(texts.VolumeLabel, c.shown) << c.what;
+    }
+}
+
 TEST(FatBootRecord, ShortRecordGivesNoCrash) {
     const std::vector<std::uint8_t> tiny(12, 0xFF);
     const BootDecode d = DecodeFatBootRecord(ByteView(tiny));

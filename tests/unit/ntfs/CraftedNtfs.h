@@ -2,6 +2,7 @@
 // runs, and whole small volumes whose MFT lies in chosen extents, all in memory.
 #pragma once
 
+#include "ntfs/AttributeHeader.h"
 #include "util/ByteView.h"
 
 #include <algorithm>
@@ -28,10 +29,11 @@ inline Bytes utf16le(const std::u16string& text) {
 inline Bytes residentAttribute(std::uint32_t type, const Bytes& value, std::size_t valueOffset = 0x18) {
     const std::size_t length = (valueOffset + value.size() + 7) / 8 * 8;
     Bytes a(length, 0);
-    putLE(a, 0x00, type, 4);
-    putLE(a, 0x04, length, 4);
-    putLE(a, 0x10, value.size(), 4);
-    putLE(a, 0x14, valueOffset, 2);
+    namespace attr = tarvik::ntfs::attr;
+    putLE(a, attr::kType, type, 4);
+    putLE(a, attr::kLength, length, 4);
+    putLE(a, attr::kValueLength, value.size(), 4);
+    putLE(a, attr::kValueOffset, valueOffset, 2);
     std::copy(value.begin(), value.end(), a.begin() + static_cast<std::ptrdiff_t>(valueOffset));
     return a;
 }
@@ -91,14 +93,15 @@ inline Bytes nonResidentAttribute(std::uint32_t type, const Bytes& runList, std:
                                   std::uint16_t flags = 0) {
     const std::size_t length = (0x40 + runList.size() + 7) / 8 * 8;
     Bytes a(length, 0);
-    putLE(a, 0x00, type, 4);
-    putLE(a, 0x04, length, 4);
-    a[0x08] = 1;
-    putLE(a, 0x0C, flags, 2);
-    putLE(a, 0x20, 0x40, 2);
-    putLE(a, 0x28, dataSize, 8);
-    putLE(a, 0x30, dataSize, 8);
-    putLE(a, 0x38, dataSize, 8);
+    namespace attr = tarvik::ntfs::attr;
+    putLE(a, attr::kType, type, 4);
+    putLE(a, attr::kLength, length, 4);
+    a[attr::kNonResident] = attr::kIsNonResident;
+    putLE(a, attr::kFlags, flags, 2);
+    putLE(a, attr::kRunsOffset, 0x40, 2);
+    putLE(a, attr::kAllocatedSize, dataSize, 8);
+    putLE(a, attr::kDataSize, dataSize, 8);
+    putLE(a, attr::kInitializedSize, dataSize, 8);
     std::copy(runList.begin(), runList.end(), a.begin() + 0x40);
     return a;
 }
