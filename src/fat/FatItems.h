@@ -97,16 +97,13 @@ public:
     TFATdrive* FatDrive() const;
 };
 
-// The FAT file or folder an item of a FAT drive is, null for the other kind (and for no
-// item): the folders of a FAT drive hold only FAT files and folders.
-inline TFATFile* FatFileOf(TItem* Item) { return Item ? static_cast<TFATFile*>(Item->AsFile()) : nullptr; }
-inline const TFATFile* FatFileOf(const TItem* Item) {
-    return Item ? static_cast<const TFATFile*>(Item->AsFile()) : nullptr;
-}
-inline TFATDirectory* FatFolderOf(TItem* Item) { return Item ? static_cast<TFATDirectory*>(Item->AsFolder()) : nullptr; }
-inline const TFATDirectory* FatFolderOf(const TItem* Item) {
-    return Item ? static_cast<const TFATDirectory*>(Item->AsFolder()) : nullptr;
-}
+// The FAT file or folder an item is, null for any other item (another drive's, the other kind,
+// no item): the browser and the command line hold items of exFAT drives as well, so this is
+// checked, not assumed.
+inline TFATFile* FatFileOf(TItem* Item) { return dynamic_cast<TFATFile*>(Item); }
+inline const TFATFile* FatFileOf(const TItem* Item) { return dynamic_cast<const TFATFile*>(Item); }
+inline TFATDirectory* FatFolderOf(TItem* Item) { return dynamic_cast<TFATDirectory*>(Item); }
+inline const TFATDirectory* FatFolderOf(const TItem* Item) { return dynamic_cast<const TFATDirectory*>(Item); }
 
 // "good" or "poor" for a deleted item, "" for a live one; a volume-label entry with data adds
 // "label with data" ("good, label with data" when it is deleted).
