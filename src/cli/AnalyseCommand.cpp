@@ -3,6 +3,7 @@
 // folder candidates, starts of files of a known type), and the volumes it rebuilds from FAT
 // copies and folders when their boot sector is gone. One line per sector that is something; a
 // FAT32 backup boot sector names the start of its volume (JSON: backup_of).
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/RangeOption.h"
@@ -177,6 +178,18 @@ int runAnalyse(const AnalyseOptions& options) {
     std::fflush(stdout);
     if (interruptFlag().load()) return exitInterrupted;
     return unreadable > 0 ? exitSomeFailed : exitOk;
+}
+
+Subcommand AddAnalyseCommand(CLI::App& app) {
+    auto options = std::make_shared<AnalyseOptions>();
+    auto* command =
+        AddCommand(app, "analyse",
+                   "Show what each sector holds when no structure can be trusted (boot, FAT and folder "
+                   "sectors, starts of known file types) and the volumes rebuilt without their boot sector");
+    AddSourceOption(command, options->source);
+    AddOption(command, "--sectors", options->sectors, "Only the sectors FIRST:LAST (both included)");
+    AddJsonFlag(command, options->json);
+    return {command, [options] { return runAnalyse(*options); }};
 }
 
 }  // namespace tarvik::cli

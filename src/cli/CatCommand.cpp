@@ -1,5 +1,6 @@
 // tarvik-cli cat: one file's bytes on standard output through TFATStream, or as a hex dump.
 // Deleted files are read from consecutive clusters unless --fat-mode says otherwise.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ExfatCommands.h"
 #include "cli/FatSource.h"
@@ -113,6 +114,18 @@ int runCat(const CatOptions& options) {
     if (ReportUnreadSectors("cat", source, options.from.source)) code = exitSomeFailed;
     if (readFailures.failures > 0 && code == exitOk) code = exitSomeFailed;
     return code;
+}
+
+Subcommand AddCatCommand(CLI::App& app) {
+    auto options = std::make_shared<CatOptions>();
+    auto* command = AddCommand(app, "cat", "Write a file of a FAT drive to standard output");
+    AddFatSourceOptions(command, options->from, true);
+    Required(AddOption(command, "PATH", options->path, "File below Root (or Deleted, Lost), like Docs/README.TXT"));
+    AddFlag(command, "--deleted", options->deleted,
+            "The path is below the Deleted tree; with --lost, a deleted item of a lost folder");
+    AddLostSearchOptions(command, options->from.lost, true);
+    AddFlag(command, "--hex", options->hex, "A hex dump instead of the bytes");
+    return {command, [options] { return runCat(*options); }};
 }
 
 }  // namespace tarvik::cli

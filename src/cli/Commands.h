@@ -1,5 +1,5 @@
-// The subcommands of tarvik-cli, apart from their argument parsing (which main.cpp does, so
-// that only one file compiles the argument parser). Each returns the process exit code:
+// The subcommands of tarvik-cli, apart from their arguments (each command's file adds those
+// through cli/CommandLine.h). Each returns the process exit code:
 // 0 done, 1 done but some items failed, 2 bad usage or a source that cannot be used.
 #pragma once
 

@@ -1,5 +1,6 @@
 // tarvik-cli devices: the device list that the FAT browser's drive scan finds, with the
 // Linux source of every device, after the given images are attached to the drive map.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/TerminalProgress.h"
 
@@ -116,6 +117,16 @@ int runDevices(const DevicesOptions& options) {
             code = reason.unusable ? static_cast<int>(exitBadSource) : std::max(code, static_cast<int>(exitSomeFailed));
         }
     return code;
+}
+
+Subcommand AddDevicesCommand(CLI::App& app) {
+    auto options = std::make_shared<DevicesOptions>();
+    auto* command = AddCommand(
+        app, "devices", "List the devices the FAT browser can read: disks by BIOS number, FAT volumes by letter");
+    AddOption(command, "IMAGE", options->images,
+              "Images to attach first: one with a partition table becomes a disk, any other a volume");
+    AddJsonFlag(command, options->json);
+    return {command, [options] { return runDevices(*options); }};
 }
 
 }  // namespace tarvik::cli

@@ -1,5 +1,6 @@
 // tarvik-cli drives: the logical drives the FAT browser's drive dialog would list for the
 // given disks and volume images, with their layout.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "exfat/ExfatDrive.h"
 #include "cli/LostDriveRun.h"
@@ -233,6 +234,15 @@ int runDrives(const DrivesOptions& options) {
         std::fflush(stdout);
     }
     return code;
+}
+
+Subcommand AddDrivesCommand(CLI::App& app) {
+    auto options = std::make_shared<DrivesOptions>();
+    auto* command = AddCommand(app, "drives", "List the FAT drives of disks and volume images, in drive-list order");
+    AddSourceOption(command, options->sources);
+    AddJsonFlag(command, options->json);
+    AddFindDrivesOptions(command, options->findDrives);
+    return {command, [options] { return runDrives(*options); }};
 }
 
 }  // namespace tarvik::cli

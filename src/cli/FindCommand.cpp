@@ -1,5 +1,6 @@
 // tarvik-cli find: the browser's find walk (Deleted, Lost, then Root) with a name mask, its
 // hits one per line.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
 #include "cli/Interrupt.h"
@@ -74,6 +75,18 @@ int runFind(const FindOptions& options) {
     if (interruptFlag().load()) return exitInterrupted;
     const bool unread = ReportUnreadSectors("find", source, options.from.source);
     return unread || messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
+}
+
+Subcommand AddFindCommand(CLI::App& app) {
+    auto options = std::make_shared<FindOptions>();
+    auto* command =
+        AddCommand(app, "find", "Find files and folders by name mask in the Deleted, Lost and Root folders");
+    AddFatSourceOptions(command, options->from, false);
+    Required(AddOption(command, "MASK", options->mask,
+                       "Name mask with ? and *; a mask without '.' matches anywhere in the name"));
+    AddJsonFlag(command, options->json);
+    AddLostSearchOptions(command, options->from.lost, true);
+    return {command, [options] { return runFind(*options); }};
 }
 
 }  // namespace tarvik::cli

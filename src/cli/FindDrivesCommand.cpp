@@ -6,6 +6,7 @@
 // found by their boot sectors or backup boot sectors that the source does not list are rows
 // of type NTFS, numbered as ntfs-scan --find-drives --drive counts them (JSON: kind
 // found_ntfs_volume).
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FoundNtfsVolumes.h"
 #include "cli/LostDriveRun.h"
@@ -162,6 +163,20 @@ int runFindDrives(const FindDrivesOptions& options) {
     if (!ntfsVolumes.empty()) std::cerr << "; NTFS volumes open with ntfs-scan --find-drives --drive N";
     std::cerr << "\n";
     return ExitCodeOf(*result);
+}
+
+Subcommand AddFindDrivesCommand(CLI::App& app) {
+    auto options = std::make_shared<FindDrivesOptions>();
+    auto* command =
+        AddCommand(app, "find-drives",
+                   "Search a disk for lost FAT drives: boot sectors no partition entry points to, and volumes "
+                   "rebuilt from their FAT copies and folders when the boot sector is gone; and for lost NTFS "
+                   "volumes by their boot sectors or backup boot sectors");
+    AddSourceOption(command, options->source);
+    AddOption(command, "--sectors", options->sectors,
+              "Only the sectors FIRST:LAST (both included; default: every sector)");
+    AddJsonFlag(command, options->json);
+    return {command, [options] { return runFindDrives(*options); }};
 }
 
 }  // namespace tarvik::cli

@@ -2,6 +2,7 @@
 // modified, cluster, condition, type; folders first), optionally with every folder below.
 // Beside a deleted file's condition stands the share of its clusters that are still free
 // (Recoverable.h), as --fat-mode reads them (consecutive clusters by default).
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ExfatCommands.h"
 #include "cli/FatSource.h"
@@ -112,6 +113,19 @@ int runList(const ListOptions& options) {
     if (interruptFlag().load()) return exitInterrupted;
     if (ReportUnreadSectors("ls", source, options.from.source)) code = exitSomeFailed;
     return code;
+}
+
+Subcommand AddListCommand(CLI::App& app) {
+    auto options = std::make_shared<ListOptions>();
+    auto* command = AddCommand(app, "ls", "List a folder of a FAT drive as the browser does, folders first");
+    AddFatSourceOptions(command, options->from, true);
+    AddOption(command, "PATH", options->path, "Folder below Root (or Deleted, Lost), like Docs/Old");
+    AddFlag(command, "--deleted", options->deleted,
+            "The Deleted tree: deleted items and all folders; with --lost, those of the lost folders");
+    AddLostSearchOptions(command, options->from.lost, true);
+    AddFlag(command, "-r,--recursive", options->recursive, "Every folder below as well");
+    AddJsonFlag(command, options->json, "One JSON object per line (times ISO 8601 wall-clock, no zone)");
+    return {command, [options] { return runList(*options); }};
 }
 
 }  // namespace tarvik::cli

@@ -2,6 +2,7 @@
 // Lost folder holds, as ls lists it, with how each item was found: "folder" (a cluster that
 // starts with "." and ".."), "root" (a cluster or root-area sector of entries with one
 // volume label) or "file" (the start of a file of a known type).
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/FatSource.h"
 #include "cli/ItemRows.h"
@@ -56,6 +57,19 @@ int runLost(const LostOptions& options) {
     }
     const bool unread = ReportUnreadSectors("lost", source, options.from.source);
     return unread || messages.problems > 0 || readFailures.failures > 0 ? exitSomeFailed : exitOk;
+}
+
+Subcommand AddLostCommand(CLI::App& app) {
+    auto options = std::make_shared<LostOptions>();
+    auto* command =
+        AddCommand(app, "lost",
+                   "Search a FAT drive for lost data (folders and files that no directory names any more, after a "
+                   "quick format or a crash) and list what the Lost folder then holds");
+    AddFatSourceOptions(command, options->from, true);
+    AddLostSearchOptions(command, options->from.lost, false);
+    AddJsonFlag(command, options->json,
+                "One JSON object per line: the keys of ls --json and found_as (folder, root or file)");
+    return {command, [options] { return runLost(*options); }};
 }
 
 }  // namespace tarvik::cli

@@ -1,5 +1,6 @@
 // tarvik-cli ntfs-recover: the deleted files of an NTFS volume (all, or those at the given
 // record positions) written into a folder as the NTFS window's recovery writes them.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/NtfsScanRunner.h"
@@ -144,6 +145,27 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
     }
     return report.skipped() == 0 && report.failed() == 0 && !incomplete && searchExit == exitOk ? exitOk
                                                                                                  : exitSomeFailed;
+}
+
+Subcommand AddNtfsRecoverCommand(CLI::App& app) {
+    auto options = std::make_shared<NtfsRecoverOptions>();
+    auto* command = AddCommand(
+        app, "ntfs-recover", "Write the deleted files of an NTFS volume into a folder (named streams as FILE_STREAM)");
+    AddSourceOption(command, options->source, kNtfsSourceText);
+    AddDriveOption(command, options->drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)");
+    Required(AddOption(command, "--out", options->out, "Folder to write into (made when missing)"));
+    AddOverwriteOption(command, options->overwrite);
+    AddJsonFlag(command, options->json, "One JSON object per file written, skipped or failed, then a summary object");
+    AddFlag(command, "--as-index", options->asIndex, "Name the files File_N (N: the file's place in the scan)");
+    AddOption(command, "--only", options->only,
+              "Only the files at these record positions (0x...), each with its named streams");
+    AddKeepTimesFlags(command, options->keepTimes,
+                      "Give the files their original modified and access times (the default)",
+                      "Give the files the time of writing (wins over --keep-times)");
+    AddFlag(command, "--keep-folders", options->keepFolders,
+            "Write each file into its folder's path below --out, as ntfs-scan --json shows it");
+    AddFindNtfsVolumesOptions(command, options->findDrives);
+    return {command, [options] { return runNtfsRecover(*options); }};
 }
 
 }  // namespace tarvik::cli

@@ -1,4 +1,5 @@
 // tarvik-cli ntfs-scan: the deleted files of an NTFS volume, as the NTFS window lists them.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/JsonText.h"
@@ -100,6 +101,17 @@ int runNtfsScan(const NtfsScanOptions& options) {
     const int code = reportScanEnd("ntfs-scan", options.source, run);
     const bool incomplete = code == exitOk && warnIncompleteScan("ntfs-scan", options.source, run);
     return code == exitOk && (incomplete || searchExit != exitOk) ? exitSomeFailed : code;
+}
+
+Subcommand AddNtfsScanCommand(CLI::App& app) {
+    auto options = std::make_shared<NtfsScanOptions>();
+    auto* command = AddCommand(app, "ntfs-scan",
+                               "List the deleted files of an NTFS volume, and their named streams as FILE:STREAM");
+    AddSourceOption(command, options->source, kNtfsSourceText);
+    AddDriveOption(command, options->drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)");
+    AddJsonFlag(command, options->json, "One JSON object per line (times ISO 8601 in UTC, with Z)");
+    AddFindNtfsVolumesOptions(command, options->findDrives);
+    return {command, [options] { return runNtfsScan(*options); }};
 }
 
 }  // namespace tarvik::cli

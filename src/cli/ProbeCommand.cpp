@@ -1,5 +1,6 @@
 // tarvik-cli probe: the file system, label, serial number and size of each volume of a
 // source: the source itself, or each partition of a partitioned disk.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 
@@ -79,6 +80,15 @@ int runProbe(const ProbeOptions& options) {
         }
     }
     return code;
+}
+
+Subcommand AddProbeCommand(CLI::App& app) {
+    auto options = std::make_shared<ProbeOptions>();
+    auto* command =
+        AddCommand(app, "probe", "Show the file system, label, serial number and size of each volume of a source");
+    AddSourceOption(command, options->sources, "Volume or disk image, or block device");
+    AddJsonFlag(command, options->json);
+    return {command, [options] { return runProbe(*options); }};
 }
 
 }  // namespace tarvik::cli

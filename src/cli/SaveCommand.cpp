@@ -1,6 +1,7 @@
 // tarvik-cli save: files and folder trees of a FAT drive into a folder, through the same
 // save run as the browser's "Save to..." (questions, free-space test, progress, Cancel).
 // Deleted items are read from consecutive clusters unless --fat-mode says otherwise.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ExfatCommands.h"
 #include "cli/FatSource.h"
@@ -191,6 +192,25 @@ int runSave(const SaveOptions& options) {
         code = exitSomeFailed;
     if (ReportUnreadSectors("save", source, options.from.source)) code = exitSomeFailed;
     return code;
+}
+
+Subcommand AddSaveCommand(CLI::App& app) {
+    auto options = std::make_shared<SaveOptions>();
+    auto* command = AddCommand(app, "save", "Save files and folder trees of a FAT drive into a folder");
+    AddFatSourceOptions(command, options->from, true);
+    AddOption(command, "PATH", options->paths, "Files or folders below Root (or Deleted, Lost), like Docs/Old");
+    AddFlag(command, "--deleted", options->deleted,
+            "Paths are below the Deleted tree; with --lost, the deleted items of the lost folders");
+    AddLostSearchOptions(command, options->from.lost, true);
+    AddFlag(command, "--all", options->all, "The whole Root (or Deleted, Lost) tree");
+    Required(AddOption(command, "--out", options->out, "Folder to save into (made when missing)"));
+    AddOverwriteOption(command, options->overwrite);
+    AddJsonFlag(command, options->json, "One JSON object per item written, skipped or failed, then a summary object");
+    AddKeepTimesFlags(command, options->keepTimes,
+                      "Give files and the folders made the modified time and access date of their entries, read as "
+                      "local time (the default)",
+                      "Give them the time of writing (wins over --keep-times)");
+    return {command, [options] { return runSave(*options); }};
 }
 
 }  // namespace tarvik::cli

@@ -1,5 +1,6 @@
 // tarvik-cli sysinfo: the rows of the system information dialog (hardware, software, drives,
 // environment), as text under a heading per page, or one JSON object per row.
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 
 #include "app/core/SystemInfoRows.h"
@@ -64,6 +65,14 @@ int runSysinfo(const SysinfoOptions& options) {
     printDrives(DriveRows(facts), options.json);
     printRows("Environment", "variable", EnvironmentRows(facts.environment), options.json);
     return exitOk;
+}
+
+Subcommand AddSysinfoCommand(CLI::App& app) {
+    auto options = std::make_shared<SysinfoOptions>();
+    auto* command = AddCommand(
+        app, "sysinfo", "Show the system information report: hardware, software, drives, environment (secrets masked)");
+    AddJsonFlag(command, options->json);
+    return {command, [options] { return runSysinfo(*options); }};
 }
 
 }  // namespace tarvik::cli
