@@ -76,7 +76,11 @@ bool TItemPropertiesDialog::Execute() {
                                      .arg(int(*RecoverableConsecutive))
                                      .arg(int(*RecoverableFree)));
     ShowDetails();
-    adjustSize();
+    // Wide enough for a time with its UTC offset and the share line on one line each; the
+    // height follows what is shown.
+    setMinimumWidth(Details.empty() ? 272 : 420);
+    layout()->activate();
+    resize(minimumWidth(), heightForWidth(minimumWidth()) > 0 ? heightForWidth(minimumWidth()) : sizeHint().height());
     EditName->setFocus();
     EditName->selectAll();
     if (exec() != QDialog::Accepted) return false;
