@@ -86,7 +86,8 @@ void TExfatFile::ApplyProperties(const ItemProperties& Edited, ListItem& Row) {
     if (Edited.Size && *Edited.Size != DataLength) {
         // The user says how long the file is: all of it is read from the disk.
         DataLength = ValidDataLength = *Edited.Size;
-        Size = static_cast<std::uint32_t>(std::min<std::uint64_t>(DataLength, std::numeric_limits<std::uint32_t>::max()));
+        Size = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(DataLength, std::numeric_limits<std::uint32_t>::max()));
     }
     FirstCluster = Edited.FirstCluster;
     UpdateListItem(Row);

@@ -168,7 +168,8 @@ private slots:
                 node->setExpanded(true);
                 TreeNodeItem* child = nullptr;
                 for (int i = 0; i < node->childCount(); ++i)
-                    if (node->child(i)->text(0) == path.section('/', 0, 0)) child = static_cast<TreeNodeItem*>(node->child(i));
+                    if (node->child(i)->text(0) == path.section('/', 0, 0))
+                        child = static_cast<TreeNodeItem*>(node->child(i));
                 QVERIFY2(child, c.name);
                 node = child;
                 name = path.section('/', 1);
@@ -242,22 +243,21 @@ private slots:
         QVERIFY2(attributes.contains("folder"), qPrintable(attributes));
         QVERIFY(valid.isNull());
 
-        // Deleted files: the share of their clusters still free, read both ways.
+        // Deleted files: the share of their clusters still free, read both ways. The run from
+        // the fragmented file's first cluster takes in clusters the live spacer.bin holds.
         const struct {
             const char* name;
-            const char* share;
-        } deleted[] = {{"gone-whole.bin", "100% consecutive, 100% free clusters only"},
-                       {"gone-fragmented.bin", "% consecutive, 100% free clusters only"}};
+            bool wholeConsecutively;
+        } deleted[] = {{"gone-whole.bin", true}, {"gone-fragmented.bin", false}};
         for (const auto& d : deleted) {
             QVERIFY(select(browser->DeletedNode, d.name) >= 0);
             QString share;
-            properties([&](TItemPropertiesDialog& p) { share = p.TextRecoverable->isVisibleTo(&p) ? p.TextRecoverable->text() : ""; });
-            QVERIFY2(share.endsWith(d.share), qPrintable(share));
+            properties([&](TItemPropertiesDialog& p) {
+                share = p.TextRecoverable->isVisibleTo(&p) ? p.TextRecoverable->text() : "";
+            });
+            QVERIFY2(share.endsWith("% consecutive, 100% free clusters only"), qPrintable(share));
+            QVERIFY2(share.startsWith("100%") == d.wholeConsecutively, qPrintable(share));
         }
-        QVERIFY(select(browser->DeletedNode, "gone-fragmented.bin") >= 0);
-        QString share;
-        properties([&](TItemPropertiesDialog& p) { share = p.TextRecoverable->text(); });
-        QVERIFY2(!share.startsWith("100%"), qPrintable(share));  // the spacer holds some of the run
         QVERIFY(dialogs.messages.empty());
     }
 
