@@ -26,6 +26,11 @@ shot ntfs-window "\"$build/fixtures/ntfs-empty-labelled.img\" \"$build/fixtures/
 # Windows in states that need work first (a finished scan, an open FAT drive, a find under
 # way) and the FAT browser's dialogs, drawn by the program itself on the Xvfb server.
 cmake --build "$build" --target tarvik-screenshots >/dev/null
+# The exFAT volume needs a loop device and a FUSE mount (root): its shots only where it can be made.
+exfat=""
+img="$build/fixtures/exfat-deleted.img"
+[ -f "$img" ] || { bash tests/fixtures/exfat-deleted.sh "$img.part" >/dev/null 2>&1 && mv "$img.part" "$img"; } || true
+[ -f "$img" ] && exfat="$img"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/tarvik-screenshots" "$out" "$build/fixtures/ntfs-deleted-files.img" \
   "$build/fixtures/fat16-browser.img" "$build/fixtures/disk-lost-fat32-partition.img" \
-  "$build/fixtures/fat16-quick-formatted.img"
+  "$build/fixtures/fat16-quick-formatted.img" $exfat

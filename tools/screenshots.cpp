@@ -1,9 +1,11 @@
 // Renders the program's windows in chosen states to PNG files, for a person to look at:
-//   tarvik-screenshots OUTDIR NTFS-IMAGE-WITH-DELETED-FILES [FAT-IMAGE [LOST-PARTITION-DISK [QUICK-FORMATTED-IMAGE]]]
+//   tarvik-screenshots OUTDIR NTFS-IMAGE-WITH-DELETED-FILES [FAT-IMAGE [LOST-PARTITION-DISK [QUICK-FORMATTED-IMAGE
+//                      [EXFAT-IMAGE]]]]
 // With a FAT image (a volume labelled BROWSER with deleted files) the FAT browser and its
 // dialogs, the find dialog and the welcome dialog are drawn too; with a disk whose partition
 // entry is gone the lost-drive search; with a quick-formatted volume (labelled QUICK16) the
-// cluster dialog and the Lost folder after "Find lost data".
+// cluster dialog and the Lost folder after "Find lost data"; with an exFAT volume (labelled
+// CARD 64, tests/fixtures/exfat-deleted.sh) the viewer and the properties of its files.
 // Runs on any Qt platform (offscreen too); the windows are drawn exactly as on screen.
 #include "app/core/Settings.h"
 #include "fat/FatDrive.h"
@@ -19,6 +21,7 @@
 #include "ui/fat/TDirSelectDialog.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TDriveInfoDialog.h"
+#include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TItemPropertiesDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
@@ -52,6 +55,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace tarvik;
@@ -372,6 +376,62 @@ void lostDrives(const QString& out, const char* image) {
     dialog.hide();
 }
 
+// Runs f on the next modal dialog of class T once it is up; the dialog is closed after it.
+template <class T>
+void whenModalShows(QObject& owner, std::function<void(T&)> f) {
+    auto* poll = new QTimer(&owner);
+    QObject::connect(poll, &QTimer::timeout, &owner, [poll, f] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        f(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    poll->start(20);
+}
+
+// The exFAT volume's files in the viewer and the properties dialog, through the browser's
+// own commands, each drawn on the whole screen over the browser.
+void exfatBrowser(const QString& out, const char* image) {
+    std::string error;
+    if (!platform::systemDriveMap().attachImage(image, &error)) {
+        std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
+        return;
+    }
+    ui::TMainForm_FAT browser;
+    if (openDrive(browser, "CARD 64", 1, true) < 0) return;
+    auto selectFile = [&](ui::TreeNodeItem* node, const std::string& name) {
+        browser.TreeView->setCurrentItem(node);
+        browser.ShowFolder(node);
+        auto& list = browser.listModel();
+        bool found = false;
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            list.Item(i)->SetSelected(list.Item(i)->Caption() == name);
+            found = found || list.Item(i)->Caption() == name;
+        }
+        browser.UpdateMenus();
+        return found;
+    };
+    auto view = [&](const QString& file) {
+        whenModalShows<ui::TFATSelectDialog>(browser, [](ui::TFATSelectDialog& d) { d.accept(); });
+        whenModalShows<ui::TViewerDialog>(browser, [file](ui::TViewerDialog&) { saveScreen(file); });
+        browser.MenuViewAsHexClick();
+    };
+    auto properties = [&](const QString& file) {
+        whenModalShows<ui::TItemPropertiesDialog>(browser, [file](ui::TItemPropertiesDialog&) { saveScreen(file); });
+        browser.MenuPropertiesClick();
+    };
+    if (selectFile(browser.RootNode, "readme.txt")) {
+        view(out + "/exfat-viewer-hex.png");
+        properties(out + "/exfat-properties-live.png");
+    }
+    if (selectFile(browser.DeletedNode, "gone-fragmented.bin")) {
+        view(out + "/exfat-viewer-hex-deleted.png");
+        properties(out + "/exfat-properties-deleted.png");
+    }
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The message boxes of the engine, as the program shows them.
@@ -441,5 +501,6 @@ int main(int argc, char** argv) {
     if (argc > 4) lostDrives(out, argv[4]);
     if (argc > 5) lostData(out, argv[5]);
     if (argc > 4) unopenedVolume(out, argv[4]);
+    if (argc > 6) exfatBrowser(out, argv[6]);
     return 0;
 }

@@ -6,11 +6,14 @@
 // tree nodes, list items and the Drive/Parent fields only point.
 #pragma once
 
+#include "devices/FileBytes.h"
+#include "devices/ItemProperties.h"
 #include "ports/ItemViews.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +64,15 @@ public:
     virtual bool SetName(const std::string& Name) = 0;
     virtual std::string GetPath(const TCustomDirectory* RelativeTo) const = 0;
     virtual void UpdateListItem(ListItem& Item) = 0;
+
+    // What the properties dialog shows; nothing for an item without properties to show.
+    virtual std::optional<ItemProperties> Properties() { return std::nullopt; }
+    // Takes the name, size and first cluster the user corrected (Properties's fields; the
+    // rest is not read) and shows them in Row.
+    virtual void ApplyProperties(const ItemProperties&, ListItem&) {}
+    // A file's bytes, its clusters followed by FatMode (0 consecutively, k through FAT copy
+    // k, 0xFF over the free clusters only); null for a folder or when the drive cannot read it.
+    virtual std::unique_ptr<FileBytes> OpenBytes(std::uint8_t /*FatMode*/) { return nullptr; }
 
 protected:
     // The part of CopyTo that files and folders share: Name, Drive, ItemFlags, Condition and
@@ -146,6 +158,11 @@ public:
     // ("" when it did, or gave no reason).
     virtual bool Readable() const { return true; }
     virtual const std::string& OpenFailure() const;
+
+    // The FAT copies a file's clusters can be followed through ("FAT 1" to this in the choice
+    // lists; 0: none), and the FAT mode live files are read by.
+    virtual std::uint8_t FatCopies() const { return 0; }
+    virtual std::uint8_t LiveFatMode() const { return 0; }
 };
 
 // The virtual constructor of a drive class: the drive list makes its drives through it.

@@ -49,6 +49,9 @@ public:
     void FillListView(ListSink& ListView, bool DeletedMode) override;
     std::int32_t CompareItems(ListItem& Item1, ListItem& Item2, std::uint32_t Column) override;
     bool HasChildFolders() override;
+    // Name, first cluster and the entry's facts (ExfatProperties.cpp).
+    std::optional<ItemProperties> Properties() override;
+    void ApplyProperties(const ItemProperties& Edited, ListItem& Row) override;
 
     // Reads the children: live items, or with IncludeDeleted every subfolder and the deleted
     // sets (with OnlyDeleted: of the files, only the deleted ones). A subfolder that leads
@@ -74,6 +77,14 @@ public:
     bool SetName(const std::string& Name) override;
     std::string GetPath(const TCustomDirectory* RelativeTo) const override;
     void UpdateListItem(ListItem& Item) override;
+    // Name, size, first cluster, the entry's facts and a deleted file's share of free
+    // clusters (ExfatProperties.cpp). A size the user changes is taken as valid data whole.
+    std::optional<ItemProperties> Properties() override;
+    void ApplyProperties(const ItemProperties& Edited, ListItem& Row) override;
+    std::unique_ptr<FileBytes> OpenBytes(std::uint8_t FatMode) override;
+    // The share (0 to 100) of the clusters its length needs that the allocation bitmap marks
+    // free, as Way reads them; a cluster the way cannot reach counts as lost.
+    std::uint8_t RecoverableShare(TExfatDrive::ReadWay Way) const;
     // How the file is read: consecutively when deleted.
     exfat::StreamPlace Place() const { return ExfatEntryFields::Place((ItemFlags & kItemDeleted) != 0); }
     exfat::StreamPlace Place(TExfatDrive::ReadWay Way) const {

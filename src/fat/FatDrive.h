@@ -233,6 +233,8 @@ public:
     void SetupColumns(ListSink& ListView) override;
     bool Find() override;
     void SaveSelected(ListSink& ListView) override;
+    std::uint8_t FatCopies() const override { return BootRecord[16]; }
+    std::uint8_t LiveFatMode() const override { return FatMode; }
 
     // Saving (FatSave.cpp). Folder ends in "/". The flags are the answers of the run: with
     // ReplaceFiles (AskNoMore) existing files are replaced without a question, with

@@ -48,6 +48,9 @@ public:
     void FillListView(ListSink& ListView, bool DeletedMode) override;
     std::int32_t CompareItems(ListItem& Item1, ListItem& Item2, std::uint32_t Column) override;
     bool HasChildFolders() override;
+    // Name and first cluster (FatProperties.cpp).
+    std::optional<ItemProperties> Properties() override;
+    void ApplyProperties(const ItemProperties& Edited, ListItem& Row) override;
 
     // Reads the folder's items into a new Children list: live ones, or with IncludeDeleted
     // the subfolders (deleted ones only when they still start with "." and "..") and, with
@@ -88,6 +91,12 @@ public:
     bool SetName(const std::string& Name) override;
     std::string GetPath(const TCustomDirectory* RelativeTo) const override;
     void UpdateListItem(ListItem& Item) override;
+    // Name, size and first cluster, and a deleted file's share of free clusters
+    // (FatProperties.cpp).
+    std::optional<ItemProperties> Properties() override;
+    void ApplyProperties(const ItemProperties& Edited, ListItem& Row) override;
+    // Through a TFATStream.
+    std::unique_ptr<FileBytes> OpenBytes(std::uint8_t FatMode) override;
     // Writes the file's bytes to Folder/DisplayName (made safe) following its clusters by
     // FatMode. False when the file could not be read or written (a message said why), and
     // after a cancel; the partial file is then removed. While the drive's save run keeps

@@ -18,4 +18,14 @@ constexpr std::uint32_t LeadingNumber32(std::string_view text) {
     return value;
 }
 
+// The same for the 64-bit sizes of exFAT files.
+constexpr std::uint64_t LeadingNumber64(std::string_view text) {
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = value * 10u + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
 }  // namespace tarvik

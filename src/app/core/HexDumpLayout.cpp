@@ -8,7 +8,7 @@
 
 namespace tarvik {
 
-void HexDumpLayout::SetStream(std::uint32_t dataSize, HexBlockReader reader) {
+void HexDumpLayout::SetStream(std::uint64_t dataSize, HexBlockReader reader) {
     reader_ = std::move(reader);
     hasData_ = true;
     dataSize_ = dataSize;
@@ -38,7 +38,7 @@ void HexDumpLayout::Layout(int clientWidth, int clientHeight) {
     int columns = std::max(0, clientWidth) / charWidth_;
     if (ShowAddress) columns -= kHexAddressChars;
     bytesPerLine_ = std::clamp(columns / (ShowCharacters ? 4 : 3), 1, kHexMaxBytesPerLine);
-    lineCount_ = dataSize_ / bytesPerLine_ + (dataSize_ % bytesPerLine_ != 0 ? 1 : 0);
+    lineCount_ = static_cast<std::int64_t>(dataSize_ / bytesPerLine_ + (dataSize_ % bytesPerLine_ != 0 ? 1 : 0));
     // The lines moved under the top and the cursor: keep both on lines that exist.
     if (lineCount_ == 0) {
         topLine_ = cursorLine_ = 0;

@@ -40,7 +40,7 @@ public:
     bool ShowCharacters = true;
 
     // Attaches the data and resets the view: cursor and top line 0, then a new layout.
-    void SetStream(std::uint32_t dataSize, HexBlockReader reader);
+    void SetStream(std::uint64_t dataSize, HexBlockReader reader);
     // Forgets the data (before its source goes away): no lines, moves do nothing.
     void Clear();
     // From the font: LineHeight is the letter's height + 2, CharWidth its width + 1.
@@ -51,7 +51,7 @@ public:
     void Relayout() { Layout(clientWidth_, clientHeight_); }
 
     bool HasData() const { return hasData_; }
-    std::uint32_t DataSize() const { return dataSize_; }
+    std::uint64_t DataSize() const { return dataSize_; }
     int LineHeight() const { return lineHeight_; }
     int CharWidth() const { return charWidth_; }
     int VisibleLines() const { return visibleLines_; }
@@ -106,7 +106,7 @@ private:
 
     HexBlockReader reader_;
     bool hasData_ = false;
-    std::uint32_t dataSize_ = 0;
+    std::uint64_t dataSize_ = 0;
     int lineHeight_ = 0;
     int charWidth_ = 1;
     int clientWidth_ = 0;

@@ -6,7 +6,6 @@
 #include "devices/Device.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
-#include "fat/Recoverable.h"
 #include "platform/Desktop.h"
 #include "ports/CurrentDialogs.h"
 #include "ui/TAboutDialog.h"
@@ -40,49 +39,38 @@ void TMainForm_FAT::MenuPropertiesClick() {
     const auto selected = list_.selectedRows();
     if (selected.size() != 1 || !selected.front()->Data()) return;
     FileListRow* row = selected.front();
-    // The cluster is the FAT drive's; the rows are items of the current drive.
-    if (!CurrentFat) return;
-    auto* file = FatFileOf(row->Data());
-    auto* folder = FatFolderOf(row->Data());
-    if (!file && !folder) return;
+    TItem* item = row->Data();
+    std::optional<ItemProperties> shown = item->Properties();
+    if (!shown) return;
     TItemPropertiesDialog& dialog = *properties_;
-    dialog.RecoverableConsecutive.reset();
-    dialog.RecoverableFree.reset();
-    dialog.ItemName = DisplayNameOf(row->Data());
-    dialog.ItemSize = file ? file->Size : 0;
-    dialog.ItemCluster = file ? file->FirstCluster : folder->FirstCluster;
-    dialog.SizeEditable = file != nullptr;  // a folder's size is ignored
-    TFATdrive* drive = file ? file->FatDrive() : nullptr;
-    if (drive && (file->ItemFlags & kItemDeleted) != 0) {
-        dialog.RecoverableConsecutive = RecoverableShare(*drive, *file, kFatModeConsecutive);
-        dialog.RecoverableFree = RecoverableShare(*drive, *file, kFatModeFreeClusters);
-    }
+    dialog.ItemName = shown->Name;
+    dialog.ItemSize = shown->Size.value_or(0);
+    dialog.SizeBits = shown->SizeBits;
+    dialog.ItemCluster = shown->FirstCluster;
+    dialog.SizeEditable = shown->Size.has_value();  // a folder's size is ignored
+    dialog.RecoverableConsecutive = shown->RecoverableConsecutive;
+    dialog.RecoverableFree = shown->RecoverableFree;
+    dialog.Details = shown->Details;
     if (!dialog.Execute()) return;
-    if (file) {
-        file->SetName(dialog.ItemName);
-        file->Size = dialog.ItemSize;
-        file->FirstCluster = dialog.ItemCluster;
-        file->UpdateListItem(*row);
-    } else {
-        folder->SetName(dialog.ItemName);
-        folder->FirstCluster = dialog.ItemCluster;
-        folder->UpdateListItem(*row);
-    }
+    ItemProperties edited = *shown;
+    edited.Name = dialog.ItemName;
+    if (edited.Size) edited.Size = dialog.ItemSize;
+    edited.FirstCluster = dialog.ItemCluster;
+    item->ApplyProperties(edited, *row);
 }
 
 void TMainForm_FAT::ViewAs(bool hex) {
-    TFATdrive* drive = CurrentFat;
     const auto selected = list_.selectedRows();
-    if (!drive || selected.size() != 1) return;
-    auto* file = FatFileOf(selected.front()->Data());
-    if (!file) return;
+    if (!CurrentDrive || selected.size() != 1 || !selected.front()->Data()) return;
+    TItem* item = selected.front()->Data();
     const bool deleted = ShowsDeletedItems(nodeOf(TreeView->currentItem()));
-    fatSelect_->FillModes(drive->Layout.NumberOfFats, deleted ? kFatModeConsecutive : drive->FatMode);
-    if (!fatSelect_->Execute()) return;
+    fatSelect_->FillModes(CurrentDrive->FatCopies(), deleted ? kFatModeConsecutive : CurrentDrive->LiveFatMode());
+    // A folder opens nothing: asked before the choice of FAT, so nothing is shown for it.
+    if (!item->OpenBytes(kFatModeConsecutive) || !fatSelect_->Execute()) return;
     if (hex)
-        viewer_->ShowHex(*drive, DisplayNameOf(file), fatSelect_->FatMode, file->Size, file->FirstCluster);
+        viewer_->ShowHex(DisplayNameOf(item), item->OpenBytes(fatSelect_->FatMode));
     else
-        viewer_->ShowText(*drive, DisplayNameOf(file), fatSelect_->FatMode, file->Size, file->FirstCluster);
+        viewer_->ShowText(DisplayNameOf(item), item->OpenBytes(fatSelect_->FatMode));
 }
 
 void TMainForm_FAT::MenuViewAsHexClick() { ViewAs(true); }

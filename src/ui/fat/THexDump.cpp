@@ -1,6 +1,6 @@
 #include "ui/fat/THexDump.h"
 
-#include "fat/FatStream.h"
+#include "devices/FileBytes.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -35,12 +35,11 @@ THexDump::THexDump(QWidget* parent) : QAbstractScrollArea(parent) {
     ApplyFont();
 }
 
-void THexDump::SetStream(TFATStream& Stream) {
+void THexDump::SetStream(FileBytes& Stream) {
     stream_ = &Stream;
     paging_.SetStream(Stream.Size(), [this](std::uint64_t offset, std::span<std::uint8_t> into) -> std::uint32_t {
         if (!stream_) return 0;
-        stream_->Seek(static_cast<std::int64_t>(offset), SeekOrigin::Begin);
-        return stream_->Read(into);
+        return static_cast<std::uint32_t>(stream_->ReadAt(offset, into));
     });
     Relayout();
 }

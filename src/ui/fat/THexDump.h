@@ -12,7 +12,7 @@
 #include <cstdint>
 
 namespace tarvik {
-class TFATStream;
+class FileBytes;
 }
 
 namespace tarvik::ui {
@@ -23,7 +23,7 @@ public:
     explicit THexDump(QWidget* parent = nullptr);
 
     // Attaches a stream (not owned) and shows it from its start.
-    void SetStream(TFATStream& Stream);
+    void SetStream(FileBytes& Stream);
     // Forgets the stream (before it is freed): nothing to show, keys do nothing.
     void ClearStream();
     bool HasData() const { return paging_.HasData(); }
@@ -66,7 +66,7 @@ private:
     QRect BandRect(std::int64_t line) const;
 
     HexDumpLayout paging_;
-    TFATStream* stream_ = nullptr;
+    FileBytes* stream_ = nullptr;
     QColor background_{0xFF, 0xFF, 0xFF};
     QColor colors_[3] = {Qt::black, Qt::black, Qt::black};
 };

@@ -2,6 +2,7 @@
 
 #include "util/LeadingNumber.h"
 
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,16 +42,21 @@ TItemPropertiesDialog::TItemPropertiesDialog(QWidget* parent) : QDialog(parent) 
     LabelRecoverable = new QLabel("Recoverable:");
     TextRecoverable = new QLabel;
     TextRecoverable->setWordWrap(true);  // the dialog keeps its narrow width
-    TextRecoverable->setToolTip("Share of the file's clusters that the FAT marks free, as each way of reading takes them");
+    TextRecoverable->setToolTip("Share of the file's clusters still marked free, as each way of reading takes them");
     grid->addWidget(LabelRecoverable, 3, 0);
     grid->addWidget(TextRecoverable, 3, 1);
     grid->setColumnStretch(1, 1);
+    DetailsBox = new QWidget;
+    detailsForm_ = new QFormLayout(DetailsBox);
+    detailsForm_->setContentsMargins(0, 6, 0, 0);
+    detailsForm_->setLabelAlignment(Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(DetailsBox);
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(272, 178);
@@ -69,6 +75,12 @@ bool TItemPropertiesDialog::Execute() {
         TextRecoverable->setText(QString("%1% consecutive, %2% free clusters only")
                                      .arg(int(*RecoverableConsecutive))
                                      .arg(int(*RecoverableFree)));
+    ShowDetails();
+    // Wide enough for a time with its UTC offset and the share line on one line each; the
+    // height follows what is shown.
+    setMinimumWidth(Details.empty() ? 272 : 420);
+    layout()->activate();
+    resize(minimumWidth(), heightForWidth(minimumWidth()) > 0 ? heightForWidth(minimumWidth()) : sizeHint().height());
     EditName->setFocus();
     EditName->selectAll();
     if (exec() != QDialog::Accepted) return false;
@@ -79,7 +91,27 @@ bool TItemPropertiesDialog::Execute() {
 void TItemPropertiesDialog::ReadControls() {
     ItemName = EditName->text().toStdString();
     ItemCluster = LeadingNumber32(EditCluster->text().toStdString());
-    ItemSize = LeadingNumber32(EditSize->text().toStdString());
+    const std::string size = EditSize->text().toStdString();
+    ItemSize = SizeBits >= 64 ? LeadingNumber64(size) : LeadingNumber32(size);
+}
+
+void TItemPropertiesDialog::ShowDetails() {
+    while (detailsForm_->rowCount() > 0) detailsForm_->removeRow(0);
+    for (const auto& [caption, text] : Details) {
+        auto* value = new QLabel(QString::fromStdString(text));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        detailsForm_->addRow(QString::fromStdString(caption), value);
+    }
+    DetailsBox->setVisible(!Details.empty());
+}
+
+QString TItemPropertiesDialog::DetailShown(const QString& Caption) const {
+    for (int row = 0; row < detailsForm_->rowCount(); ++row) {
+        auto* label = qobject_cast<QLabel*>(detailsForm_->itemAt(row, QFormLayout::LabelRole)->widget());
+        auto* value = qobject_cast<QLabel*>(detailsForm_->itemAt(row, QFormLayout::FieldRole)->widget());
+        if (label && value && label->text() == Caption) return value->text();
+    }
+    return {};
 }
 
 }  // namespace tarvik::ui

@@ -1,6 +1,6 @@
 #include "ui/fat/TViewerDialog.h"
 
-#include "fat/FatStream.h"
+#include "fat/FatFileBytes.h"
 #include "ui/fat/THexDump.h"
 
 #include <QFontDatabase>
@@ -18,7 +18,7 @@ namespace tarvik::ui {
 
 namespace {
 
-QString Bytes(std::uint64_t count) { return QLocale().toString(qulonglong(count)); }
+QString ByteCount(std::uint64_t count) { return QLocale().toString(qulonglong(count)); }
 
 // The bytes as text: UTF-8 (the system's code page); control characters other than tabs
 // and line ends as dots, so a NUL does not end what the box shows.
@@ -66,29 +66,29 @@ TViewerDialog::TViewerDialog(QWidget* parent) : QDialog(parent) {
 
 TViewerDialog::~TViewerDialog() { CloseStream(); }
 
-void TViewerDialog::LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
-                            std::uint32_t FirstCluster) {
+void TViewerDialog::LoadHex(const std::string& Name, std::unique_ptr<FileBytes> Bytes) {
     CloseStream();
     HexDump1->setEnabled(false);
     setWindowTitle("View as hex: " + QString::fromStdString(Name));
-    stream_ = std::make_unique<TFATStream>(Drive, FatMode, Size, FirstCluster);
-    HexDump1->SetStream(*stream_);
+    stream_ = std::move(Bytes);
+    if (stream_) HexDump1->SetStream(*stream_);
     HexDump1->setEnabled(true);
     Notebook1->setCurrentWidget(HexPage);
 }
 
-void TViewerDialog::LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
-                             std::uint32_t FirstCluster) {
+void TViewerDialog::LoadText(const std::string& Name, std::unique_ptr<FileBytes> Bytes) {
     CloseStream();
     setWindowTitle("View as text: " + QString::fromStdString(Name));
-    stream_ = std::make_unique<TFATStream>(Drive, FatMode, Size, FirstCluster);
+    stream_ = std::move(Bytes);
     RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // A bounded prefix: the size of a deleted or lost file may be damaged.
-    const std::uint32_t wanted = std::min(Size, TextLimit);
+    const std::uint64_t size = stream_ ? stream_->Size() : 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, TextLimit));
     std::vector<std::uint8_t> bytes(wanted);
-    std::uint32_t got = 0;
+    std::size_t got = 0;
     while (got < wanted) {
-        const std::uint32_t piece = stream_->Read(std::span(bytes).subspan(got, std::min<std::uint32_t>(wanted - got, 64u << 10)));
+        const auto piece = static_cast<std::size_t>(
+            stream_->ReadAt(got, std::span(bytes).subspan(got, std::min<std::size_t>(wanted - got, 64u << 10))));
         if (piece == 0) break;
         got += piece;
     }
@@ -98,14 +98,24 @@ void TViewerDialog::LoadText(TFATdrive& Drive, const std::string& Name, std::uin
     QString note;
     if (got < wanted)
         note = QString("Only %1 of the file's %2 bytes could be read: its clusters end or cannot be read there.")
-                   .arg(Bytes(got), Bytes(Size));
-    else if (Size > wanted)
+                   .arg(ByteCount(got), ByteCount(size));
+    else if (size > wanted)
         note = QString("Only the first %1 of the file's %2 bytes are shown here; the rest is not shown. "
                        "View as hex dump shows the whole file.")
-                   .arg(Bytes(wanted), Bytes(Size));
+                   .arg(ByteCount(wanted), ByteCount(size));
     TextNote->setText(note);
     TextNote->setVisible(!note.isEmpty());
     Notebook1->setCurrentWidget(TextPage);
+}
+
+void TViewerDialog::LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+                            std::uint32_t FirstCluster) {
+    LoadHex(Name, std::make_unique<FatFileBytes>(Drive, FatMode, Size, FirstCluster));
+}
+
+void TViewerDialog::LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+                             std::uint32_t FirstCluster) {
+    LoadText(Name, std::make_unique<FatFileBytes>(Drive, FatMode, Size, FirstCluster));
 }
 
 void TViewerDialog::CloseStream() {
@@ -117,6 +127,16 @@ void TViewerDialog::ShowModal() {
     exec();
     CloseStream();
     RichEdit1->clear();  // up to a few MiB of text, not kept between uses
+}
+
+void TViewerDialog::ShowHex(const std::string& Name, std::unique_ptr<FileBytes> Bytes) {
+    LoadHex(Name, std::move(Bytes));
+    ShowModal();
+}
+
+void TViewerDialog::ShowText(const std::string& Name, std::unique_ptr<FileBytes> Bytes) {
+    LoadText(Name, std::move(Bytes));
+    ShowModal();
 }
 
 void TViewerDialog::ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,

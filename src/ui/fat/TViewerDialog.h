@@ -1,5 +1,6 @@
-// TViewerDialog: the modal viewer of one file, read through a TFATStream that follows its
-// clusters through a chosen FAT copy or consecutively. Page "hex" shows the whole file in
+// TViewerDialog: the modal viewer of one file, read through the FileBytes its item opens,
+// which follow its clusters through a chosen FAT copy or consecutively (a FAT file's through
+// a TFATStream, an exFAT file's along its cluster runs). Page "hex" shows the whole file in
 // THexDump; page "text" shows at most the first kViewerTextLimit bytes and says so when the
 // file holds more, since a deleted or lost file's size may claim gigabytes.
 #pragma once
@@ -15,8 +16,8 @@ class QPlainTextEdit;
 class QStackedWidget;
 
 namespace tarvik {
+class FileBytes;
 class TFATdrive;
-class TFATStream;
 }  // namespace tarvik
 
 namespace tarvik::ui {
@@ -39,14 +40,19 @@ public:
     // The most bytes the text page loads.
     std::uint32_t TextLimit = kViewerTextLimit;
 
-    // FatMode: 0 consecutive clusters, k FAT copy k, or free clusters only. Both show the dialog modally and free
-    // the stream when it closes.
+    // Both show the dialog modally and free the bytes' reader when it closes.
+    void ShowHex(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
+    void ShowText(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
+    // A FAT file read by FatMode: 0 consecutive clusters, k FAT copy k, or free clusters only.
     void ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                  std::uint32_t FirstCluster);
     void ShowText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                   std::uint32_t FirstCluster);
 
     // The pages filled without showing the dialog (ShowHex and ShowText, and measurements).
+    // Without Bytes (a file the drive cannot read) the page is empty.
+    void LoadHex(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
+    void LoadText(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
     void LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
                  std::uint32_t FirstCluster);
     void LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
@@ -59,7 +65,7 @@ protected:
 
 private:
     void ShowModal();
-    std::unique_ptr<TFATStream> stream_;
+    std::unique_ptr<FileBytes> stream_;
 };
 
 }  // namespace tarvik::ui
