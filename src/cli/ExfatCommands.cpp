@@ -29,19 +29,6 @@ std::vector<std::string> partsOf(const std::string& path) {
     return parts;
 }
 
-bool deletedItem(const TItem& item) {
-    if (auto* f = dynamic_cast<const TCustomFile*>(&item)) return (f->ItemFlags & kItemDeleted) != 0;
-    if (auto* d = dynamic_cast<const TCustomDirectory*>(&item)) return (d->ItemFlags & kItemDeleted) != 0;
-    return false;
-}
-
-const std::string& itemName(const TItem& item) {
-    static const std::string none;
-    if (auto* f = dynamic_cast<const TCustomFile*>(&item)) return f->Name;
-    if (auto* d = dynamic_cast<const TCustomDirectory*>(&item)) return d->Name;
-    return none;
-}
-
 struct ExfatLister {
     const ListOptions& options;
     TExfatDrive& drive;
@@ -55,29 +42,29 @@ struct ExfatLister {
         // Folders first, then files, each in the order of the directory.
         std::vector<TItem*> rows;
         for (const auto& c : *folder.Children)
-            if (dynamic_cast<TExfatDirectory*>(c.get())) rows.push_back(c.get());
+            if (ExfatFolderOf(c.get())) rows.push_back(c.get());
         for (const auto& c : *folder.Children)
-            if (dynamic_cast<TExfatFile*>(c.get())) rows.push_back(c.get());
+            if (ExfatFileOf(c.get())) rows.push_back(c.get());
         for (TItem* row : rows) print(*row, prefix);
         if (!options.recursive) return;
         for (TItem* row : rows)
-            if (auto* sub = dynamic_cast<TExfatDirectory*>(row); sub && entered.insert(sub->FirstCluster).second)
+            if (auto* sub = ExfatFolderOf(row); sub && entered.insert(sub->FirstCluster).second)
                 list(*sub, prefix + sub->Name + "/", deletedView);
     }
 
     void print(TItem& item, const std::string& prefix) {
-        const auto* fields = dynamic_cast<const ExfatEntryFields*>(&item);
+        const auto* fields = ExfatFieldsOf(&item);
         if (!fields) return;
         ++shown;
-        const bool folder = dynamic_cast<TExfatDirectory*>(&item) != nullptr;
-        const bool deleted = deletedItem(item);
+        const bool folder = item.IsFolder();
+        const bool deleted = (item.ItemFlags & kItemDeleted) != 0;
         const ExfatRowTexts texts = RowTextsOf(item);
         std::optional<std::uint8_t> recoverable;
         if (!folder && deleted) {
-            const auto* file = dynamic_cast<const TExfatFile*>(&item);
+            const auto* file = ExfatFileOf(&item);
             recoverable = drive.FreeShare(drive.RouteOf(file->Place(ExfatReadWay(options.from.fatMode))));
         }
-        const std::string& name = itemName(item);
+        const std::string& name = item.Name;
         if (options.json) {
             PrintJsonLine({{"path", prefix + name},
                            {"name", name},
@@ -118,12 +105,12 @@ TItem* FindExfatItem(TExfatDrive& drive, TopFolder top, const std::string& path,
         if (error) *error = "an exFAT volume has only the Root and Deleted trees";
         return nullptr;
     }
-    auto* folder = dynamic_cast<TExfatDirectory*>(top == TopFolder::Root ? drive.RootFolder.get() : drive.DeletedFolder.get());
+    auto* folder = ExfatFolderOf(top == TopFolder::Root ? drive.RootFolder.get() : drive.DeletedFolder.get());
     if (!folder) return nullptr;
     TItem* item = folder;
     std::string walked;
     for (const std::string& part : partsOf(path)) {
-        auto* dir = dynamic_cast<TExfatDirectory*>(item);
+        auto* dir = ExfatFolderOf(item);
         if (!dir) {
             if (error) *error = walked + " is a file, not a folder";
             return nullptr;
@@ -132,10 +119,10 @@ TItem* FindExfatItem(TExfatDrive& drive, TopFolder top, const std::string& path,
         TItem* found = nullptr;
         // The same name exactly first: two deleted files may differ only in letter case.
         for (const auto& c : *dir->Children)
-            if (itemName(*c) == part) found = c.get();
+            if (c->Name == part) found = c.get();
         if (!found)
             for (const auto& c : *dir->Children)
-                if (!found && drive.Upcase.sameName(itemName(*c), part)) found = c.get();
+                if (!found && drive.Upcase.sameName(c->Name, part)) found = c.get();
         walked += (walked.empty() ? "" : "/") + part;
         if (!found) {
             if (error) *error = walked + ": no such file or folder";
@@ -151,7 +138,7 @@ int ListExfat(const ListOptions& options, FatSource& source) {
     const bool deletedView = DeletedView(located.top, options.deleted);
     std::string error;
     TItem* item = FindExfatItem(*source.exfat, located.top, located.rest, deletedView, &error);
-    auto* folder = dynamic_cast<TExfatDirectory*>(item);
+    auto* folder = ExfatFolderOf(item);
     if (!folder) {
         std::cerr << "tarvik-cli: " << options.from.source << ": "
                   << (item ? located.rest + " is a file, not a folder" : error) << "\n";
@@ -174,7 +161,7 @@ int CatExfat(const CatOptions& options, FatSource& source, const CatEmit& emit) 
     const auto located = SplitTreePath(options.path, DefaultTree(options.deleted, false));
     std::string error;
     TItem* item = FindExfatItem(*source.exfat, located.top, located.rest, DeletedView(located.top, options.deleted), &error);
-    auto* file = dynamic_cast<TExfatFile*>(item);
+    auto* file = ExfatFileOf(item);
     if (!file) {
         std::cerr << "tarvik-cli: " << options.from.source << ": " << (item ? options.path + " is not a file" : error)
                   << "\n";

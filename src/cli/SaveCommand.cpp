@@ -109,7 +109,7 @@ int runSave(const SaveOptions& options) {
         runs.back().items.push_back(item);
     };
     if (options.all && source.exfat) {
-        if (auto* folder = dynamic_cast<TExfatDirectory*>(FindExfatItem(*source.exfat, chosen, "", false, &error))) {
+        if (auto* folder = ExfatFolderOf(FindExfatItem(*source.exfat, chosen, "", false, &error))) {
             if (!folder->Children) folder->ReadChildren(DeletedView(chosen, options.deleted), true);
             for (const auto& child : *folder->Children) addToRun(chosen, child.get());
         } else {

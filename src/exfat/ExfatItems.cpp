@@ -29,32 +29,13 @@ void ExfatEntryFields::Take(const EntrySet& s) {
 
 namespace {
 
-const ExfatEntryFields* fieldsOf(const TItem& item) {
-    if (auto* f = dynamic_cast<const TExfatFile*>(&item)) return f;
-    if (auto* d = dynamic_cast<const TExfatDirectory*>(&item)) return d;
-    return nullptr;
-}
-
-std::uint8_t flagsOf(const TItem& item) {
-    if (auto* f = dynamic_cast<const TCustomFile*>(&item)) return f->ItemFlags;
-    if (auto* d = dynamic_cast<const TCustomDirectory*>(&item)) return d->ItemFlags;
-    return 0;
-}
-
-const std::string& nameOf(const TItem& item) {
-    static const std::string none;
-    if (auto* f = dynamic_cast<const TCustomFile*>(&item)) return f->Name;
-    if (auto* d = dynamic_cast<const TCustomDirectory*>(&item)) return d->Name;
-    return none;
-}
-
-bool isFolder(const ListItem& row) { return dynamic_cast<const TCustomDirectory*>(row.Data()) != nullptr; }
+bool isFolder(const ListItem& row) { return row.Data() && row.Data()->IsFolder(); }
 
 void fillRow(ListItem& row, TItem& item) {
-    const bool folder = dynamic_cast<TCustomDirectory*>(&item) != nullptr;
-    const bool deleted = (flagsOf(item) & kItemDeleted) != 0;
+    const bool folder = item.IsFolder();
+    const bool deleted = (item.ItemFlags & kItemDeleted) != 0;
     const ExfatRowTexts t = RowTextsOf(item);
-    row.SetCaption(nameOf(item));
+    row.SetCaption(item.Name);
     row.SetImageIndex(folder ? (deleted ? kImageDeletedFolder : kImageFolder) : (deleted ? kImageDeletedFile : kImageFile));
     row.SetSubItem(0, t.size);
     row.SetSubItem(1, t.modified);
@@ -74,26 +55,24 @@ std::string pathUp(const TCustomDirectory* from, const TCustomDirectory* relativ
 
 ExfatRowTexts RowTextsOf(const TItem& item) {
     ExfatRowTexts t;
-    const ExfatEntryFields* f = fieldsOf(item);
+    const ExfatEntryFields* f = ExfatFieldsOf(&item);
     if (!f) return t;
-    const bool folder = dynamic_cast<const TCustomDirectory*>(&item) != nullptr;
+    const bool folder = item.IsFolder();
     if (!folder) t.size = std::to_string(f->DataLength);
     if (f->ModifiedStamp != 0)
         t.modified = FatDateTimeToText(static_cast<std::uint16_t>(f->ModifiedStamp & 0xFFFF),
                                        static_cast<std::uint16_t>(f->ModifiedStamp >> 16));
     t.cluster = std::to_string(f->FirstCluster);
-    if (flagsOf(item) & kItemDeleted) {
-        std::uint8_t condition = 0;
-        if (auto* file = dynamic_cast<const TCustomFile*>(&item)) condition = file->Condition;
-        if (auto* dir = dynamic_cast<const TCustomDirectory*>(&item)) condition = dir->Condition;
-        t.condition = condition == kConditionPoor ? "poor" : "good";
+    if (item.ItemFlags & kItemDeleted) {
+        t.condition = item.Condition == kConditionPoor ? "poor" : "good";
     }
-    GetShellTypeName(nameOf(item), folder ? 0x10 : 0x80, t.type);
+    GetShellTypeName(item.Name, folder ? 0x10 : 0x80, t.type);
     return t;
 }
 
-TExfatDrive* TExfatDirectory::ExDrive() const { return dynamic_cast<TExfatDrive*>(Drive); }
-TExfatDrive* TExfatFile::ExDrive() const { return dynamic_cast<TExfatDrive*>(Drive); }
+// exFAT items are made by an exFAT drive only.
+TExfatDrive* TExfatDirectory::ExDrive() const { return static_cast<TExfatDrive*>(Drive); }
+TExfatDrive* TExfatFile::ExDrive() const { return static_cast<TExfatDrive*>(Drive); }
 
 void TExfatDirectory::CopyTo(TCustomDirectory& Target) const {
     TCustomDirectory::CopyTo(Target);
@@ -184,7 +163,7 @@ void TExfatDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
 bool TExfatDirectory::HasSubfolders(bool IncludeDeleted) {
     if (Children) {
         for (const auto& c : *Children)
-            if (dynamic_cast<TExfatDirectory*>(c.get())) return true;
+            if (c->IsFolder()) return true;
         return false;
     }
     ReadChildren(IncludeDeleted, true);
@@ -196,7 +175,7 @@ bool TExfatDirectory::HasSubfolders(bool IncludeDeleted) {
 bool TExfatDirectory::HasChildFolders() {
     if (!Children) return false;
     for (const auto& c : *Children)
-        if (dynamic_cast<TCustomDirectory*>(c.get())) return true;
+        if (c->IsFolder()) return true;
     return false;
 }
 
@@ -214,7 +193,7 @@ bool TExfatDirectory::ForEach(const ExfatVisit& Visit, bool IncludeDeleted, bool
         r = Visit(*child);
         if (!r) break;
         if (Recursive)
-            if (auto* sub = dynamic_cast<TExfatDirectory*>(child.get()); sub && Entered.insert(sub->FirstCluster).second) {
+            if (auto* sub = ExfatFolderOf(child.get()); sub && Entered.insert(sub->FirstCluster).second) {
                 r = sub->ForEach(Visit, IncludeDeleted, Recursive, OnlyDeleted, Entered);
                 if (!r) break;
             }
@@ -229,7 +208,7 @@ void TExfatDirectory::ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMod
     try {
         if (!Children) ReadChildren(DeletedMode, true);
         for (const auto& child : *Children) {
-            auto* folder = dynamic_cast<TExfatDirectory*>(child.get());
+            auto* folder = ExfatFolderOf(child.get());
             if (!folder) continue;
             const int image = (folder->ItemFlags & kItemDeleted) ? kImageDeletedFolder : kImageFolder;
             Tree.AddNode(Node, folder->Name, folder, image, image, folder->HasSubfolders(DeletedMode));

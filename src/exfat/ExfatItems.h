@@ -96,6 +96,13 @@ public:
     }
 };
 
+// The exFAT file, folder or entry fields an item is; null for any other item (the browser
+// and the command line hold FAT items too).
+inline TExfatFile* ExfatFileOf(TItem* Item) { return dynamic_cast<TExfatFile*>(Item); }
+inline const TExfatFile* ExfatFileOf(const TItem* Item) { return dynamic_cast<const TExfatFile*>(Item); }
+inline TExfatDirectory* ExfatFolderOf(TItem* Item) { return dynamic_cast<TExfatDirectory*>(Item); }
+inline const ExfatEntryFields* ExfatFieldsOf(const TItem* Item) { return dynamic_cast<const ExfatEntryFields*>(Item); }
+
 inline constexpr std::uint32_t kMaxExfatDepth = 256;
 
 // The texts of a row: size, "DD.MM.YYYY HH:MM", first cluster, condition, type.

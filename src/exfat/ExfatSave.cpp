@@ -119,8 +119,8 @@ struct Saver {
         report.Outcomes.push_back(o);
         d.ForEach(
             [&](TItem& item) {
-                if (auto* f = dynamic_cast<TExfatFile*>(&item)) file(*f, path);
-                else if (auto* sub = dynamic_cast<TExfatDirectory*>(&item); sub && entered.insert(sub->FirstCluster).second)
+                if (auto* f = ExfatFileOf(&item)) file(*f, path);
+                else if (auto* sub = ExfatFolderOf(&item); sub && entered.insert(sub->FirstCluster).second)
                     folder(*sub, path);
                 return !cancelled();
             },
@@ -142,8 +142,8 @@ void TExfatDrive::SaveItems(const std::vector<TItem*>& Items, const std::string&
     Saver saver{*this, Way, DeletedMode, Progress, ReplaceFiles, LastSave};
     for (TItem* item : Items) {
         if (saver.cancelled()) break;
-        if (auto* f = dynamic_cast<TExfatFile*>(item)) saver.file(*f, target);
-        else if (auto* d = dynamic_cast<TExfatDirectory*>(item)) saver.folder(*d, target);
+        if (auto* f = ExfatFileOf(item)) saver.file(*f, target);
+        else if (auto* d = ExfatFolderOf(item)) saver.folder(*d, target);
     }
     if (Progress && Progress->Cancelled()) LastSave.Cancelled = true;
 }

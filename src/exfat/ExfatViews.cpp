@@ -13,7 +13,7 @@ namespace {
 constexpr std::int32_t kScanningPathChars = 30;
 
 bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDirectory& searched) {
-    if (auto* file = dynamic_cast<TExfatFile*>(&item)) {
+    if (auto* file = ExfatFileOf(&item)) {
         const std::string path = file->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
         if (MatchesMask(file->Name, dialog.Mask(), '?', '*', false)) {
@@ -24,7 +24,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
             searched.Children->push_back(std::move(copy));
         }
         PumpMessages();
-    } else if (auto* folder = dynamic_cast<TExfatDirectory*>(&item)) {
+    } else if (auto* folder = ExfatFolderOf(&item)) {
         const std::string path = folder->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
         if ((!onlyDeletedFolders || (folder->ItemFlags & kItemDeleted) != 0) &&
@@ -44,8 +44,8 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
 }  // namespace
 
 void TExfatDrive::FillTree(TreeSink& Tree) {
-    auto* root = dynamic_cast<TExfatDirectory*>(RootFolder.get());
-    auto* deleted = dynamic_cast<TExfatDirectory*>(DeletedFolder.get());
+    auto* root = ExfatFolderOf(RootFolder.get());
+    auto* deleted = ExfatFolderOf(DeletedFolder.get());
     if (!root || !deleted || !LostFolder || !SearchedFolder) return;
     Tree.AddNode(nullptr, "Root", root, kImageFolder, kImageFolder, root->HasSubfolders(false));
     Tree.AddNode(nullptr, "Deleted", deleted, kImageDeletedNode, kImageDeletedNode, deleted->HasSubfolders(true));
@@ -71,7 +71,7 @@ bool TExfatDrive::Find() {
     SearchedFolder->Expanded = false;
     TCustomDirectory& searched = *SearchedFolder;
     const auto walk = [&](TCustomDirectory* top, bool deleted) {
-        auto* folder = dynamic_cast<TExfatDirectory*>(top);
+        auto* folder = ExfatFolderOf(top);
         if (!folder || !Readable()) return true;
         return folder->ForEach([&](TItem& item) { return visit(item, deleted, *dialog, searched); }, deleted, true,
                                deleted);

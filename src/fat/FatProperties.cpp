@@ -12,7 +12,7 @@ std::optional<ItemProperties> TFATFile::Properties() {
     p.Name = DisplayName(Name);
     p.Size = Size;
     p.FirstCluster = FirstCluster;
-    if (auto* drive = dynamic_cast<TFATdrive*>(Drive); drive && (ItemFlags & kItemDeleted) != 0) {
+    if (auto* drive = FatDrive(); drive && (ItemFlags & kItemDeleted) != 0) {
         p.RecoverableConsecutive = RecoverableShare(*drive, *this, kFatModeConsecutive);
         p.RecoverableFree = RecoverableShare(*drive, *this, kFatModeFreeClusters);
     }
@@ -27,7 +27,7 @@ void TFATFile::ApplyProperties(const ItemProperties& Edited, ListItem& Row) {
 }
 
 std::unique_ptr<FileBytes> TFATFile::OpenBytes(std::uint8_t FatMode) {
-    auto* drive = dynamic_cast<TFATdrive*>(Drive);
+    auto* drive = FatDrive();
     if (!drive) return nullptr;
     return std::make_unique<FatFileBytes>(*drive, FatMode, Size, FirstCluster);
 }

@@ -99,7 +99,10 @@ private slots:
                  (std::map<std::string, std::uintmax_t>{
                      {"report.doc", 9000}, {"report.doc_thumbnail", 20000}, {"report.doc_summary", 60}}));
         QVERIFY(test::readFile(both / "report.doc_thumbnail") == test::readFile(expected / "report.doc_thumbnail"));
-        QCOMPARE(dialogs.messages.size(), std::size_t(0));
+        // Each of the three recoveries ends with its summary, and nothing failed or was skipped.
+        QCOMPARE(dialogs.messages.size(), std::size_t(3));
+        for (const auto& m : dialogs.messages)
+            QVERIFY2(m.starts_with("Recovery finished: ") && m.find(" 0 skipped, 0 failed.") != std::string::npos, m.c_str());
     }
 };
 
