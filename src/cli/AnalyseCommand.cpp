@@ -164,7 +164,7 @@ int runAnalyse(const AnalyseOptions& options) {
             }
             if (const auto found = classifier.Classify(*device, analyser, sector, window)) print(sector, *found, options.json);
             if (analyser.AnalyseSector(*device, sector, window.first(kSectorBytes))) {
-                auto* drive = dynamic_cast<TFATdrive*>(rebuilt.Items(rebuilt.Count() - 1));
+                auto* drive = FatDriveOf(rebuilt.Items(rebuilt.Count() - 1));
                 if (drive) print(sector, fat::RebuiltVolumeOf(*drive), options.json);
             }
         }

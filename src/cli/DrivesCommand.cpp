@@ -182,13 +182,13 @@ int runDrives(const DrivesOptions& options) {
                 printOther(others[nextOther], path, options.json);
         };
         for (std::int32_t i = first; i < drives.Count(); ++i) {
-            if (auto* exfat = dynamic_cast<TExfatDrive*>(drives.Items(i))) {
+            if (auto* exfat = ExfatDriveOf(drives.Items(i))) {
                 printStretchesBefore(exfat->StartSector);
                 if (!printExfatDrive(*exfat, i, path, DriveDisplayName(*exfat, devices), options.json) && code == exitOk)
                     code = exitSomeFailed;
                 continue;
             }
-            auto* drive = dynamic_cast<TFATdrive*>(drives.Items(i));
+            auto* drive = FatDriveOf(drives.Items(i));
             if (!drive) continue;
             printStretchesBefore(drive->StartSector);
             const fat::FatLayout& L = drive->Layout;

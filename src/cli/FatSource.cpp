@@ -71,7 +71,7 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
                  std::to_string(out.drives.Count()) + ", numbered from 0)";
         return false;
     }
-    if (auto* exfat = dynamic_cast<TExfatDrive*>(out.drives.Items(driveIndex))) {
+    if (auto* exfat = ExfatDriveOf(out.drives.Items(driveIndex))) {
         if (!exfat->Readable()) {
             *error = source + ": drive " + std::to_string(driveIndex) + " cannot be opened as an exFAT volume: " +
                      exfat->OpenFailure();
@@ -85,7 +85,7 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
         out.exfat = exfat;
         return true;
     }
-    out.drive = dynamic_cast<TFATdrive*>(out.drives.Items(driveIndex));
+    out.drive = FatDriveOf(out.drives.Items(driveIndex));
     if (!out.drive || !out.drive->Readable() || out.drive->Layout.ClusterCount == 0) {
         // A partition typed FAT may hold another file system: name it when the probe knows it.
         std::string found;

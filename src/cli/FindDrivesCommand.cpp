@@ -79,7 +79,7 @@ int runFindDrives(const FindDrivesOptions& options) {
     if (!options.json && ::isatty(STDOUT_FILENO) == 1)
         std::printf("%3s  %12s  %12s  %-5s  %-11s  %s\n", "IDX", "START", "SECTORS", "TYPE", "FOUND BY", "NAME");
     for (std::int32_t i = listed; i < drives.Count(); ++i) {
-        auto* drive = dynamic_cast<TFATdrive*>(drives.Items(i));
+        auto* drive = FatDriveOf(drives.Items(i));
         if (!drive) continue;
         const fat::FatLayout& L = drive->Layout;
         const std::string name = DriveDisplayName(*drive, devices);
@@ -134,7 +134,7 @@ int runFindDrives(const FindDrivesOptions& options) {
     }
     // A backup boot sector of a drive above is no drive of its own: one row that names the drive.
     for (const TBackupBootSector& backup : result->Backups) {
-        const auto* owner = dynamic_cast<TFATdrive*>(drives.Items(backup.Drive));
+        const auto* owner = FatDriveOf(drives.Items(backup.Drive));
         const std::uint32_t total = owner ? owner->Layout.TotalSectors : 0;
         const char* type = owner ? fatTypeName(owner->Layout.FatType) : "none";
         if (options.json) {

@@ -132,4 +132,7 @@ private:
 // The drive class the drive list makes exFAT drives with.
 TDriveClass ExfatDriveClass();
 
+// The exFAT drive a drive is, null for a drive of another kind.
+inline TExfatDrive* ExfatDriveOf(TCustomDrive* Drive) { return dynamic_cast<TExfatDrive*>(Drive); }
+
 }  // namespace tarvik

@@ -320,4 +320,7 @@ private:
 // The drive class the drive list makes its drives with.
 TDriveClass FatDriveClass();
 
+// The FAT drive a drive is, null for a drive of another kind (the list holds exFAT drives too).
+inline TFATdrive* FatDriveOf(TCustomDrive* Drive) { return dynamic_cast<TFATdrive*>(Drive); }
+
 }  // namespace tarvik

@@ -157,7 +157,7 @@ void TMainForm_FAT::OpenDrive(int Index, std::uint8_t FatChoice, bool SkipBad) {
     if (CurrentDrive) ForgetDrive();
     CurrentDrive = drive;
     CurrentDevice = drive->Device;
-    CurrentFat = dynamic_cast<TFATdrive*>(drive);
+    CurrentFat = FatDriveOf(drive);
     if (TFATdrive* fat = CurrentFat) {
         // The choice can only name "no" or a copy the boot record has.
         fat->FatMode = FatChoice <= fat->Layout.NumberOfFats ? FatChoice : kFatModeConsecutive;

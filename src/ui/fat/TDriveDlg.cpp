@@ -217,7 +217,7 @@ void TDriveDlg::UpdateButtons() {
 
 TFATdrive* TDriveDlg::selectedFatDrive() const {
     // Only a FAT drive has FAT copies to choose from.
-    return dynamic_cast<TFATdrive*>(drives_.Items(selectedLogical()));
+    return FatDriveOf(drives_.Items(selectedLogical()));
 }
 
 void TDriveDlg::FillFatCombo() {

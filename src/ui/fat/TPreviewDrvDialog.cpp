@@ -65,7 +65,7 @@ TPreviewDrvDialog::TPreviewDrvDialog(QWidget* parent) : QDialog(parent) {
 
 bool TPreviewDrvDialog::Fill() {
     ListView1->clear();
-    auto* drive = dynamic_cast<TFATdrive*>(Drive);
+    auto* drive = FatDriveOf(Drive);
     if (!drive) return false;
     const fat::BootTexts texts = fat::DecodeBootTexts(ByteView(drive->BootRecord), drive->Layout.FatType);
     EditPhysSec->setText(QString::number(drive->StartSector));
