@@ -7,11 +7,10 @@
 #pragma once
 
 #include "devices/LostDriveSearch.h"
+#include "util/WindowWorkers.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
@@ -48,9 +47,6 @@ private:
         std::vector<TSectorVerdict> Verdicts;
     };
 
-    void work();
-    bool claimable() const;
-    bool awaitWorkers(std::uint64_t index, const std::function<bool()>& wait);
     void judgeAhead(Window& window, std::uint64_t index);
     std::uint32_t firstOf(std::uint64_t index) const { return first_ + static_cast<std::uint32_t>(index * perWindow_); }
     std::uint32_t countOf(std::uint64_t index) const;
@@ -63,13 +59,7 @@ private:
     std::uint64_t windows_ = 0;
     std::uint64_t held_ = UINT64_MAX;  // the window the search has its sectors from
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Window> slots_;  // window k in slot k % size
-    std::uint64_t next_ = 0;     // the next window a worker takes
-    std::uint64_t current_ = 0;  // the window the search is in; slots before it are free
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
+    WindowWorkers<Window> workers_;  // last: its threads end before the members they use
 };
 
 }  // namespace tarvik

@@ -8,8 +8,7 @@
 #include "fat/SectorTests.h"
 
 #include <algorithm>
-#include <chrono>
-#include <system_error>
+#include <thread>
 
 namespace tarvik::fat {
 
@@ -18,7 +17,6 @@ namespace {
 constexpr std::uint32_t kWindowBytes = 1 << 20;
 constexpr unsigned kMostWorkers = 4;
 constexpr unsigned kSlotsPerWorker = 3;
-constexpr auto kWaitStep = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -46,24 +44,13 @@ ClusterVerdicts::ClusterVerdicts(TFATdrive& Drive, std::uint32_t First, std::uin
     // pass reads each window itself.
     const bool ahead = drive_.Device && drive_.Device->ReadsFromAnyThread();
     const unsigned workers = ahead ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers) : 0;
-    slots_.resize(std::max(1u, workers * kSlotsPerWorker));
-    for (unsigned i = 0; i < workers; ++i) {
-        try {
-            workers_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: those that started do the work, or the pass alone
-        }
-    }
+    workers_.Start(windows_, workers * kSlotsPerWorker, workers,
+                   [this](Window& window, std::uint64_t index, std::vector<std::uint8_t>& buffer) {
+                       judgeAhead(window, index, buffer);
+                   });
 }
 
-ClusterVerdicts::~ClusterVerdicts() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    for (auto& worker : workers_) worker.join();
-}
+ClusterVerdicts::~ClusterVerdicts() { workers_.Stop(); }
 
 std::uint32_t ClusterVerdicts::countOf(std::uint64_t index) const {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(perWindow_, std::uint64_t(last_) - firstOf(index) + 1));
@@ -117,67 +104,15 @@ void ClusterVerdicts::readHere(Window& window, std::uint64_t index) {
     if (ok) judge(window, index, buffer_);
 }
 
-bool ClusterVerdicts::claimable() {
-    next_ = std::max(next_, current_);
-    return next_ < windows_ && next_ < current_ + slots_.size() && !slots_[next_ % slots_.size()].Busy;
-}
-
-void ClusterVerdicts::work() {
-    std::vector<std::uint8_t> buffer;
-    for (;;) {
-        std::uint64_t index = 0;
-        Window* window = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || claimable(); });
-            if (stop_) return;
-            index = next_++;
-            window = &slots_[index % slots_.size()];
-            window->Index = index;
-            window->Busy = true;
-        }
-        // The slot is this worker's alone until it is done: the pass reads only the slot of
-        // its own window, and no other worker takes a busy slot.
-        try {
-            judgeAhead(*window, index, buffer);
-        } catch (...) {
-            window->Read = false;  // the pass reads the window itself
-        }
-        {
-            std::lock_guard lock(mutex_);
-            window->Busy = false;
-        }
-        changed_.notify_all();
-    }
-}
-
-bool ClusterVerdicts::awaitWorkers(std::uint64_t index, const std::function<bool()>& wait) {
-    std::unique_lock lock(mutex_);
-    if (index != current_) {
-        current_ = index;
-        changed_.notify_all();
-    }
-    const Window& window = slots_[index % slots_.size()];
-    while (window.Index != index || window.Busy) {
-        if (changed_.wait_for(lock, kWaitStep) == std::cv_status::timeout) {
-            lock.unlock();
-            const bool goOn = wait();
-            lock.lock();
-            if (!goOn) return false;
-        }
-    }
-    return true;
-}
-
 const ClusterVerdict* ClusterVerdicts::Of(std::uint32_t N, const std::function<bool()>& Wait) {
     if (N < first_ || N > last_ || windows_ == 0) return nullptr;
     const std::uint64_t index = (std::uint64_t(N) - first_) / perWindow_;
-    Window& window = slots_[index % slots_.size()];
+    Window& window = workers_.Slot(index);
     if (index != held_) {
-        if (!workers_.empty() && !awaitWorkers(index, Wait)) return nullptr;
+        if (workers_.Running() && !workers_.Await(index, Wait)) return nullptr;
         held_ = index;
         // A window the workers did not judge is read here, once.
-        if (workers_.empty() || !window.Read) readHere(window, index);
+        if (!workers_.Running() || !window.Read) readHere(window, index);
     }
     return window.Read ? &window.Verdicts[N - firstOf(index)] : nullptr;
 }

@@ -9,12 +9,11 @@
 
 #include "fat/ClusterBits.h"
 #include "fat/FileType.h"
+#include "util/WindowWorkers.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,9 +66,6 @@ private:
         std::vector<ClusterVerdict> Verdicts;
     };
 
-    void work();
-    bool claimable();
-    bool awaitWorkers(std::uint64_t index, const std::function<bool()>& wait);
     void judgeAhead(Window& window, std::uint64_t index, std::vector<std::uint8_t>& buffer);
     void readHere(Window& window, std::uint64_t index);
     void judge(Window& window, std::uint64_t index, std::span<const std::uint8_t> bytes);
@@ -87,13 +83,7 @@ private:
     std::vector<std::uint8_t> buffer_;  // the pass's own reads
     std::uint64_t held_ = UINT64_MAX;   // the window the pass has its verdicts of
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Window> slots_;     // window k in slot k % size
-    std::uint64_t next_ = 0;        // the next window a worker takes
-    std::uint64_t current_ = 0;     // the window the pass is in; slots before it are free
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
+    WindowWorkers<Window> workers_;  // last: its threads end before the members they use
 };
 
 }  // namespace fat
