@@ -1,6 +1,7 @@
 #include "devices/NtfsBootSectorFind.h"
 
 #include "devices/Device.h"
+#include "ntfs/BootSector.h"
 #include "util/ByteView.h"
 
 #include <algorithm>
@@ -9,14 +10,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::size_t kBootBytes = 512;
-constexpr std::uint32_t kLargestCluster = 2u << 20;
-
-std::uint32_t sectorsPerCluster(std::uint8_t value) {
-    if (value <= 0x80) return value;
-    const unsigned shift = 256u - value;
-    return shift < 16 ? 1u << shift : 0;
-}
+constexpr std::size_t kBootBytes = ntfs::kBootSectorSize;
 
 // How many device sectors one volume sector takes; 0 when the volume's sectors are not
 // whole device sectors (the volume cannot lie on this device as found).
@@ -56,12 +50,12 @@ std::optional<TNtfsBootSector> RecogniseNtfsBootSector(std::span<const std::uint
         return std::nullopt;
     TNtfsBootSector boot;
     boot.BytesPerSector = v.u16or0(0x0B);
-    const std::uint32_t perCluster = sectorsPerCluster(v.u8or0(0x0D));
+    const std::uint32_t perCluster = ntfs::SectorsPerClusterOf(v.u8or0(0x0D));
     if (boot.BytesPerSector < 512 || boot.BytesPerSector > 4096 ||
         (boot.BytesPerSector & (boot.BytesPerSector - 1)) != 0 || perCluster == 0)
         return std::nullopt;
     const std::uint64_t clusterBytes = std::uint64_t{boot.BytesPerSector} * perCluster;
-    if (clusterBytes > kLargestCluster) return std::nullopt;
+    if (clusterBytes > ntfs::kMaxClusterSize) return std::nullopt;
     boot.BytesPerCluster = static_cast<std::uint32_t>(clusterBytes);
     boot.TotalSectors = v.u64or0(0x28);
     boot.MftCluster = v.u64or0(0x30);

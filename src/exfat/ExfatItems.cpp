@@ -1,5 +1,6 @@
 #include "exfat/ExfatItems.h"
 
+#include "devices/FolderListing.h"
 #include "diskio/Helpers.h"
 #include "fat/ListCompare.h"
 #include "ports/CurrentDialogs.h"
@@ -225,15 +226,7 @@ void TExfatDirectory::FillListView(ListSink& ListView, bool DeletedMode) {
     ListView.Clear();
     if (!Children) ReadChildren(DeletedMode, true);
     if (!Children) return;
-    ListView.BeginListFill();
-    ListView.BeginUpdate();
-    for (const auto& child : *Children) {
-        ListItem* row = ListView.AddItem("", kImageFile, child.get());
-        if (row) fillRow(*row, *child);
-    }
-    ListView.Sort();
-    ListView.EndUpdate();
-    ListView.EndListFill();
+    FillItemRows(ListView, *Children, fillRow);
 }
 
 void TExfatDirectory::UpdateListItem(ListItem& Item) {

@@ -1,5 +1,6 @@
 // The exFAT drive in the browser's views and its find command: the four top nodes, the
 // columns (as the FAT drive's), and the walk that keeps copies of the matches in Searched.
+#include "devices/FolderListing.h"
 #include "diskio/Helpers.h"
 #include "exfat/ExfatDrive.h"
 #include "exfat/ExfatItems.h"
@@ -54,13 +55,7 @@ void TExfatDrive::FillTree(TreeSink& Tree) {
                  SearchedFolder->HasChildFolders());
 }
 
-void TExfatDrive::SetupColumns(ListSink& ListView) {
-    static constexpr struct {
-        const char* caption;
-        int width;
-    } kColumns[] = {{"Name", 150}, {"Size", 60}, {"Date modified", 100}, {"Cluster", 60}, {"Condition", 60}, {"Type", 100}};
-    for (const auto& c : kColumns) ListView.AddColumn(c.caption, c.width, ColumnAlignment::Left);
-}
+void TExfatDrive::SetupColumns(ListSink& ListView) { AddItemColumns(ListView); }
 
 bool TExfatDrive::Find() {
     FindDialog* dialog = CurrentFindDialog();

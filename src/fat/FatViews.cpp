@@ -1,5 +1,6 @@
 // The FAT drive and folders in the browser's views: the four top nodes, child-folder nodes,
 // the list's columns and rows, and the order of the rows.
+#include "devices/FolderListing.h"
 #include "diskio/Helpers.h"
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
@@ -45,13 +46,7 @@ void TFATdrive::FillTree(TreeSink& Tree) {
     Tree.AddNode(nullptr, "Searched", searched, kImageSearchedNode, kImageSearchedNode, searched->HasChildFolders());
 }
 
-void TFATdrive::SetupColumns(ListSink& ListView) {
-    static constexpr struct {
-        const char* caption;
-        int width;
-    } kColumns[] = {{"Name", 150}, {"Size", 60}, {"Date modified", 100}, {"Cluster", 60}, {"Condition", 60}, {"Type", 100}};
-    for (const auto& c : kColumns) ListView.AddColumn(c.caption, c.width, ColumnAlignment::Left);
-}
+void TFATdrive::SetupColumns(ListSink& ListView) { AddItemColumns(ListView); }
 
 void TFATDirectory::ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMode) {
     if (!Node || !Node->Data() || Expanded) return;
@@ -80,15 +75,7 @@ void TFATDirectory::FillListView(ListSink& ListView, bool DeletedMode) {
     ListView.Clear();
     if (!Children) ReadChildren(DeletedMode, true);
     if (!Children) return;
-    ListView.BeginListFill();
-    ListView.BeginUpdate();
-    for (const auto& child : *Children) {
-        ListItem* row = ListView.AddItem("", kImageFile, child.get());
-        if (row) fillRow(*row, *child);
-    }
-    ListView.Sort();
-    ListView.EndUpdate();
-    ListView.EndListFill();
+    FillItemRows(ListView, *Children, fillRow);
 }
 
 void TFATDirectory::UpdateListItem(ListItem& Item) {
