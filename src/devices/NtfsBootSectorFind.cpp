@@ -45,22 +45,22 @@ bool volumeAt(TDevice& device, std::uint64_t start, const TNtfsBootSector& boot)
 }  // namespace
 
 std::optional<TNtfsBootSector> RecogniseNtfsBootSector(std::span<const std::uint8_t> Sector) {
-    const ByteView v(Sector);
-    if (v.size() < kBootBytes || !v.hasAscii(3, "NTFS") || v.u8or0(510) != 0x55 || v.u8or0(511) != 0xAA)
-        return std::nullopt;
+    if (Sector.size() < kBootBytes) return std::nullopt;
+    const ntfs::NtfsBootFields f = ntfs::ReadBootFields(ByteView(Sector));
+    if (!f.hasNtfsId || !f.hasSignature) return std::nullopt;
     TNtfsBootSector boot;
-    boot.BytesPerSector = v.u16or0(0x0B);
-    const std::uint32_t perCluster = ntfs::SectorsPerClusterOf(v.u8or0(0x0D));
+    boot.BytesPerSector = f.bytesPerSector;
+    const std::uint32_t perCluster = ntfs::SectorsPerClusterOf(f.sectorsPerClusterCode);
     if (boot.BytesPerSector < 512 || boot.BytesPerSector > 4096 ||
         (boot.BytesPerSector & (boot.BytesPerSector - 1)) != 0 || perCluster == 0)
         return std::nullopt;
     const std::uint64_t clusterBytes = std::uint64_t{boot.BytesPerSector} * perCluster;
     if (clusterBytes > ntfs::kMaxClusterSize) return std::nullopt;
     boot.BytesPerCluster = static_cast<std::uint32_t>(clusterBytes);
-    boot.TotalSectors = v.u64or0(0x28);
-    boot.MftCluster = v.u64or0(0x30);
-    boot.MftMirrorCluster = v.u64or0(0x38);
-    boot.SerialNumber = v.u64or0(0x48);
+    boot.TotalSectors = f.totalSectors;
+    boot.MftCluster = f.mftCluster;
+    boot.MftMirrorCluster = f.mftMirrorCluster;
+    boot.SerialNumber = f.serialNumber;
     const std::uint64_t clusters = boot.TotalSectors / perCluster;
     if (clusters == 0 || boot.MftCluster >= clusters || boot.MftMirrorCluster >= clusters) return std::nullopt;
     return boot;

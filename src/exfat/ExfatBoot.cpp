@@ -1,8 +1,12 @@
 #include "exfat/ExfatBoot.h"
 
+#include "util/ExfatBootLayout.h"
+
 namespace tarvik::exfat {
 
 namespace {
+
+using namespace exfatboot;
 
 std::string at(const ByteView& v, std::size_t offset) { return " (byte " + std::to_string(v.diskOffset(offset)) + ")"; }
 
@@ -14,44 +18,44 @@ std::optional<ExfatLayout> DecodeExfatBoot(const ByteView& v, std::string* error
         return std::nullopt;
     };
     if (!v.contains(0, 512)) return fail("the boot sector is shorter than 512 bytes");
-    if (!v.hasAscii(3, "EXFAT   ")) return fail("no exFAT boot sector: the name \"EXFAT   \" is missing" + at(v, 3));
-    if (v.u16or0(510) != 0xAA55) return fail("the boot sector lacks its signature 55 AA" + at(v, 510));
+    if (!v.hasAscii(kFileSystemName, "EXFAT   ")) return fail("no exFAT boot sector: the name \"EXFAT   \" is missing" + at(v, kFileSystemName));
+    if (v.u16or0(kSignature) != 0xAA55) return fail("the boot sector lacks its signature 55 AA" + at(v, kSignature));
     ExfatLayout l;
-    l.volumeLength = v.u64or0(72);
-    l.fatOffset = v.u32or0(80);
-    l.fatLength = v.u32or0(84);
-    l.clusterHeapOffset = v.u32or0(88);
-    l.clusterCount = v.u32or0(92);
-    l.rootCluster = v.u32or0(96);
-    l.serial = v.u32or0(100);
-    l.revision = v.u16or0(104);
-    l.volumeFlags = v.u16or0(106);
-    l.bytesPerSectorShift = v.u8or0(108);
-    l.sectorsPerClusterShift = v.u8or0(109);
-    l.numberOfFats = v.u8or0(110);
+    l.volumeLength = v.u64or0(kVolumeLength);
+    l.fatOffset = v.u32or0(kFatOffset);
+    l.fatLength = v.u32or0(kFatLength);
+    l.clusterHeapOffset = v.u32or0(kClusterHeapOffset);
+    l.clusterCount = v.u32or0(kClusterCount);
+    l.rootCluster = v.u32or0(kRootCluster);
+    l.serial = v.u32or0(kSerial);
+    l.revision = v.u16or0(kRevision);
+    l.volumeFlags = v.u16or0(kVolumeFlags);
+    l.bytesPerSectorShift = v.u8or0(kBytesPerSectorShift);
+    l.sectorsPerClusterShift = v.u8or0(kSectorsPerClusterShift);
+    l.numberOfFats = v.u8or0(kNumberOfFats);
     if (l.bytesPerSectorShift < 9 || l.bytesPerSectorShift > 12)
-        return fail("bytes-per-sector shift " + std::to_string(l.bytesPerSectorShift) + " is outside 9..12" + at(v, 108));
+        return fail("bytes-per-sector shift " + std::to_string(l.bytesPerSectorShift) + " is outside 9..12" + at(v, kBytesPerSectorShift));
     if (l.bytesPerSectorShift + l.sectorsPerClusterShift > 25)
         return fail("clusters larger than 32 MiB (sectors-per-cluster shift " +
-                    std::to_string(l.sectorsPerClusterShift) + ")" + at(v, 109));
+                    std::to_string(l.sectorsPerClusterShift) + ")" + at(v, kSectorsPerClusterShift));
     if (l.numberOfFats != 1 && l.numberOfFats != 2)
-        return fail("number of FATs " + std::to_string(l.numberOfFats) + " is neither 1 nor 2" + at(v, 110));
+        return fail("number of FATs " + std::to_string(l.numberOfFats) + " is neither 1 nor 2" + at(v, kNumberOfFats));
     if (l.fatOffset < 24 || l.fatLength == 0)
         return fail("the FAT offset " + std::to_string(l.fatOffset) + " or length " + std::to_string(l.fatLength) +
-                    " is impossible" + at(v, 80));
+                    " is impossible" + at(v, kFatOffset));
     if (std::uint64_t(l.fatOffset) + std::uint64_t(l.fatLength) * l.numberOfFats > l.clusterHeapOffset)
-        return fail("the FAT overlaps the cluster heap at sector " + std::to_string(l.clusterHeapOffset) + at(v, 88));
+        return fail("the FAT overlaps the cluster heap at sector " + std::to_string(l.clusterHeapOffset) + at(v, kClusterHeapOffset));
     if (l.clusterCount == 0 || l.clusterCount > 0xFFFFFFF5u)
-        return fail("cluster count " + std::to_string(l.clusterCount) + " is impossible" + at(v, 92));
+        return fail("cluster count " + std::to_string(l.clusterCount) + " is impossible" + at(v, kClusterCount));
     // Each cluster needs its FAT entry.
     if ((std::uint64_t(l.clusterCount) + 2) * 4 > (std::uint64_t(l.fatLength) << l.bytesPerSectorShift))
         return fail("the FAT of " + std::to_string(l.fatLength) + " sectors cannot hold " +
-                    std::to_string(l.clusterCount) + " clusters" + at(v, 84));
+                    std::to_string(l.clusterCount) + " clusters" + at(v, kFatLength));
     if (l.volumeLength != 0 &&
         l.clusterHeapOffset + (std::uint64_t(l.clusterCount) << l.sectorsPerClusterShift) > l.volumeLength)
-        return fail("the cluster heap runs past the volume's " + std::to_string(l.volumeLength) + " sectors" + at(v, 72));
+        return fail("the cluster heap runs past the volume's " + std::to_string(l.volumeLength) + " sectors" + at(v, kVolumeLength));
     if (!l.validCluster(l.rootCluster))
-        return fail("root directory cluster " + std::to_string(l.rootCluster) + " lies off the volume" + at(v, 96));
+        return fail("root directory cluster " + std::to_string(l.rootCluster) + " lies off the volume" + at(v, kRootCluster));
     return l;
 }
 
@@ -59,7 +63,8 @@ std::uint32_t BootRegionChecksum(std::span<const std::uint8_t> bytes, std::uint3
     std::uint32_t sum = 0;
     const std::size_t n = std::min<std::size_t>(bytes.size(), std::size_t(bytesPerSector) * 11);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i == 106 || i == 107 || i == 112) continue;
+        // The fields the file system changes while mounted are left out of the sum.
+        if (i == kVolumeFlags || i == kVolumeFlags + 1 || i == kPercentInUse) continue;
         sum = ((sum & 1) ? 0x80000000u : 0u) + (sum >> 1) + bytes[i];
     }
     return sum;

@@ -1,28 +1,10 @@
 // The exFAT boot region: the boot sector's layout fields, the boot checksum that its twelfth
-// sector repeats, and the test that tells an exFAT boot sector from FAT and NTFS ones.
-//
-//   Offset | Size | Meaning
-//   0      | 3    | jump (EB 76 90)
-//   3      | 8    | file-system name "EXFAT   "
-//   11     | 53   | zeros (where FAT keeps its BIOS parameter block)
-//   64     | 8    | partition offset (sectors)
-//   72     | 8    | volume length (sectors)
-//   80     | 4    | FAT offset (sectors)
-//   84     | 4    | FAT length (sectors)
-//   88     | 4    | cluster heap offset (sectors)
-//   92     | 4    | cluster count
-//   96     | 4    | first cluster of the root directory
-//   100    | 4    | serial number
-//   104    | 2    | revision
-//   106    | 2    | volume flags (not in the checksum)
-//   108    | 1    | bytes-per-sector shift (9..12)
-//   109    | 1    | sectors-per-cluster shift (bytes per cluster up to 32 MiB)
-//   110    | 1    | number of FATs (1 or 2)
-//   112    | 1    | percent in use (not in the checksum)
-//   510    | 2    | 55 AA
+// sector repeats, and the test that tells an exFAT boot sector from FAT and NTFS ones (the fields are
+// named in util/ExfatBootLayout.h).
 #pragma once
 
 #include "util/ByteView.h"
+#include "util/ExfatBootLayout.h"
 #include "util/ExfatBootTest.h"
 
 #include <cstdint>
@@ -32,7 +14,7 @@
 
 namespace tarvik::exfat {
 
-inline constexpr std::uint32_t kBootRegionSectors = 12;  // main; the backup follows it
+inline constexpr std::uint32_t kBootRegionSectors = exfatboot::kBootRegionSectors;  // main; the backup follows it
 inline constexpr std::uint32_t kFirstCluster = 2;
 
 struct ExfatLayout {

@@ -2,6 +2,7 @@
 
 #include "devices/Device.h"
 #include "util/ByteView.h"
+#include "util/ExfatBootLayout.h"
 #include "util/ExfatBootTest.h"
 
 #include <vector>
@@ -9,8 +10,6 @@
 namespace tarvik {
 
 namespace {
-
-constexpr std::uint32_t kBootRegionSectors = 12;
 
 bool fatStartsAt(TDevice& device, std::uint64_t sector) {
     if (sector > UINT32_MAX) return false;
@@ -25,11 +24,11 @@ bool fatStartsAt(TDevice& device, std::uint64_t sector) {
 std::uint32_t ExfatBackupBootDistance(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) {
     if (!IsExfatBootSector(Buffer) || Device.BytesPerSector == 0) return 0;
     const ByteView v(Buffer);
-    const std::uint8_t shift = v.u8or0(108);
+    const std::uint8_t shift = v.u8or0(exfatboot::kBytesPerSectorShift);
     if (shift < 9 || shift > 12 || (1u << shift) < Device.BytesPerSector) return 0;
     const std::uint64_t scale = (1u << shift) / Device.BytesPerSector;
-    const std::uint64_t distance = kBootRegionSectors * scale;
-    const std::uint64_t fatOffset = std::uint64_t(v.u32or0(80)) * scale;
+    const std::uint64_t distance = exfatboot::kBootRegionSectors * scale;
+    const std::uint64_t fatOffset = std::uint64_t(v.u32or0(exfatboot::kFatOffset)) * scale;
     if (distance > Sector) return 0;
     if (!fatStartsAt(Device, Sector - distance + fatOffset) || fatStartsAt(Device, Sector + fatOffset)) return 0;
     return static_cast<std::uint32_t>(distance);

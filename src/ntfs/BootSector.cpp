@@ -7,7 +7,21 @@ namespace tarvik::ntfs {
 namespace {
 constexpr std::size_t kOemId = 0x03, kBytesPerSector = 0x0B, kSectorsPerCluster = 0x0D,
                       kTotalSectors = 0x28, kMftCluster = 0x30, kMftMirrorCluster = 0x38,
-                      kClustersPerRecord = 0x40, kSerial = 0x48;
+                      kClustersPerRecord = 0x40, kSerial = 0x48, kSignature = 510;
+}
+
+NtfsBootFields ReadBootFields(const ByteView& b) {
+    NtfsBootFields f;
+    f.hasNtfsId = b.hasAscii(kOemId, "NTFS");
+    f.hasSignature = b.u16or0(kSignature) == 0xAA55;
+    f.bytesPerSector = b.u16or0(kBytesPerSector);
+    f.sectorsPerClusterCode = b.u8or0(kSectorsPerCluster);
+    f.totalSectors = b.u64or0(kTotalSectors);
+    f.mftCluster = b.u64or0(kMftCluster);
+    f.mftMirrorCluster = b.u64or0(kMftMirrorCluster);
+    f.clustersPerRecordCode = b.u32or0(kClustersPerRecord);
+    f.serialNumber = b.u64or0(kSerial);
+    return f;
 }
 
 std::string OemIdOf(const ByteView& bootSector) {
@@ -23,15 +37,16 @@ std::uint32_t SectorsPerClusterOf(std::uint8_t value) {
 }
 
 std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
-    if (!b.hasAscii(kOemId, "NTFS")) return std::nullopt;
+    const NtfsBootFields f = ReadBootFields(b);
+    if (!f.hasNtfsId) return std::nullopt;
     NtfsBootInfo info;
     TNtfsGeometry& g = info.geometry;
-    g.BytesPerSector = b.u16or0(kBytesPerSector);
-    g.SectorsPerCluster = static_cast<std::uint16_t>(SectorsPerClusterOf(b.u8or0(kSectorsPerCluster)));
+    g.BytesPerSector = f.bytesPerSector;
+    g.SectorsPerCluster = static_cast<std::uint16_t>(SectorsPerClusterOf(f.sectorsPerClusterCode));
     const std::uint64_t clusterBytes = std::uint64_t{g.BytesPerSector} * g.SectorsPerCluster;
     if (clusterBytes > kMaxClusterSize) return std::nullopt;
     g.BytesPerCluster = static_cast<std::uint32_t>(clusterBytes);
-    const std::uint32_t v = b.u32or0(kClustersPerRecord);
+    const std::uint32_t v = f.clustersPerRecordCode;
     if (v < 0x80) {
         g.RecordSize = (v & 0xFFFF) * g.BytesPerCluster;
     } else {
@@ -41,10 +56,10 @@ std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
     // A damaged boot sector can ask for records of gigabytes; real ones are 1 to 4 KiB.
     if (g.BytesPerSector == 0 || g.BytesPerCluster == 0 || g.RecordSize == 0 || g.RecordSize > kMaxRecordSize)
         return std::nullopt;
-    info.mftOffset = b.u64or0(kMftCluster) * g.BytesPerCluster;
-    info.mftMirrorOffset = b.u64or0(kMftMirrorCluster) * g.BytesPerCluster;
-    info.volumeBytes = b.u64or0(kTotalSectors) * g.BytesPerSector;
-    info.serialNumber = b.u64or0(kSerial);
+    info.mftOffset = f.mftCluster * g.BytesPerCluster;
+    info.mftMirrorOffset = f.mftMirrorCluster * g.BytesPerCluster;
+    info.volumeBytes = f.totalSectors * g.BytesPerSector;
+    info.serialNumber = f.serialNumber;
     return info;
 }
 

@@ -37,6 +37,19 @@ struct NtfsBootInfo {
     std::uint64_t serialNumber = 0;
 };
 
+// The fields as stored, before any check; each reads 0 where the view is too short.
+struct NtfsBootFields {
+    bool hasNtfsId = false;        // "NTFS" at 0x03
+    bool hasSignature = false;     // 55 AA at 510
+    std::uint16_t bytesPerSector = 0;
+    std::uint8_t sectorsPerClusterCode = 0;  // see SectorsPerClusterOf
+    std::uint64_t totalSectors = 0;
+    std::uint64_t mftCluster = 0;
+    std::uint64_t mftMirrorCluster = 0;
+    std::uint32_t clustersPerRecordCode = 0;
+    std::uint64_t serialNumber = 0;
+};
+
 inline constexpr std::size_t kBootSectorSize = 512;
 inline constexpr std::uint32_t kMaxRecordSize = 65536;
 // Windows formats NTFS with clusters of up to 2 MiB.
@@ -45,6 +58,8 @@ inline constexpr std::uint32_t kMaxClusterSize = 2u << 20;
 // The sectors per cluster that the byte at 0x0D gives: the byte itself up to 0x80, above it
 // a negative exponent of two, 2^(256 - value); 0 where that is no usable count.
 std::uint32_t SectorsPerClusterOf(std::uint8_t value);
+
+NtfsBootFields ReadBootFields(const ByteView& bootSector);
 
 // The four OEM identifier bytes at offset 3 as text ("NTFS" on an NTFS volume).
 std::string OemIdOf(const ByteView& bootSector);

@@ -47,7 +47,7 @@ VolumeProbe ProbeVolume(const std::string& driveText, const platform::DriveMap& 
     probe.opened = true;
     const auto boot = ReadBootSector(*volume);
     probe.oemId = OemIdOf(ByteView(boot));
-    probe.serialNumber = ByteView(boot).u64or0(0x48);
+    probe.serialNumber = ReadBootFields(ByteView(boot)).serialNumber;
     probe.label = ReadVolumeLabel(*volume);
     return probe;
 }

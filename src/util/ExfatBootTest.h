@@ -5,6 +5,7 @@
 #pragma once
 
 #include "util/ByteView.h"
+#include "util/ExfatBootLayout.h"
 
 #include <cstdint>
 #include <span>
@@ -16,7 +17,7 @@ inline constexpr std::uint8_t kExfatPartitionType = 0x07;
 
 inline bool IsExfatBootSector(std::span<const std::uint8_t> sector) {
     const ByteView v(sector);
-    return v.contains(0, 512) && v.hasAscii(3, "EXFAT   ") && v.u16or0(510) == 0xAA55;
+    return v.contains(0, 512) && v.hasAscii(exfatboot::kFileSystemName, "EXFAT   ") && v.u16or0(exfatboot::kSignature) == 0xAA55;
 }
 
 }  // namespace tarvik
