@@ -15,20 +15,6 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
-std::vector<std::string> partsOf(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : path + "/") {
-        if (c != '/') {
-            part += c;
-        } else if (!part.empty()) {
-            parts.push_back(part);
-            part.clear();
-        }
-    }
-    return parts;
-}
-
 struct ExfatLister {
     const ListOptions& options;
     TExfatDrive& drive;
@@ -109,7 +95,7 @@ TItem* FindExfatItem(TExfatDrive& drive, TopFolder top, const std::string& path,
     if (!folder) return nullptr;
     TItem* item = folder;
     std::string walked;
-    for (const std::string& part : partsOf(path)) {
+    for (const std::string& part : PathParts(path)) {
         auto* dir = ExfatFolderOf(item);
         if (!dir) {
             if (error) *error = walked + " is a file, not a folder";

@@ -146,9 +146,7 @@ TFATDirectory* TopFolderOf(TFATdrive& drive, TopFolder top) {
     return FatFolderOf(folder);
 }
 
-namespace {
-
-std::vector<std::string> splitPath(const std::string& path) {
+std::vector<std::string> PathParts(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
     for (char c : path + "/") {
@@ -161,6 +159,8 @@ std::vector<std::string> splitPath(const std::string& path) {
     }
     return parts;
 }
+
+namespace {
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -180,7 +180,7 @@ TItem* FindItemByPath(TFATdrive& drive, TopFolder top, const std::string& path, 
     }
     TItem* item = folder;
     std::string walked;
-    for (const std::string& part : splitPath(path)) {
+    for (const std::string& part : PathParts(path)) {
         auto* dir = FatFolderOf(item);
         if (!dir) {
             *error = walked + " is a file, not a folder";

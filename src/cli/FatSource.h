@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvik::cli {
 
@@ -57,6 +58,8 @@ struct TreePath {
     std::string rest;  // below the top folder
 };
 TreePath SplitTreePath(const std::string& path, TopFolder otherwise);
+// The names of a path between its slashes; empty names (doubled or outer slashes) are left out.
+std::vector<std::string> PathParts(const std::string& path);
 // The tree of a path that names none: Lost with --lost, Deleted with --deleted, else Root.
 TopFolder DefaultTree(bool deletedOption, bool lost);
 // Whether the folders of a tree list their deleted items and every subfolder, as the Deleted

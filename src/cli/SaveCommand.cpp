@@ -139,6 +139,18 @@ int runSave(const SaveOptions& options) {
     interruptFlag();
     bool cancelled = false;
     bool failures = false;
+    // Each file and folder a save wrote, skipped or failed becomes a line of the report.
+    const auto takeOutcomes = [&](const SaveReport& saved) {
+        for (const SaveOutcome& outcome : saved.Outcomes) {
+            const std::string path = PathBelow(options.out, outcome.path);
+            const auto slash = path.rfind('/');
+            report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
+                        outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
+                        std::nullopt, outcome.reason, partlyInUseWarning(outcome)});
+        }
+        cancelled = saved.Cancelled;
+        failures = failures || saved.Failures > 0 || saved.Skipped > 0;
+    };
     for (const Run& run : runs) {
         if (cancelled || interruptFlag().load()) break;
         const bool deleted = DeletedView(run.top, options.deleted);
@@ -147,16 +159,7 @@ int runSave(const SaveOptions& options) {
             const auto way = ExfatReadWay(options.from.fatMode);
             source.exfat->SaveItems(run.items, options.out, way, deleted, &progress, replace.replacesAll());
             progress.finish();
-            const SaveReport& saved = source.exfat->LastSave;
-            for (const SaveOutcome& outcome : saved.Outcomes) {
-                const std::string path = PathBelow(options.out, outcome.path);
-                const auto slash = path.rfind('/');
-                report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
-                            outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
-                            std::nullopt, outcome.reason, partlyInUseWarning(outcome)});
-            }
-            cancelled = saved.Cancelled;
-            failures = failures || saved.Failures > 0 || saved.Skipped > 0;
+            takeOutcomes(source.exfat->LastSave);
             continue;
         }
         TFATdrive& drive = *source.drive;
@@ -173,16 +176,7 @@ int runSave(const SaveOptions& options) {
                          .AllFolders = !messages.ask,
                          .KeepTimes = options.keepTimes});
         progress.finish();
-        const SaveReport& saved = drive.LastSave;
-        for (const SaveOutcome& outcome : saved.Outcomes) {
-            const std::string path = PathBelow(options.out, outcome.path);
-            const auto slash = path.rfind('/');
-            report.add({outcomeOf(outcome.kind), path, slash == std::string::npos ? path : path.substr(slash + 1),
-                        outcome.folder, outcome.folder ? std::nullopt : std::optional<std::uint64_t>(outcome.size),
-                        std::nullopt, outcome.reason, partlyInUseWarning(outcome)});
-        }
-        cancelled = saved.Cancelled;
-        failures = failures || saved.Failures > 0 || saved.Skipped > 0;
+        takeOutcomes(drive.LastSave);
     }
     const bool interrupted = cancelled || interruptFlag().load();
     report.finish(interrupted);

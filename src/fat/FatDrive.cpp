@@ -52,24 +52,28 @@ std::optional<std::uint32_t> TFATdrive::deviceSector(std::uint32_t Sector) const
     return static_cast<std::uint32_t>(absolute);
 }
 
-bool TFATdrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
-                            std::span<std::uint8_t> Buffer) {
-    if (!Device) return false;
+std::optional<std::uint32_t> TFATdrive::deviceRun(std::uint32_t Sector, std::uint16_t Count) const {
+    if (!Device) return std::nullopt;
     const auto first = deviceSector(Sector);
     const std::uint64_t count = std::uint64_t(Count) * scale_;
-    if (!first || *first + count - (count ? 1 : 0) > UINT32_MAX || pastDeviceEnd(*first, count)) return false;
-    return readInPieces(*first, count, scale_, deviceBytesOf(Device), Buffer,
+    if (!first || *first + count - (count ? 1 : 0) > UINT32_MAX || pastDeviceEnd(*first, count)) return std::nullopt;
+    return first;
+}
+
+bool TFATdrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError,
+                            std::span<std::uint8_t> Buffer) {
+    const auto first = deviceRun(Sector, Count);
+    if (!first) return false;
+    return readInPieces(*first, std::uint64_t(Count) * scale_, scale_, deviceBytesOf(Device), Buffer,
                         [&](std::uint32_t s, std::uint16_t n, std::span<std::uint8_t> b) {
                             return Device->ReadSectors(s, n, ShowError, b);
                         });
 }
 
 bool TFATdrive::ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const {
-    if (!Device) return false;
-    const auto first = deviceSector(Sector);
-    const std::uint64_t count = std::uint64_t(Count) * scale_;
-    if (!first || *first + count - (count ? 1 : 0) > UINT32_MAX || pastDeviceEnd(*first, count)) return false;
-    return readInPieces(*first, count, scale_, deviceBytesOf(Device), Buffer,
+    const auto first = deviceRun(Sector, Count);
+    if (!first) return false;
+    return readInPieces(*first, std::uint64_t(Count) * scale_, scale_, deviceBytesOf(Device), Buffer,
                         [&](std::uint32_t s, std::uint16_t n, std::span<std::uint8_t> b) {
                             return Device->ReadStraight(s, n, b);
                         });

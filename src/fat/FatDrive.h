@@ -277,6 +277,9 @@ private:
     bool pastDeviceEnd(std::uint64_t absolute, std::uint64_t count) const;
     // The device sector of volume sector Sector; nothing past 32 bits.
     std::optional<std::uint32_t> deviceSector(std::uint32_t Sector) const;
+    // The device sector of the first of Count volume sectors from Sector; nullopt without a
+    // device or when the run leaves the device.
+    std::optional<std::uint32_t> deviceRun(std::uint32_t Sector, std::uint16_t Count) const;
     // One volume sector of a cache buffer.
     std::span<std::uint8_t> sectorOf(std::span<std::uint8_t> buffer, std::size_t index = 0) {
         return buffer.subspan(index * SectorBytes(), SectorBytes());
