@@ -13,6 +13,7 @@ namespace tarvik::cli {
 void AppendJsonString(std::string& out, std::string_view text);
 // A JSON string, or null for "".
 void AppendJsonStringOrNull(std::string& out, std::string_view text);
+void AppendJsonNumber(std::string& out, std::uint64_t value);
 
 // {"key":value,...}: Key opens each member, the caller appends its value.
 class JsonObjectText {
@@ -31,7 +32,7 @@ public:
     }
     JsonObjectText& Num(std::string_view key, std::uint64_t value) {
         Key(key);
-        out_ += std::to_string(value);
+        AppendJsonNumber(out_, value);
         return *this;
     }
     JsonObjectText& Bool(std::string_view key, bool value) {

@@ -7,28 +7,102 @@
 #include "cli/Output.h"
 #include "cli/SourceCheck.h"
 
+#include "ntfs/FileTime.h"
+
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tarvik::cli {
 
 namespace {
 
-void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, std::string& out) {
+// "0x" and the position in upper-case hexadecimal, at least two digits, as
+// ntfs::PositionCaption writes it, appended without a string of its own.
+void appendPosition(std::string& out, std::uint64_t position) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char digits[18];
+    char* at = digits + sizeof digits;
+    do {
+        *--at = kHex[position & 0x0F];
+        position >>= 4;
+    } while (position != 0);
+    if (digits + sizeof digits - at < 2) *--at = '0';
+    *--at = 'x';
+    *--at = '0';
+    out.append(at, static_cast<std::size_t>(digits + sizeof digits - at));
+}
+
+// What is the same for many rows of a list, worked out once: the path of each folder,
+// and the type name of each extension.
+class RowCache {
+public:
+    // "a/b/": the folder path of a file whose folder is `parent`, final when asked for (the
+    // scan hands on a file once its path can no longer change), so it is kept.
+    const std::string& FolderPath(std::uint64_t parent, const ntfs::FolderTable& folders) {
+        auto found = paths_.find(parent);
+        if (found == paths_.end()) found = paths_.emplace(parent, ntfs::JoinPath(folders.PathOf(parent), "")).first;
+        return found->second;
+    }
+    // The command line sets no desktop lookup of type names, so a name's type name follows
+    // from the text after its last dot alone.
+    const std::string& TypeName(const std::string& name) {
+        const auto dot = name.rfind('.');
+        const std::string_view tail = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
+        if (auto found = types_.find(tail); found != types_.end()) return found->second;
+        scratch_ = TypeNameOf(name, false);
+        // A list of many different endings is not kept whole: it would grow with the list.
+        if (types_.size() >= kMostTypes) return scratch_;
+        return types_.emplace(std::string(tail), scratch_).first->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    static constexpr std::size_t kMostTypes = 4096;
+    std::unordered_map<std::uint64_t, std::string> paths_;
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> types_;
+    std::string scratch_;
+};
+
+// A time in ISO 8601 UTC as a JSON string, or null for no date.
+void appendIsoOrNull(std::string& out, std::uint64_t fileTime) {
+    char text[ntfs::kIsoUtcLength];
+    if (!ntfs::WriteFileTimeIsoUtc(fileTime, text)) {
+        out += "null";
+        return;
+    }
+    out += '"';
+    out.append(text, sizeof text);
+    out += '"';
+}
+
+void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, RowCache& cache, std::string& path,
+               std::string& out) {
     JsonObjectText line(out);
-    line.Num("position", f.position)
-        .Str("position_text", ntfs::PositionCaption(f.position))
-        .Num("record", f.record)
+    line.Num("position", f.position).Key("position_text");
+    out += '"';
+    appendPosition(out, f.position);
+    out += '"';
+    path = cache.FolderPath(f.parent, folders);
+    path += f.name;
+    line.Num("record", f.record)
         .Str("name", f.name)
-        .Str("path", ntfs::JoinPath(folders.PathOf(f.parent), f.name))
+        .Str("path", path)
         .Str("extension", f.type)
         // A stream's type is that of its own name ("Zone.Identifier"), not the file's.
-        .Str("type_name", TypeNameOf(f.stream ? f.stream->name : f.name, false))
+        .Str("type_name", cache.TypeName(f.stream ? f.stream->name : f.name))
         .Num("size", f.size)
-        .StrOrNull("created", NtfsDateIso(f.created))
-        .StrOrNull("modified", NtfsDateIso(f.modified))
-        .Bool("recoverable", f.recoverable);
+        .Key("created");
+    appendIsoOrNull(out, f.created);
+    line.Key("modified");
+    appendIsoOrNull(out, f.modified);
+    line.Bool("recoverable", f.recoverable);
     line.Key("reason");
     f.recoverable ? void(out += "null") : AppendJsonString(out, f.reason);
     // Only a named stream's row has these: a file's row stays as it always was.
@@ -38,15 +112,30 @@ void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, std::
     out += '\n';
 }
 
-// Empty date columns show "-", so that every line has its six fields.
-std::string dateColumn(std::uint64_t fileTime) {
-    const std::string text = NtfsDateText(fileTime);
-    return text.empty() ? "-" : text;
+// "2004-05-06 12:54:56" (UTC); "-" for no date, so that every line has its six fields.
+void appendDateColumn(std::string& out, std::uint64_t fileTime) {
+    char text[ntfs::kIsoUtcLength];
+    if (!ntfs::WriteFileTimeIsoUtc(fileTime, text)) {
+        out += '-';
+        return;
+    }
+    text[10] = ' ';
+    out.append(text, sizeof text - 1);  // without the Z: the list says once that its times are UTC
 }
 
 void printRow(const ntfs::FoundFile& f, std::string& out) {
-    out += ntfs::PositionCaption(f.position) + '\t' + PrintableText(f.name) + '\t' + PrintableText(f.type) + '\t' +
-           std::to_string(f.size) + '\t' + dateColumn(f.created) + '\t' + dateColumn(f.modified) + '\n';
+    appendPosition(out, f.position);
+    out += '\t';
+    AppendPrintableText(out, f.name);
+    out += '\t';
+    AppendPrintableText(out, f.type);
+    out += '\t';
+    AppendJsonNumber(out, f.size);
+    out += '\t';
+    appendDateColumn(out, f.created);
+    out += '\t';
+    appendDateColumn(out, f.modified);
+    out += '\n';
 }
 
 }  // namespace
@@ -82,9 +171,11 @@ int runNtfsScan(const NtfsScanOptions& options) {
     // Each row is printed as the scan finds it (JSON rows once their folder path is final),
     // one write per 64 KiB rather than one per field: the list can have a million lines.
     std::uint64_t streams = 0;
+    RowCache cache;
+    std::string path;
     const FoundRow row = [&](const ntfs::FoundFile& file, const ntfs::FolderTable& folders) {
         if (file.stream) ++streams;
-        options.json ? printJson(file, folders, out) : printRow(file, out);
+        options.json ? printJson(file, folders, cache, path, out) : printRow(file, out);
         if (out.size() >= (1 << 16)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();

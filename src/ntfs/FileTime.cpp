@@ -1,5 +1,7 @@
 #include "ntfs/FileTime.h"
 
+#include <algorithm>
+
 namespace tarvik::ntfs {
 
 namespace {
@@ -55,8 +57,54 @@ std::string FileTimeListText(std::uint64_t fileTime) {
 }
 
 std::string FileTimeIsoUtc(std::uint64_t fileTime) {
-    const auto tm = utcOf(fileTime);
-    return tm ? format("%Y-%m-%dT%H:%M:%SZ", *tm) : std::string();
+    char text[kIsoUtcLength];
+    return WriteFileTimeIsoUtc(fileTime, text) ? std::string(text, kIsoUtcLength) : std::string();
+}
+
+// The calendar date by arithmetic rather than gmtime_r and strftime, which cost a scan's
+// list more than reading its records: days since 1601-01-01 (a Monday after a 400-year
+// cycle's start) split into 400-, 100-, 4- and 1-year cycles.
+bool WriteFileTimeIsoUtc(std::uint64_t fileTime, char* out) {
+    if (fileTime >= kNoCalendarDate) return false;
+    const std::uint64_t seconds = fileTime / kTicksPerSecond;
+    std::uint64_t days = seconds / 86400;
+    const auto inDay = static_cast<unsigned>(seconds % 86400);
+    std::uint64_t year = 1601 + 400 * (days / 146097);
+    days %= 146097;
+    const std::uint64_t centuries = std::min<std::uint64_t>(days / 36524, 3);  // day 146096 is Dec 31 of year 400
+    days -= centuries * 36524;
+    const std::uint64_t quads = days / 1461;
+    days %= 1461;
+    const std::uint64_t years = std::min<std::uint64_t>(days / 365, 3);  // day 1460 is Dec 31 of a leap year
+    days -= years * 365;
+    year += 100 * centuries + 4 * quads + years;
+    if (year > kLastYear) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    unsigned month = 0;
+    for (; month < 11; ++month) {
+        const unsigned length = kMonthDays[month] + (month == 1 && leap ? 1 : 0);
+        if (days < length) break;
+        days -= length;
+    }
+    const auto two = [&](std::size_t at, unsigned value) {
+        out[at] = static_cast<char>('0' + value / 10);
+        out[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(0, static_cast<unsigned>(year / 100));
+    two(2, static_cast<unsigned>(year % 100));
+    out[4] = '-';
+    two(5, month + 1);
+    out[7] = '-';
+    two(8, static_cast<unsigned>(days) + 1);
+    out[10] = 'T';
+    two(11, inDay / 3600);
+    out[13] = ':';
+    two(14, inDay / 60 % 60);
+    out[16] = ':';
+    two(17, inDay % 60);
+    out[19] = 'Z';
+    return true;
 }
 
 std::optional<timespec> FileTimeToTimespec(std::uint64_t fileTime) {
