@@ -33,5 +33,7 @@ inline constexpr std::uint16_t kRecordIsDirectory = 0x0002;
 // record (it starts with "FILE") or a run of attributes.
 std::vector<std::uint8_t> FindAttribute(std::span<const std::uint8_t> buffer, std::uint32_t type,
                                         bool skipDosNames);
+// The same bytes in place, for the scan, which looks at every record and keeps nothing of most.
+std::span<const std::uint8_t> AttributeIn(std::span<const std::uint8_t> buffer, std::uint32_t type, bool skipDosNames);
 
 }  // namespace tarvik::ntfs

@@ -37,10 +37,15 @@ std::vector<std::uint8_t> copyOf(const ByteView& attribute) {
 }  // namespace
 
 std::vector<std::uint8_t> FindUnnamedData(std::span<const std::uint8_t> record) {
-    std::vector<std::uint8_t> found;
+    const auto found = UnnamedDataIn(record);
+    return {found.begin(), found.end()};
+}
+
+std::span<const std::uint8_t> UnnamedDataIn(std::span<const std::uint8_t> record) {
+    std::span<const std::uint8_t> found;
     forEachData(record, [&](const ByteView& a) {
         if (a.u8or0(attr::kNameLength) != 0) return true;
-        found = copyOf(a);
+        found = a.bytes();
         return false;
     });
     return found;

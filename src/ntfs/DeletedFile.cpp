@@ -20,12 +20,12 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
                                            std::span<const std::uint8_t> nameElsewhere) {
     const ByteView view(record);
     if (view.u16or0(kRecordFlags) != 0) return std::nullopt;
-    const auto info = FindAttribute(record, atStandardInformation, false);
+    const auto info = AttributeIn(record, atStandardInformation, false);
     if (info.empty()) return std::nullopt;
-    auto fileName = FindAttribute(record, atFileName, true);
-    if (fileName.empty()) fileName.assign(nameElsewhere.begin(), nameElsewhere.end());
+    auto fileName = AttributeIn(record, atFileName, true);
+    if (fileName.empty()) fileName = nameElsewhere;
     if (fileName.empty()) return std::nullopt;
-    const auto data = FindUnnamedData(record);
+    const auto data = UnnamedDataIn(record);
     if (data.empty()) return std::nullopt;
 
     FoundFile found;

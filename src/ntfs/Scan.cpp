@@ -66,7 +66,7 @@ ScanResult endEarly(ScanSink& sink, std::string error) {
 // records.
 void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::span<const std::uint8_t> record,
                      std::uint64_t index, const ClusterBitmap* bitmap, FoundFile& file) {
-    if (FindAttribute(record, kAttributeListType, false).empty()) return;
+    if (AttributeIn(record, kAttributeListType, false).empty()) return;
     const auto data = file.stream ? FindNamedData(record, file.stream->attributeId, file.stream->name)
                                   : FindUnnamedData(record);
     const ByteView d(data);
@@ -163,8 +163,8 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
             const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
             if (flags == 0 && ApplyFixups(r.bytes)) {
                 auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits);
-                if (!found && FindAttribute(r.bytes, atFileName, true).empty() &&
-                    !FindAttribute(r.bytes, kAttributeListType, false).empty()) {
+                if (!found && AttributeIn(r.bytes, atFileName, true).empty() &&
+                    !AttributeIn(r.bytes, kAttributeListType, false).empty()) {
                     const auto name = FileNameFromExtensions(volume, mft, r.bytes, r.index);
                     if (!name.empty()) found = DecodeDeletedFile(r.bytes, r.index, r.position, bits, name);
                 }

@@ -2,7 +2,7 @@
 # Times the deleted-file scan of tarvik-cli, text and JSON, against ntfsundelete -s and fls -rd
 # on a 1 GiB volume grown through ntfs-3g to about 25,000 MFT records (ntfs-grown-volume.sh,
 # made once into BUILD/bench), output to /dev/null, warm cache. Each command is run once to
-# warm the cache, then RUNS times; the medians of processor time (user+sys, of the child) and
+# warm the cache, then RUNS times, taking turns; the medians of processor time (user+sys, of the child) and
 # of wall time are shown, and how many times faster than ntfsundelete each is.
 # Usage: tests/bench/ntfs-scan-grown.sh [BUILD] (default build); RUNS=7.
 set -euo pipefail
@@ -22,10 +22,13 @@ def once(args):
         _, _, usage = os.wait4(child.pid, 0)
         return usage.ru_utime + usage.ru_stime, time.perf_counter() - start
 
-def timed(args):
-    once(args)  # warm the cache
-    cpu, wall = zip(*(once(args) for _ in range(runs)))
-    return statistics.median(cpu), statistics.median(wall)
+# The commands take turns, so that a load from elsewhere on the machine weighs on each alike.
+def timed_all(commands):
+    for args in commands: once(args)  # warm the cache
+    times = [[] for _ in commands]
+    for _ in range(runs):
+        for k, args in enumerate(commands): times[k].append(once(args))
+    return [(statistics.median(c for c, _ in t), statistics.median(w for _, w in t)) for t in times]
 
 scan = subprocess.run([cli, "ntfs-scan", "--json", image], capture_output=True, text=True)
 print(f"volume: {image}")
@@ -37,7 +40,7 @@ rows = [("tarvik-cli ntfs-scan", [cli, "ntfs-scan", image]),
         ("  of which process start", [cli, "--version"])]
 if shutil.which("ntfsundelete"): rows.append(("ntfsundelete -s (ntfs-3g)", ["ntfsundelete", "-s", "-f", image]))
 if shutil.which("fls"): rows.append(("fls -rd (sleuthkit)", ["fls", "-rd", image]))
-results = [(name, *timed(args)) for name, args in rows]
+results = [(name, *t) for (name, _), t in zip(rows, timed_all([args for _, args in rows]))]
 peer = next((cpu for name, cpu, _ in results if name.startswith("ntfsundelete")), None)
 print(f"medians of {runs} runs after a warming one")
 print(f"{'':30} {'user+sys ms':>12} {'wall ms':>8} {'x ntfsundelete (cpu)':>21}")
