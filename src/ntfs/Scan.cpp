@@ -40,7 +40,14 @@ public:
     }
     void flush() {
         sink_.Visited(done_);
-        if (!batch_.empty()) sink_.Found(std::exchange(batch_, {}));
+        if (!batch_.empty()) {
+            // The next batch's room is taken before this one is let go: freed first, it would
+            // leave the heap's top free, which the C library hands back to the system and then
+            // has to fault in again, page by page, for every batch.
+            std::vector<FoundFile> next;
+            next.reserve(batch_.size());
+            sink_.Found(std::exchange(batch_, std::move(next)));
+        }
         last_ = clock_.tickMs();
     }
     std::uint64_t found() const { return found_; }
