@@ -37,9 +37,19 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t i) {
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    if (!AppendJsonStringBody(out, text)) {
+        // Invalid UTF-8: the library replaces it, as it does elsewhere.
+        out.pop_back();
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+}
+
+bool AppendJsonStringBody(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     const std::size_t start = out.size();
-    out += '"';
     // Runs of bytes that stand for themselves are copied at once.
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -47,10 +57,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
         if (u >= 0x80) {
             const std::size_t length = utf8SequenceAt(text, i);
             if (length == 0) {
-                // Invalid UTF-8: the library replaces it, as it does elsewhere.
                 out.resize(start);
-                out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                return;
+                return false;
             }
             i += length;
             continue;
@@ -76,7 +84,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         plain = ++i;
     }
     out.append(text, plain, text.size() - plain);
-    out += '"';
+    return true;
 }
 
 void AppendJsonStringOrNull(std::string& out, std::string_view text) {

@@ -11,6 +11,9 @@ namespace tarvik::cli {
 
 // Text as a JSON string, quotes included.
 void AppendJsonString(std::string& out, std::string_view text);
+// The same without the quotes, when the text is valid UTF-8: the escapes of two such texts
+// joined are those of the joined text. False, with nothing appended, for invalid UTF-8.
+bool AppendJsonStringBody(std::string& out, std::string_view text);
 // A JSON string, or null for "".
 void AppendJsonStringOrNull(std::string& out, std::string_view text);
 void AppendJsonNumber(std::string& out, std::uint64_t value);

@@ -40,20 +40,31 @@ void appendPosition(std::string& out, std::uint64_t position) {
 // and the type name of each extension.
 class RowCache {
 public:
-    // "a/b/": the folder path of a file whose folder is `parent`, final when asked for (the
+    struct Folder {
+        std::string path;   // "a/b/"
+        std::string json;   // its JSON escapes, without quotes
+        bool jsonOk = false;  // false when the path is not valid UTF-8 (the library replaces it whole)
+    };
+    // The folder of a file whose folder is `parent`; its path is final when asked for (the
     // scan hands on a file once its path can no longer change), so it is kept.
-    const std::string& FolderPath(std::uint64_t parent, const ntfs::FolderTable& folders) {
-        auto found = paths_.find(parent);
-        if (found == paths_.end()) found = paths_.emplace(parent, ntfs::JoinPath(folders.PathOf(parent), "")).first;
+    const Folder& FolderOf(std::uint64_t parent, const ntfs::FolderTable& folders) {
+        auto found = folders_.find(parent);
+        if (found == folders_.end()) {
+            Folder folder;
+            folder.path = ntfs::JoinPath(folders.PathOf(parent), "");
+            folder.jsonOk = AppendJsonStringBody(folder.json, folder.path);
+            found = folders_.emplace(parent, std::move(folder)).first;
+        }
         return found->second;
     }
-    // The command line sets no desktop lookup of type names, so a name's type name follows
-    // from the text after its last dot alone.
-    const std::string& TypeName(const std::string& name) {
+    // The type name as a JSON string. The command line sets no desktop lookup of type names,
+    // so a name's type name follows from the text after its last dot alone.
+    const std::string& TypeNameJson(const std::string& name) {
         const auto dot = name.rfind('.');
         const std::string_view tail = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
         if (auto found = types_.find(tail); found != types_.end()) return found->second;
-        scratch_ = TypeNameOf(name, false);
+        scratch_.clear();
+        AppendJsonString(scratch_, TypeNameOf(name, false));
         // A list of many different endings is not kept whole: it would grow with the list.
         if (types_.size() >= kMostTypes) return scratch_;
         return types_.emplace(std::string(tail), scratch_).first->second;
@@ -65,7 +76,7 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     static constexpr std::size_t kMostTypes = 4096;
-    std::unordered_map<std::uint64_t, std::string> paths_;
+    std::unordered_map<std::uint64_t, Folder> folders_;
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> types_;
     std::string scratch_;
 };
@@ -82,34 +93,59 @@ void appendIsoOrNull(std::string& out, std::uint64_t fileTime) {
     out += '"';
 }
 
+// One row of JSON, keys and all, written with the fixed parts of the line as whole pieces:
+// the same text as JsonObjectText would write, at a fraction of its appends per row.
 void printJson(const ntfs::FoundFile& f, const ntfs::FolderTable& folders, RowCache& cache, std::string& path,
                std::string& out) {
-    JsonObjectText line(out);
-    line.Num("position", f.position).Key("position_text");
-    out += '"';
+    using namespace std::string_view_literals;
+    out += "{\"position\":"sv;
+    AppendJsonNumber(out, f.position);
+    out += ",\"position_text\":\""sv;
     appendPosition(out, f.position);
-    out += '"';
-    path = cache.FolderPath(f.parent, folders);
-    path += f.name;
-    line.Num("record", f.record)
-        .Str("name", f.name)
-        .Str("path", path)
-        .Str("extension", f.type)
-        // A stream's type is that of its own name ("Zone.Identifier"), not the file's.
-        .Str("type_name", cache.TypeName(f.stream ? f.stream->name : f.name))
-        .Num("size", f.size)
-        .Key("created");
+    out += "\",\"record\":"sv;
+    AppendJsonNumber(out, f.record);
+    // The path's JSON is its folder's, kept, and the name's, written once for both keys.
+    const RowCache::Folder& folder = cache.FolderOf(f.parent, folders);
+    out += ",\"name\":\""sv;
+    const std::size_t nameAt = out.size();
+    if (folder.jsonOk && AppendJsonStringBody(out, f.name)) {
+        const std::size_t nameLength = out.size() - nameAt;
+        out.reserve(out.size() + folder.json.size() + nameLength + 16);  // no move while copying from itself
+        out += "\",\"path\":\""sv;
+        out += folder.json;
+        out.append(out, nameAt, nameLength);
+        out += '"';
+    } else {
+        out.resize(nameAt - 1);
+        AppendJsonString(out, f.name);
+        out += ",\"path\":"sv;
+        path = folder.path;
+        path += f.name;
+        AppendJsonString(out, path);
+    }
+    out += ",\"extension\":"sv;
+    AppendJsonString(out, f.type);
+    out += ",\"type_name\":"sv;
+    // A stream's type is that of its own name ("Zone.Identifier"), not the file's.
+    out += cache.TypeNameJson(f.stream ? f.stream->name : f.name);
+    out += ",\"size\":"sv;
+    AppendJsonNumber(out, f.size);
+    out += ",\"created\":"sv;
     appendIsoOrNull(out, f.created);
-    line.Key("modified");
+    out += ",\"modified\":"sv;
     appendIsoOrNull(out, f.modified);
-    line.Bool("recoverable", f.recoverable);
-    line.Key("reason");
-    f.recoverable ? void(out += "null") : AppendJsonString(out, f.reason);
+    out += f.recoverable ? ",\"recoverable\":true,\"reason\":null"sv : ",\"recoverable\":false,\"reason\":"sv;
+    if (!f.recoverable) AppendJsonString(out, f.reason);
     // Only a named stream's row has these: a file's row stays as it always was.
-    if (f.stream)
-        line.Str("stream", f.stream->name).Num("attribute_id", f.stream->attributeId).Str("save_name", f.stream->saveName);
-    line.End();
-    out += '\n';
+    if (f.stream) {
+        out += ",\"stream\":"sv;
+        AppendJsonString(out, f.stream->name);
+        out += ",\"attribute_id\":"sv;
+        AppendJsonNumber(out, f.stream->attributeId);
+        out += ",\"save_name\":"sv;
+        AppendJsonString(out, f.stream->saveName);
+    }
+    out += "}\n"sv;
 }
 
 // "2004-05-06 12:54:56" (UTC); "-" for no date, so that every line has its six fields.
