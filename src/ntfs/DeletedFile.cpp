@@ -18,14 +18,21 @@ constexpr std::size_t kNameLength = 0x58, kName = 0x5A;
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
                                            std::uint64_t position, const ClusterBitmap* bitmap,
                                            std::span<const std::uint8_t> nameElsewhere) {
+    if (ByteView(record).u16or0(kRecordFlags) != 0) return std::nullopt;
+    return DecodeDeletedFile(record, AttributesOf(record), recordNumber, position, bitmap, nameElsewhere);
+}
+
+std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, const RecordAttributes& attributes,
+                                           std::uint64_t recordNumber, std::uint64_t position,
+                                           const ClusterBitmap* bitmap, std::span<const std::uint8_t> nameElsewhere) {
     const ByteView view(record);
     if (view.u16or0(kRecordFlags) != 0) return std::nullopt;
-    const auto info = AttributeIn(record, atStandardInformation, false);
+    const auto info = attributes.standardInformation;
     if (info.empty()) return std::nullopt;
-    auto fileName = AttributeIn(record, atFileName, true);
+    auto fileName = attributes.fileName;
     if (fileName.empty()) fileName = nameElsewhere;
     if (fileName.empty()) return std::nullopt;
-    const auto data = UnnamedDataIn(record);
+    const auto data = attributes.unnamedData;
     if (data.empty()) return std::nullopt;
 
     FoundFile found;

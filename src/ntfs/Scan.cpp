@@ -10,6 +10,7 @@
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/MftWalk.h"
+#include "ntfs/RecordAttributes.h"
 #include "ntfs/StreamRows.h"
 #include "ntfs/Volume.h"
 #include "util/Hex.h"
@@ -169,15 +170,16 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         if (r.readable) {
             const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
             if (flags == 0 && ApplyFixups(r.bytes)) {
-                auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits);
-                if (!found && AttributeIn(r.bytes, atFileName, true).empty() &&
-                    !AttributeIn(r.bytes, kAttributeListType, false).empty()) {
+                const RecordAttributes attributes = AttributesOf(r.bytes);
+                auto found = DecodeDeletedFile(r.bytes, attributes, r.index, r.position, bits);
+                if (!found && attributes.fileName.empty() && attributes.attributeList) {
                     const auto name = FileNameFromExtensions(volume, mft, r.bytes, r.index);
-                    if (!name.empty()) found = DecodeDeletedFile(r.bytes, r.index, r.position, bits, name);
+                    if (!name.empty()) found = DecodeDeletedFile(r.bytes, attributes, r.index, r.position, bits, name);
                 }
                 if (found) {
-                    if (found->recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
-                    auto streams = NamedStreamRows(r.bytes, *found, bits);
+                    if (found->recoverable && attributes.attributeList)
+                        judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
+                    auto streams = attributes.namedData ? NamedStreamRows(r.bytes, *found, bits) : std::vector<FoundFile>();
                     batcher.add(std::move(*found));
                     for (auto& row : streams) {
                         if (row.recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, row);
