@@ -54,13 +54,14 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
 }
 
 std::string ExtensionOf(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    // A name from a damaged record may hold "/" ("../../x"): its part after the last dot is
-    // then no extension either.
-    const auto separator = name.find_last_of("\\:/");
-    if (separator != std::string_view::npos && separator > dot) return {};
-    return std::string(name.substr(dot));
+    // From the end back to the last dot; a name from a damaged record may hold "/"
+    // ("../../x"): a "\\", ":" or "/" after the last dot leaves no extension either.
+    for (std::size_t i = name.size(); i-- > 0;) {
+        const char c = name[i];
+        if (c == '.') return std::string(name.substr(i));
+        if (c == '\\' || c == ':' || c == '/') return {};
+    }
+    return {};
 }
 
 std::string PositionCaption(std::uint64_t position) { return "0x" + HexText(position, 2); }

@@ -1,7 +1,5 @@
 #include "ntfs/FileTime.h"
 
-#include <algorithm>
-
 namespace tarvik::ntfs {
 
 namespace {
@@ -62,31 +60,22 @@ std::string FileTimeIsoUtc(std::uint64_t fileTime) {
 }
 
 // The calendar date by arithmetic rather than gmtime_r and strftime, which cost a scan's
-// list more than reading its records: days since 1601-01-01 (a Monday after a 400-year
-// cycle's start) split into 400-, 100-, 4- and 1-year cycles.
+// list more than reading its records: H. Hinnant's civil_from_days, counting from a
+// 0000-03-01 so that a leap day ends its year (1601-01-01 is day 584,694 of that count).
 bool WriteFileTimeIsoUtc(std::uint64_t fileTime, char* out) {
     if (fileTime >= kNoCalendarDate) return false;
     const std::uint64_t seconds = fileTime / kTicksPerSecond;
-    std::uint64_t days = seconds / 86400;
     const auto inDay = static_cast<unsigned>(seconds % 86400);
-    std::uint64_t year = 1601 + 400 * (days / 146097);
-    days %= 146097;
-    const std::uint64_t centuries = std::min<std::uint64_t>(days / 36524, 3);  // day 146096 is Dec 31 of year 400
-    days -= centuries * 36524;
-    const std::uint64_t quads = days / 1461;
-    days %= 1461;
-    const std::uint64_t years = std::min<std::uint64_t>(days / 365, 3);  // day 1460 is Dec 31 of a leap year
-    days -= years * 365;
-    year += 100 * centuries + 4 * quads + years;
+    const std::uint64_t z = seconds / 86400 + 584694;
+    const std::uint64_t era = z / 146097;
+    const auto dayOfEra = static_cast<unsigned>(z - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shifted = (5 * dayOfYear + 2) / 153;  // March = 0
+    const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
+    const std::uint64_t year = era * 400 + yearOfEra + (month <= 2 ? 1 : 0);
     if (year > kLastYear) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    unsigned month = 0;
-    for (; month < 11; ++month) {
-        const unsigned length = kMonthDays[month] + (month == 1 && leap ? 1 : 0);
-        if (days < length) break;
-        days -= length;
-    }
     const auto two = [&](std::size_t at, unsigned value) {
         out[at] = static_cast<char>('0' + value / 10);
         out[at + 1] = static_cast<char>('0' + value % 10);
@@ -94,9 +83,9 @@ bool WriteFileTimeIsoUtc(std::uint64_t fileTime, char* out) {
     two(0, static_cast<unsigned>(year / 100));
     two(2, static_cast<unsigned>(year % 100));
     out[4] = '-';
-    two(5, month + 1);
+    two(5, month);
     out[7] = '-';
-    two(8, static_cast<unsigned>(days) + 1);
+    two(8, day);
     out[10] = 'T';
     two(11, inDay / 3600);
     out[13] = ':';
