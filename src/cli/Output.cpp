@@ -3,6 +3,7 @@
 #include "diskio/Helpers.h"
 #include "ntfs/DeletedFile.h"
 #include "ntfs/FileTime.h"
+#include "util/Digits.h"
 
 #include <cstdio>
 #include <iostream>
@@ -37,10 +38,20 @@ void AppendPrintableText(std::string& out, std::string_view text) {
 std::string FatDateIso(std::uint16_t time, std::uint16_t date) {
     const auto s = DecodeFatDateTime(time, date);
     if (!s) return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", s->year, s->month, s->day, s->hour, s->minute,
-                  s->second);
-    return text;
+    // Every field is in range, the year four digits (1980 to 2107).
+    char text[19];
+    char* at = PutDigits(text, s->year, 4);
+    *at++ = '-';
+    at = PutDigits(at, s->month, 2);
+    *at++ = '-';
+    at = PutDigits(at, s->day, 2);
+    *at++ = 'T';
+    at = PutDigits(at, s->hour, 2);
+    *at++ = ':';
+    at = PutDigits(at, s->minute, 2);
+    *at++ = ':';
+    at = PutDigits(at, s->second, 2);
+    return std::string(text, at);
 }
 
 std::string FatDateText(std::uint16_t time, std::uint16_t date) {

@@ -1,5 +1,7 @@
 #include "ntfs/FileTime.h"
 
+#include "util/Digits.h"
+
 namespace tarvik::ntfs {
 
 namespace {
@@ -76,23 +78,18 @@ bool WriteFileTimeIsoUtc(std::uint64_t fileTime, char* out) {
     const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
     const std::uint64_t year = era * 400 + yearOfEra + (month <= 2 ? 1 : 0);
     if (year > kLastYear) return false;
-    const auto two = [&](std::size_t at, unsigned value) {
-        out[at] = static_cast<char>('0' + value / 10);
-        out[at + 1] = static_cast<char>('0' + value % 10);
-    };
-    two(0, static_cast<unsigned>(year / 100));
-    two(2, static_cast<unsigned>(year % 100));
-    out[4] = '-';
-    two(5, month);
-    out[7] = '-';
-    two(8, day);
-    out[10] = 'T';
-    two(11, inDay / 3600);
-    out[13] = ':';
-    two(14, inDay / 60 % 60);
-    out[16] = ':';
-    two(17, inDay % 60);
-    out[19] = 'Z';
+    char* at = PutDigits(out, static_cast<unsigned>(year), 4);
+    *at++ = '-';
+    at = PutDigits(at, month, 2);
+    *at++ = '-';
+    at = PutDigits(at, day, 2);
+    *at++ = 'T';
+    at = PutDigits(at, inDay / 3600, 2);
+    *at++ = ':';
+    at = PutDigits(at, inDay / 60 % 60, 2);
+    *at++ = ':';
+    at = PutDigits(at, inDay % 60, 2);
+    *at = 'Z';
     return true;
 }
 
