@@ -6,16 +6,8 @@
 # new files written over the freed records. Random but the same on every run (fixed seed).
 # Usage: ntfs-grown-volume.sh OUT.img   (needs root, /dev/fuse, mkntfs, ntfs-3g, python3)
 . "$(dirname "$0")/../fixtures/common.sh"
-need mkntfs ntfs-3g python3
-need_root_fuse
-
-mnt="$(mktemp -d)"
-cleanup() { mountpoint -q "$mnt" && umount "$mnt" 2>/dev/null || true; rmdir "$mnt" 2>/dev/null || true; }
-trap cleanup EXIT
-
-rm -f "$out"; truncate -s 1G "$out"
-mkntfs -F -Q -q -L "Grown" "$out" >/dev/null 2>&1
-ntfs-3g -o no_def_opts,silent,big_writes "$out" "$mnt"
+. "$(dirname "$0")/ntfs-bench-volume.sh"
+ntfs_bench_volume 1G -L "Grown"
 
 python3 - "$mnt" <<'PY'
 import os, random, shutil, sys
