@@ -139,6 +139,7 @@ folder = record([STD, name_attr("folder", root)], 3)
 
 with open(path, "wb") as f:
     boot = bytearray(512)
+    boot[0:3] = b"\xEB\x52\x90"  # a volume boot sector's jump: without one, the sector reads as a partition table
     boot[3:11] = b"NTFS    "
     struct.pack_into("<HB", boot, 0x0B, 512, CLUSTER // 512)
     struct.pack_into("<Q", boot, 0x28, total_clusters * CLUSTER // 512)
