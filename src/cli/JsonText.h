@@ -11,8 +11,12 @@ namespace tarvik::cli {
 
 // Text as a JSON string, quotes included.
 void AppendJsonString(std::string& out, std::string_view text);
+// The same without the quotes, when the text is valid UTF-8: the escapes of two such texts
+// joined are those of the joined text. False, with nothing appended, for invalid UTF-8.
+bool AppendJsonStringBody(std::string& out, std::string_view text);
 // A JSON string, or null for "".
 void AppendJsonStringOrNull(std::string& out, std::string_view text);
+void AppendJsonNumber(std::string& out, std::uint64_t value);
 
 // {"key":value,...}: Key opens each member, the caller appends its value.
 class JsonObjectText {
@@ -31,7 +35,7 @@ public:
     }
     JsonObjectText& Num(std::string_view key, std::uint64_t value) {
         Key(key);
-        out_ += std::to_string(value);
+        AppendJsonNumber(out_, value);
         return *this;
     }
     JsonObjectText& Bool(std::string_view key, bool value) {

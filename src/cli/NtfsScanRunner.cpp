@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <iterator>
+#include <unordered_set>
 
 namespace tarvik::cli {
 
@@ -61,7 +62,14 @@ public:
         : ProgressSink(run), withPaths_(withPaths), row_(row) {}
     void WatchFolders(const ntfs::FolderTable& folders) override { folders_ = &folders; }
     void Found(std::vector<ntfs::FoundFile> batch) override {
-        for (auto& file : batch) pending_.push_back(std::move(file));
+        // A file is handed on straight from the batch when none waits before it.
+        const std::uint64_t passed = ntfs::kFirstUserRecord + done_;
+        for (auto& file : batch) {
+            if (pending_.empty() && isFinal(file, passed))
+                row_(file, *folders_);
+            else
+                pending_.push_back(std::move(file));
+        }
         hand(false);
     }
     void Finished(bool loopRan) override {
@@ -77,10 +85,20 @@ private:
         const std::uint64_t passed = ntfs::kFirstUserRecord + done_;
         while (!pending_.empty()) {
             const ntfs::FoundFile& file = pending_.front();
-            if (!all && withPaths_ && !folders_->PathIsFinal(file.parent, passed)) break;
+            if (!all && !isFinal(file, passed)) break;
             row_(file, *folders_);
             pending_.pop_front();
         }
+    }
+
+    // Whether the file's row can no longer change. A folder path once final stays so (the
+    // records that could change it are passed), so the folders found final are kept: most
+    // files share their folder with many others.
+    bool isFinal(const ntfs::FoundFile& file, std::uint64_t passed) {
+        if (!withPaths_ || finalFolders_.contains(file.parent)) return true;
+        if (!folders_->PathIsFinal(file.parent, passed)) return false;
+        finalFolders_.insert(file.parent);
+        return true;
     }
 
     const bool withPaths_;
@@ -88,6 +106,7 @@ private:
     ntfs::FolderTable none_;
     const ntfs::FolderTable* folders_ = &none_;
     std::deque<ntfs::FoundFile> pending_;
+    std::unordered_set<std::uint64_t> finalFolders_;
 };
 
 }  // namespace

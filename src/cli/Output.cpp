@@ -3,6 +3,7 @@
 #include "diskio/Helpers.h"
 #include "ntfs/DeletedFile.h"
 #include "ntfs/FileTime.h"
+#include "util/Digits.h"
 
 #include <cstdio>
 #include <iostream>
@@ -15,27 +16,42 @@ void PrintJsonLine(const nlohmann::ordered_json& object) {
 
 std::string PrintableText(const std::string& text) {
     std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
+    AppendPrintableText(out, text);
     return out;
+}
+
+void AppendPrintableText(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    // Runs of plain bytes are copied at once: a scan's list prints a name per row.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != 0x7F) continue;
+        out.append(text, plain, i - plain);
+        const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+        out.append(escaped, sizeof escaped);
+        plain = i + 1;
+    }
+    out.append(text, plain, text.size() - plain);
 }
 
 std::string FatDateIso(std::uint16_t time, std::uint16_t date) {
     const auto s = DecodeFatDateTime(time, date);
     if (!s) return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", s->year, s->month, s->day, s->hour, s->minute,
-                  s->second);
-    return text;
+    // Every field is in range, the year four digits (1980 to 2107).
+    char text[19];
+    char* at = PutDigits(text, s->year, 4);
+    *at++ = '-';
+    at = PutDigits(at, s->month, 2);
+    *at++ = '-';
+    at = PutDigits(at, s->day, 2);
+    *at++ = 'T';
+    at = PutDigits(at, s->hour, 2);
+    *at++ = ':';
+    at = PutDigits(at, s->minute, 2);
+    *at++ = ':';
+    at = PutDigits(at, s->second, 2);
+    return std::string(text, at);
 }
 
 std::string FatDateText(std::uint16_t time, std::uint16_t date) {

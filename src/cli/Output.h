@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvik::cli {
 
@@ -16,6 +17,7 @@ void PrintJsonLine(const nlohmann::ordered_json& object);
 // Text from a disk as a line of text output shows it: control characters as \xNN, so that
 // a name cannot move the cursor, clear the screen or start a new line.
 std::string PrintableText(const std::string& text);
+void AppendPrintableText(std::string& out, std::string_view text);
 
 // FAT stores wall-clock time: "2004-05-06 12:54:56" for text, "2004-05-06T12:54:56" for
 // JSON (no zone); "" (null in JSON) when a field is out of range or there is no date.

@@ -51,7 +51,7 @@ void MemoryListItem::SetSubItem(std::size_t Index, const std::string& Text) {
 }
 
 ListItem* MemoryList::AddItem(const std::string& Caption, int Image, TItem* Data) {
-    items_.push_back(std::make_unique<MemoryListItem>(Caption, Image, Data));
+    items_.push_back(std::make_unique<MemoryListItem>(Caption, Image, Data, columns_.empty() ? 0 : columns_.size() - 1));
     return items_.back().get();
 }
 

@@ -73,8 +73,12 @@ private:
 
 class MemoryListItem : public ListItem {
 public:
-    MemoryListItem(std::string caption, int image, TItem* data)
-        : caption_(std::move(caption)), image_(image), data_(data) {}
+    // subItems: the columns after the first, which the row's texts will fill: room for them at
+    // once, rather than grown one by one (1, 2, 4, 8 texts) per row of a folder of 65,536.
+    MemoryListItem(std::string caption, int image, TItem* data, std::size_t subItems = 0)
+        : caption_(std::move(caption)), image_(image), data_(data) {
+        subItems_.reserve(subItems);
+    }
 
     TItem* Data() const override { return data_; }
     std::string Caption() const override { return caption_; }

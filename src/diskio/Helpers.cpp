@@ -1,6 +1,7 @@
 #include "diskio/Helpers.h"
 
 #include "platform/Desktop.h"
+#include "util/Digits.h"
 #include "util/Utf.h"
 
 #include <array>
@@ -79,7 +80,7 @@ std::mutex providerMutex;
 ShellTypeNameProvider typeNameProvider;
 
 struct KnownType {
-    const char* extension;
+    std::string_view extension;  // a view, so that a comparison looks at the length first
     const char* name;
     ShellIcon icon;
 };
@@ -130,9 +131,18 @@ std::optional<FatStamp> DecodeFatDateTime(std::uint16_t time, std::uint16_t date
 std::string FatDateTimeToText(std::uint16_t time, std::uint16_t date) {
     const auto s = DecodeFatDateTime(time, date);
     if (!s) return "";
-    char text[64];
-    std::snprintf(text, sizeof text, "%02u.%02u.%04u %02u:%02u", s->day, s->month, s->year, s->hour, s->minute);
-    return text;
+    // "DD.MM.YYYY hh:mm": every field is in range, the year four digits (1980 to 2107).
+    char text[16];
+    char* at = PutDigits(text, s->day, 2);
+    *at++ = '.';
+    at = PutDigits(at, s->month, 2);
+    *at++ = '.';
+    at = PutDigits(at, s->year, 4);
+    *at++ = ' ';
+    at = PutDigits(at, s->hour, 2);
+    *at++ = ':';
+    at = PutDigits(at, s->minute, 2);
+    return std::string(text, at);
 }
 
 std::string WideToText(std::span<const std::uint16_t> source, std::uint8_t maxChars) {
@@ -218,7 +228,10 @@ ShellFileType GetShellFileType(std::string_view name, std::uint32_t attributes) 
         const std::string ext = extensionOf(name);
         type = {ext.empty() ? "File" : "", siFile};
         for (const auto& known : kKnownTypes)
-            if (ext == known.extension) type = {known.name, known.icon};
+            if (ext == known.extension) {
+                type = {known.name, known.icon};
+                break;  // each extension is listed once
+            }
         if (type.typeName.empty()) {
             std::string upper = ext;
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

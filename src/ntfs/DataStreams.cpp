@@ -9,20 +9,10 @@ namespace tarvik::ntfs {
 namespace {
 
 // Calls visit(attribute) for each data attribute of the record, in order, until it returns
-// false. The walk is FindAttribute's: it ends at the end marker, a zero length or the
-// buffer's end, and an attribute reaching past the buffer is cut to it.
+// false.
 template <class Visit>
 void forEachData(std::span<const std::uint8_t> record, Visit visit) {
-    const ByteView view(record);
-    std::size_t at = view.hasAscii(0, "FILE") ? view.u16or0(kRecordFirstAttribute) : 0;
-    while (view.contains(at, 8)) {
-        const std::uint32_t type = *view.u32le(at + attr::kType);
-        const std::uint32_t length = *view.u32le(at + attr::kLength);
-        if (type == atEnd || length == 0) break;
-        if (type == atData && !visit(view.sub(at, length))) return;
-        if (length > record.size() - at) break;
-        at += length;
-    }
+    ForEachAttribute(record, [&](std::uint32_t type, const ByteView& a) { return type != atData || visit(a); });
 }
 
 std::string nameOf(const ByteView& attribute) {
@@ -37,10 +27,15 @@ std::vector<std::uint8_t> copyOf(const ByteView& attribute) {
 }  // namespace
 
 std::vector<std::uint8_t> FindUnnamedData(std::span<const std::uint8_t> record) {
-    std::vector<std::uint8_t> found;
+    const auto found = UnnamedDataIn(record);
+    return {found.begin(), found.end()};
+}
+
+std::span<const std::uint8_t> UnnamedDataIn(std::span<const std::uint8_t> record) {
+    std::span<const std::uint8_t> found;
     forEachData(record, [&](const ByteView& a) {
         if (a.u8or0(attr::kNameLength) != 0) return true;
-        found = copyOf(a);
+        found = a.bytes();
         return false;
     });
     return found;

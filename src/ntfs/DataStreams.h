@@ -27,6 +27,8 @@ struct NamedDataStream {
 
 // A copy of the record's unnamed data attribute; empty when it has none.
 std::vector<std::uint8_t> FindUnnamedData(std::span<const std::uint8_t> record);
+// The same bytes in place.
+std::span<const std::uint8_t> UnnamedDataIn(std::span<const std::uint8_t> record);
 
 // The record's named data attributes in record order (at most kMaxStreams of them).
 std::vector<NamedDataStream> NamedDataStreams(std::span<const std::uint8_t> record);

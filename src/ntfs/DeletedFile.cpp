@@ -18,14 +18,21 @@ constexpr std::size_t kNameLength = 0x58, kName = 0x5A;
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
                                            std::uint64_t position, const ClusterBitmap* bitmap,
                                            std::span<const std::uint8_t> nameElsewhere) {
+    if (ByteView(record).u16or0(kRecordFlags) != 0) return std::nullopt;
+    return DecodeDeletedFile(record, AttributesOf(record), recordNumber, position, bitmap, nameElsewhere);
+}
+
+std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, const RecordAttributes& attributes,
+                                           std::uint64_t recordNumber, std::uint64_t position,
+                                           const ClusterBitmap* bitmap, std::span<const std::uint8_t> nameElsewhere) {
     const ByteView view(record);
     if (view.u16or0(kRecordFlags) != 0) return std::nullopt;
-    const auto info = FindAttribute(record, atStandardInformation, false);
+    const auto info = attributes.standardInformation;
     if (info.empty()) return std::nullopt;
-    auto fileName = FindAttribute(record, atFileName, true);
-    if (fileName.empty()) fileName.assign(nameElsewhere.begin(), nameElsewhere.end());
+    auto fileName = attributes.fileName;
+    if (fileName.empty()) fileName = nameElsewhere;
     if (fileName.empty()) return std::nullopt;
-    const auto data = FindUnnamedData(record);
+    const auto data = attributes.unnamedData;
     if (data.empty()) return std::nullopt;
 
     FoundFile found;
@@ -47,13 +54,14 @@ std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record,
 }
 
 std::string ExtensionOf(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    // A name from a damaged record may hold "/" ("../../x"): its part after the last dot is
-    // then no extension either.
-    const auto separator = name.find_last_of("\\:/");
-    if (separator != std::string_view::npos && separator > dot) return {};
-    return std::string(name.substr(dot));
+    // From the end back to the last dot; a name from a damaged record may hold "/"
+    // ("../../x"): a "\\", ":" or "/" after the last dot leaves no extension either.
+    for (std::size_t i = name.size(); i-- > 0;) {
+        const char c = name[i];
+        if (c == '.') return std::string(name.substr(i));
+        if (c == '\\' || c == ':' || c == '/') return {};
+    }
+    return {};
 }
 
 std::string PositionCaption(std::uint64_t position) { return "0x" + HexText(position, 2); }

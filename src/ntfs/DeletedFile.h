@@ -22,6 +22,7 @@
 
 #include "ntfs/ClusterBitmap.h"
 #include "ntfs/DataStreams.h"
+#include "ntfs/RecordAttributes.h"
 
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,11 @@ struct FoundFile {
 // a record that holds none of its names itself.
 std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, std::uint64_t recordNumber,
                                            std::uint64_t position, const ClusterBitmap* bitmap = nullptr,
+                                           std::span<const std::uint8_t> nameElsewhere = {});
+// The same with the record's attributes already found (the scan finds them once per record).
+std::optional<FoundFile> DecodeDeletedFile(std::span<const std::uint8_t> record, const RecordAttributes& attributes,
+                                           std::uint64_t recordNumber, std::uint64_t position,
+                                           const ClusterBitmap* bitmap = nullptr,
                                            std::span<const std::uint8_t> nameElsewhere = {});
 
 // The text from the name's last "." to its end, or "" when there is no dot after the last

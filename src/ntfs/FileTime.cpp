@@ -1,5 +1,7 @@
 #include "ntfs/FileTime.h"
 
+#include "util/Digits.h"
+
 namespace tarvik::ntfs {
 
 namespace {
@@ -55,8 +57,40 @@ std::string FileTimeListText(std::uint64_t fileTime) {
 }
 
 std::string FileTimeIsoUtc(std::uint64_t fileTime) {
-    const auto tm = utcOf(fileTime);
-    return tm ? format("%Y-%m-%dT%H:%M:%SZ", *tm) : std::string();
+    char text[kIsoUtcLength];
+    return WriteFileTimeIsoUtc(fileTime, text) ? std::string(text, kIsoUtcLength) : std::string();
+}
+
+// The calendar date by arithmetic rather than gmtime_r and strftime, which cost a scan's
+// list more than reading its records: H. Hinnant's civil_from_days, counting from a
+// 0000-03-01 so that a leap day ends its year (1601-01-01 is day 584,694 of that count).
+bool WriteFileTimeIsoUtc(std::uint64_t fileTime, char* out) {
+    if (fileTime >= kNoCalendarDate) return false;
+    const std::uint64_t seconds = fileTime / kTicksPerSecond;
+    const auto inDay = static_cast<unsigned>(seconds % 86400);
+    const std::uint64_t z = seconds / 86400 + 584694;
+    const std::uint64_t era = z / 146097;
+    const auto dayOfEra = static_cast<unsigned>(z - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shifted = (5 * dayOfYear + 2) / 153;  // March = 0
+    const unsigned day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const unsigned month = shifted < 10 ? shifted + 3 : shifted - 9;
+    const std::uint64_t year = era * 400 + yearOfEra + (month <= 2 ? 1 : 0);
+    if (year > kLastYear) return false;
+    char* at = PutDigits(out, static_cast<unsigned>(year), 4);
+    *at++ = '-';
+    at = PutDigits(at, month, 2);
+    *at++ = '-';
+    at = PutDigits(at, day, 2);
+    *at++ = 'T';
+    at = PutDigits(at, inDay / 3600, 2);
+    *at++ = ':';
+    at = PutDigits(at, inDay / 60 % 60, 2);
+    *at++ = ':';
+    at = PutDigits(at, inDay % 60, 2);
+    *at = 'Z';
+    return true;
 }
 
 std::optional<timespec> FileTimeToTimespec(std::uint64_t fileTime) {

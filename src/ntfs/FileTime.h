@@ -5,6 +5,7 @@
 // those convert to "no date" and show as an empty text, so they never end a scan.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -26,6 +27,10 @@ std::string FileTimeListText(std::uint64_t fileTime);
 
 // "2024-05-01T13:45:10Z" (UTC, whole seconds); "" for no date.
 std::string FileTimeIsoUtc(std::uint64_t fileTime);
+// The same 20 characters written to `out` (no terminating zero), for lists of many rows;
+// returns false, writing nothing, for no date.
+inline constexpr std::size_t kIsoUtcLength = 20;
+bool WriteFileTimeIsoUtc(std::uint64_t fileTime, char* out);
 
 // The FILETIME as a time for a file of this system (seconds since 1970 and nanoseconds,
 // the 100-nanosecond steps kept); nullopt when it has no valid calendar date.

@@ -21,7 +21,7 @@ void FolderTable::AddRecord(std::span<const std::uint8_t> record, std::uint64_t 
     const ByteView view(record);
     const std::uint16_t flags = view.u16or0(kRecordFlags);
     if (!(flags & kDirectory)) return;
-    const auto fileName = FindAttribute(record, atFileName, true);
+    const auto fileName = AttributeIn(record, atFileName, true);
     if (fileName.empty()) return;
     const ByteView fn(fileName);
     FolderEntry entry;

@@ -10,6 +10,7 @@
 #include "ntfs/Fixups.h"
 #include "ntfs/MftLayout.h"
 #include "ntfs/MftWalk.h"
+#include "ntfs/RecordAttributes.h"
 #include "ntfs/StreamRows.h"
 #include "ntfs/Volume.h"
 #include "util/Hex.h"
@@ -40,7 +41,14 @@ public:
     }
     void flush() {
         sink_.Visited(done_);
-        if (!batch_.empty()) sink_.Found(std::exchange(batch_, {}));
+        if (!batch_.empty()) {
+            // The next batch's room is taken before this one is let go: freed first, it would
+            // leave the heap's top free, which the C library hands back to the system and then
+            // has to fault in again, page by page, for every batch.
+            std::vector<FoundFile> next;
+            next.reserve(batch_.size());
+            sink_.Found(std::exchange(batch_, std::move(next)));
+        }
         last_ = clock_.tickMs();
     }
     std::uint64_t found() const { return found_; }
@@ -66,7 +74,7 @@ ScanResult endEarly(ScanSink& sink, std::string error) {
 // records.
 void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::span<const std::uint8_t> record,
                      std::uint64_t index, const ClusterBitmap* bitmap, FoundFile& file) {
-    if (FindAttribute(record, kAttributeListType, false).empty()) return;
+    if (AttributeIn(record, kAttributeListType, false).empty()) return;
     const auto data = file.stream ? FindNamedData(record, file.stream->attributeId, file.stream->name)
                                   : FindUnnamedData(record);
     const ByteView d(data);
@@ -162,15 +170,16 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
         if (r.readable) {
             const std::uint16_t flags = ByteView(r.bytes).u16or0(kRecordFlags);
             if (flags == 0 && ApplyFixups(r.bytes)) {
-                auto found = DecodeDeletedFile(r.bytes, r.index, r.position, bits);
-                if (!found && FindAttribute(r.bytes, atFileName, true).empty() &&
-                    !FindAttribute(r.bytes, kAttributeListType, false).empty()) {
+                const RecordAttributes attributes = AttributesOf(r.bytes);
+                auto found = DecodeDeletedFile(r.bytes, attributes, r.index, r.position, bits);
+                if (!found && attributes.fileName.empty() && attributes.attributeList) {
                     const auto name = FileNameFromExtensions(volume, mft, r.bytes, r.index);
-                    if (!name.empty()) found = DecodeDeletedFile(r.bytes, r.index, r.position, bits, name);
+                    if (!name.empty()) found = DecodeDeletedFile(r.bytes, attributes, r.index, r.position, bits, name);
                 }
                 if (found) {
-                    if (found->recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
-                    auto streams = NamedStreamRows(r.bytes, *found, bits);
+                    if (found->recoverable && attributes.attributeList)
+                        judgeExtensions(volume, mft, r.bytes, r.index, bits, *found);
+                    auto streams = attributes.namedData ? NamedStreamRows(r.bytes, *found, bits) : std::vector<FoundFile>();
                     batcher.add(std::move(*found));
                     for (auto& row : streams) {
                         if (row.recoverable) judgeExtensions(volume, mft, r.bytes, r.index, bits, row);

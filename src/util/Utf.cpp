@@ -23,14 +23,16 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string utf16ToUtf8(std::span<const std::uint16_t> units) {
+namespace {
+// `count` UTF-16 units, unit(i) the i-th, as UTF-8.
+template <class Unit>
+std::string unitsToUtf8(std::size_t count, Unit unit) {
     std::string out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
             ++i;
         } else {
             appendUtf8(out, u);  // a lone surrogate turns into U+FFFD there
@@ -38,13 +40,16 @@ std::string utf16ToUtf8(std::span<const std::uint16_t> units) {
     }
     return out;
 }
+}  // namespace
 
+std::string utf16ToUtf8(std::span<const std::uint16_t> units) {
+    return unitsToUtf8(units.size(), [&](std::size_t i) -> char32_t { return units[i]; });
+}
+
+// Read straight from the bytes: a copy as 16-bit units first cost an allocation per name.
 std::string utf16leBytesToUtf8(std::span<const std::uint8_t> bytes) {
-    std::basic_string<std::uint16_t> units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units.push_back(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    return utf16ToUtf8({units.data(), units.size()});
+    return unitsToUtf8(bytes.size() / 2,
+                       [&](std::size_t i) -> char32_t { return char32_t{bytes[2 * i]} | char32_t{bytes[2 * i + 1]} << 8; });
 }
 
 namespace {

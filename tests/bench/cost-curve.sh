@@ -5,7 +5,8 @@
 #   the lost-drive search (find-drives) and saving the whole Root tree (save --all);
 #   crafted MFTs of 25,000, 100,000 and 400,000 records (one in ten a deleted file, one in
 #   twenty a folder): ntfs-scan, text and JSON;
-#   a FAT32 folder of 65,536 entries listed through the browser's folder model (ls).
+#   FAT32 folders of 8,192, 16,384, 32,768 and 65,536 entries listed through the browser's
+#   folder model (ls).
 # Time must grow no faster than the bytes read, and peak memory stay flat but for the bit maps
 # of the clusters (one bit per cluster). Each run is timed with GNU time; the median of RUNS
 # runs after one that warms the cache (the 4 GiB runs: BIG_RUNS). The images are made into
@@ -37,16 +38,16 @@ make_fat() {
   mv "$image.part" "$image"
 }
 
-# A FAT32 volume whose root folder holds 65,536 entries of empty files, written in place:
+# A FAT32 volume whose root folder holds $1 entries of empty files, written in place:
 # mtools would take hours to add them one by one.
 make_wide() {
-  local image="$dir/wide-folder.img"
+  local image="$dir/wide-$1.img"
   [ -e "$image" ] && return
   truncate -s 256M "$image.part"
   mkfs.fat -F 32 -n WIDE "$image.part" >/dev/null
-  python3 - "$image.part" <<'PY'
+  python3 - "$image.part" "$1" <<'PY'
 import struct, sys
-path = sys.argv[1]
+path, entries = sys.argv[1], int(sys.argv[2])
 with open(path, "r+b") as f:
     boot = f.read(512)
     bps, spc = struct.unpack_from("<HB", boot, 11)
@@ -55,7 +56,6 @@ with open(path, "r+b") as f:
     root, = struct.unpack_from("<I", boot, 44)
     data = reserved + fats * fat_size
     cluster = bps * spc
-    entries = 65536
     clusters = entries * 32 // cluster
     # The root's chain: clusters root, root + 1, ... in every FAT copy.
     chain = bytearray()
@@ -139,6 +139,7 @@ folder = record([STD, name_attr("folder", root)], 3)
 
 with open(path, "wb") as f:
     boot = bytearray(512)
+    boot[0:3] = b"\xEB\x52\x90"  # a volume boot sector's jump: without one, the sector reads as a partition table
     boot[3:11] = b"NTFS    "
     struct.pack_into("<HB", boot, 0x0B, 512, CLUSTER // 512)
     struct.pack_into("<Q", boot, 0x28, total_clusters * CLUSTER // 512)
@@ -165,7 +166,7 @@ PY
 case "${2:-}" in
   --make-fat) make_fat "$3"; exit ;;
   --make-mft) make_mft "$3"; exit ;;
-  --make-wide) make_wide; exit ;;
+  --make-wide) make_wide "$3"; exit ;;
 esac
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$dir"' EXIT
 
@@ -223,6 +224,8 @@ for records in (25000, 100000, 400000):
     row(f"MFT {records} records: ntfs-scan --json", size, [cli, "ntfs-scan", image, "--json"], runs)
     if os.environ.get("KEEP") != "1": os.remove(image)
 
-make("--make-wide")
-row("FAT32 folder of 65,536 entries: ls", 65536 * 32, [cli, "ls", f"{dir}/wide-folder.img"], runs)
+for entries in (8192, 16384, 32768, 65536):
+    make("--make-wide", str(entries))
+    row(f"FAT32 folder of {entries:,} entries: ls", entries * 32, [cli, "ls", f"{dir}/wide-{entries}.img"], runs)
+    if os.environ.get("KEEP") != "1": os.remove(f"{dir}/wide-{entries}.img")
 PY

@@ -6,16 +6,8 @@
 # to take those scattered holes, as on a long-used volume.
 # Usage: ntfs-fragmented-mft.sh OUT.img   (needs root, /dev/fuse, mkntfs, ntfs-3g, python3)
 . "$(dirname "$0")/../fixtures/common.sh"
-need mkntfs ntfs-3g python3
-need_root_fuse
-
-mnt="$(mktemp -d)"
-cleanup() { mountpoint -q "$mnt" && umount "$mnt" 2>/dev/null || true; rmdir "$mnt" 2>/dev/null || true; }
-trap cleanup EXIT
-
-rm -f "$out"; truncate -s 512M "$out"
-mkntfs -F -Q -q -c 4096 -L "Fragmented MFT" "$out" >/dev/null 2>&1
-ntfs-3g -o no_def_opts,silent,big_writes "$out" "$mnt"
+. "$(dirname "$0")/ntfs-bench-volume.sh"
+ntfs_bench_volume 512M -c 4096 -L "Fragmented MFT"
 
 python3 - "$mnt" <<'PY'
 import os, sys

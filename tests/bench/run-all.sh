@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks of tests/bench (on demand; not part of `make test`), and
 # prints the ratio of each device read to the plain sequential read of the same bytes; then
-# times the NTFS deleted-file scan against its peers (ntfs-scan.sh), the FAT read path
+# times the NTFS deleted-file scan against its peers (ntfs-scan.sh, and on a volume grown
+# through ntfs-3g: ntfs-scan-grown.sh), the FAT read path
 # against its peers (fat-read.sh), the hex page on a 1 GiB file (hex-viewer.sh), the
 # Deleted tree's folders against fls (deleted-folders.sh), the lost-drive search against a
 # plain read and TestDisk (lost-drives.sh), the lost-data search against PhotoRec and
@@ -32,6 +33,9 @@ bash "$(dirname "$0")/ewf-read.sh" "$build"
 
 echo
 bash "$(dirname "$0")/ntfs-scan.sh" "$build"
+
+echo
+bash "$(dirname "$0")/ntfs-scan-grown.sh" "$build"
 
 echo
 bash "$(dirname "$0")/fat-read.sh" "$build"

@@ -53,6 +53,23 @@ TEST(NtfsFileTime, IsoTextInUtcAndNoDateForDamagedValues) {
     }
 }
 
+// The date is worked out by arithmetic: it must agree with the C library on every day of
+// the calendar, century and leap days included, and at the ends of each day.
+TEST(NtfsFileTime, IsoTextAgreesWithTheCLibraryOnEveryDay) {
+    constexpr std::uint64_t kDay = 86400 * kSecond;
+    const std::uint64_t lastDay = 2650467744000000000ull / kDay;  // 10000-01-01
+    const std::uint64_t inDay[] = {0, 45296 * kSecond + 7, kDay - 1};  // the start, 12:34:56, the end
+    for (std::uint64_t day = 0; day < lastDay; ++day) {
+        const std::uint64_t fileTime = day * kDay + inDay[day % 3];
+        const std::time_t unix = static_cast<std::time_t>(fileTime / kSecond) - 11'644'473'600;
+        std::tm tm{};
+        ASSERT_TRUE(gmtime_r(&unix, &tm));
+        char expected[32];
+        std::strftime(expected, sizeof expected, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        ASSERT_EQ(FileTimeIsoUtc(fileTime), expected) << fileTime;
+    }
+}
+
 TEST(NtfsFileTime, LocalTimeFollowsTheTimeZone) {
     TimeZone zone("XYZ-2");  // two hours east of UTC
     const auto local = FileTimeToLocal(kUnixEpoch + 30 * 60 * kSecond);

@@ -1,6 +1,9 @@
+#include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
 #include "ntfs/BootSector.h"
+#include "ntfs/DataStreams.h"
 #include "ntfs/Fixups.h"
+#include "ntfs/RecordAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,58 @@ TEST(NtfsAttributes, FindsTypesAndSkipsDosNames) {
     r[dosAt + 0x59] = 7;  // an unknown name space is skipped like DOS
     EXPECT_EQ(FindAttribute(r, atFileName, true).size(), 0x70u);
     (void)win32At;
+}
+
+// The scan's one walk finds the very attributes that the lookups one by one find, in records
+// whose order is unusual or whose lengths are damaged.
+TEST(NtfsAttributes, OneWalkFindsWhatEachLookupFinds) {
+    std::vector<std::vector<std::uint8_t>> records;
+    auto r = record();  // a DOS name first, a stream before the unnamed data, an attribute list
+    std::size_t at = attribute(r, 0x38, kAttributeListType, 0x20);
+    at = attribute(r, at, atStandardInformation, 0x60);
+    at = attribute(r, at, atFileName, 0x68, nsDos);
+    at = attribute(r, at, atFileName, 0x70, nsPosix);
+    const std::size_t stream = at;
+    at = attribute(r, at, atData, 0x28);
+    r[stream + attr::kNameLength] = 2;
+    at = attribute(r, at, atData, 0x18);
+    at = attribute(r, at, atData, 0x20);  // a second unnamed one is not taken
+    putLE(r, at, atEnd, 4);
+    records.push_back(r);
+    auto plain = record();
+    at = attribute(plain, 0x38, atStandardInformation, 0x60);
+    at = attribute(plain, at, atFileName, 0x68, nsWin32AndDos);
+    at = attribute(plain, at, atData, 0x18);
+    putLE(plain, at, atEnd, 4);
+    records.push_back(plain);
+    auto cut = plain;  // the data reaches past the record
+    putLE(cut, 0x38 + 0x60 + 0x68 + 4, 0x7FFFFFFF, 4);
+    records.push_back(cut);
+    auto zero = plain;  // a zero length ends the walk before the name
+    putLE(zero, 0x38 + 0x60 + 4, 0, 4);
+    records.push_back(zero);
+    auto offsetPastEnd = plain;
+    putLE(offsetPastEnd, 0x14, 0xFFFE, 2);
+    records.push_back(offsetPastEnd);
+
+    const auto same = [](std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+        return a.data() == b.data() && a.size() == b.size();
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& bytes = records[i];
+        const RecordAttributes found = AttributesOf(bytes);
+        EXPECT_TRUE(same(found.standardInformation, AttributeIn(bytes, atStandardInformation, false)));
+        EXPECT_TRUE(same(found.fileName, AttributeIn(bytes, atFileName, true)));
+        EXPECT_TRUE(same(found.unnamedData, UnnamedDataIn(bytes)));
+        EXPECT_EQ(found.namedData, !NamedDataStreams(bytes).empty());
+        EXPECT_EQ(found.attributeList, !AttributeIn(bytes, kAttributeListType, false).empty());
+    }
+    const RecordAttributes first = AttributesOf(records[0]);
+    EXPECT_EQ(first.fileName.size(), 0x70u);
+    EXPECT_EQ(first.unnamedData.size(), 0x18u);
+    EXPECT_TRUE(first.namedData && first.attributeList);
+    EXPECT_TRUE(AttributesOf(records[3]).fileName.empty());
 }
 
 TEST(NtfsAttributes, CorruptLengthsEndTheWalk) {
