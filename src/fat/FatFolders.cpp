@@ -115,7 +115,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     TDirCursor cursor = startCursor(*this, *drive);
     // Without a FAT, or where no directory above is known, an entry is taken only for what
     // it can be: a folder that starts with "." and "..", a file the volume can hold.
-    const bool untrusted = !FollowsFatCopy(drive->FatMode) || inLostTree(this, *drive);
+    const bool untrusted = !drive->FatMode.FollowsFatCopy() || inLostTree(this, *drive);
     // What a deleted folder holds is as gone as the folder, whether or not its own entries
     // were marked: a system that removes a folder may mark only the folder's entry.
     const bool folderGone = (ItemFlags & kItemDeleted) != 0;

@@ -79,13 +79,13 @@ std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
     return DecodeFatEntry(Layout.FatType, N, std::span(fatBuffer_).first(2 * SectorBytes()), at.within);
 }
 
-std::uint32_t TFATdrive::NextCluster(std::uint32_t Cluster, std::uint8_t Mode) {
-    if (Mode == kFatModeConsecutive) return Cluster + 1;
-    if (Mode == kFatModeFreeClusters) {
+std::uint32_t TFATdrive::NextCluster(std::uint32_t Cluster, TFatMode Mode) {
+    if (Mode.IsConsecutive()) return Cluster + 1;
+    if (Mode.IsFreeClusters()) {
         if (!Layout.ValidCluster(Cluster)) return Cluster + 1;
         return NextFreeCluster(Cluster).value_or(static_cast<std::uint32_t>(Layout.MaxCluster() + 1));
     }
-    return GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
+    return GetFatEntry(Cluster, Mode.CopyIndex());
 }
 
 bool TFATdrive::IsFreeCluster(std::uint32_t Cluster) {
@@ -108,7 +108,7 @@ std::uint32_t TFATdrive::routeNext(const TDirCursor& cursor, std::uint32_t clust
 }
 
 std::uint32_t TFATdrive::entryRouteNext(const TDirCursor& cursor, std::uint32_t cluster) {
-    if (cursor.Route || FatMode != kFatModeConsecutive || !Layout.ValidCluster(cluster) ||
+    if (cursor.Route || !FatMode.IsConsecutive() || !Layout.ValidCluster(cluster) ||
         !Layout.ValidCluster(std::uint64_t(cluster) + 1))
         return routeNext(cursor, cluster);
     // Without a FAT the cluster after the last one holds whatever was written there: its
