@@ -7,6 +7,7 @@
 #include "ntfs/AttributeHeader.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,5 +34,8 @@ inline constexpr std::uint16_t kRecordIsDirectory = 0x0002;
 // record (it starts with "FILE") or a run of attributes.
 std::vector<std::uint8_t> FindAttribute(std::span<const std::uint8_t> buffer, std::uint32_t type,
                                         bool skipDosNames);
+// Where in the buffer that attribute starts, for messages that name its place on the disk.
+std::optional<std::size_t> FindAttributeAt(std::span<const std::uint8_t> buffer, std::uint32_t type,
+                                           bool skipDosNames);
 
 }  // namespace tarvik::ntfs
