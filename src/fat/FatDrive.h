@@ -141,6 +141,11 @@ public:
     // sectors on a device (or image) of 512-byte ones. StartSector, BootSector and
     // SectorCount count device sectors; the layout counts volume sectors.
     std::uint32_t SectorScale() const { return scale_; }
+    // "byte B (sector S + b): " of a byte within a volume sector, as messages name a place:
+    // the device's byte and sector, as the drive list counts the drive's start (DiskPlaces.cpp).
+    std::string PlaceText(std::uint32_t VolumeSector, std::uint32_t Within) const;
+    // The same for entry N of FAT copy Copy (an index, 0 for the first).
+    std::string FatEntryPlaceText(std::uint32_t N, std::uint8_t Copy) const;
     // The volume's sector size once decoded, else the smallest.
     std::uint32_t SectorBytes() const {
         return fat::IsFatSectorSize(Layout.BytesPerSector) ? Layout.BytesPerSector : fat::kFatSectorBytes;
@@ -284,7 +289,7 @@ private:
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
-    bool logCursorStep(const fat::CursorStep& step, const char* operation);
+    bool logCursorStep(const fat::CursorStep& step, const char* operation, const fat::TDirCursor& cursor);
     std::uint32_t routeNext(const fat::TDirCursor& cursor, std::uint32_t cluster);
     // routeNext for a walk of folder entries: read consecutively, the next cluster is taken
     // only when its bytes go on with this folder's entries.
