@@ -87,7 +87,8 @@ std::string MftDamageText(const MftLayoutResult& result, std::uint64_t volumeByt
                std::to_string(run.clusters) + " clusters from cluster " + std::to_string(run.firstCluster) +
                ", the volume has " + std::to_string(volumeBytes / mft.Geometry().BytesPerCluster) + ")";
     } else if (covered < records) {
-        text = "MFT record 0: the MFT's data runs cover " + std::to_string(covered) + " records, its size says " +
+        text = (result.runsAt ? DiskPositionPrefix(*result.runsAt, mft.Geometry().BytesPerSector) : std::string()) +
+               "MFT record 0: the MFT's data runs cover " + std::to_string(covered) + " records, its size says " +
                std::to_string(records);
     } else {
         return "";
@@ -196,10 +197,11 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
         }
         return true;
     };
-    const auto done = [&] { return MftLayoutResult{MftLayout(g, dataSize, runs), {}, {}, outside, early.fromMirror, decoded.damageAt}; };
-    if (!takeRuns(DecodeDataRuns(ByteView(FindAttribute(record, atData, false))).runs, 0,
-                  runListPosition(record, early.position)))
-        return done();
+    const auto runsAt = runListPosition(record, early.position);
+    const auto done = [&] {
+        return MftLayoutResult{MftLayout(g, dataSize, runs), {}, {}, outside, early.fromMirror, decoded.damageAt, runsAt};
+    };
+    if (!takeRuns(DecodeDataRuns(ByteView(FindAttribute(record, atData, false))).runs, 0, runsAt)) return done();
 
     // A long MFT keeps the later pieces of its data attribute in other records, named by
     // record 0's attribute list; each piece's runs continue the mapping.

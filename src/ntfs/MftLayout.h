@@ -74,6 +74,7 @@ struct MftLayoutResult {
     std::optional<MftRunOutside> outside;  // the first run that leaves the volume, when one does
     bool fromMirror = false;  // record 0 was read from $MFTMirr, the MFT's own being damaged
     std::optional<std::uint64_t> damageAt;  // then where the MFT's own copy failed its check
+    std::optional<std::uint64_t> runsAt;    // record 0's run list on the volume
 };
 
 // The first of the runs that does not end within a volume of that many clusters.

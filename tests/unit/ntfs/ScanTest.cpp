@@ -189,7 +189,8 @@ TEST(NtfsScan, ACorruptDataSizeOnlyVisitsRecordsOnTheVolume) {
     EXPECT_EQ(s.sink.visited, 24u);
     EXPECT_EQ(s.sink.files.size(), 1u);
     EXPECT_EQ(IncompleteScanText(s.result),
-              "MFT record 0: the MFT's data runs cover 40 records, its size says 1099511627776; MFT records 40 to "
+              "byte 16504 (sector 32 + 120): MFT record 0: the MFT's data runs cover 40 records, its size says "
+              "1099511627776; MFT records 40 to "
               "1099511627775 are not read; deleted files among them are not listed");
 }
 
