@@ -77,9 +77,8 @@ int runCat(const CatOptions& options) {
         ReportUnreadSectors("cat", source, options.from.source);
         return exitSomeFailed;
     }
-    const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
-                                 : (file->ItemFlags & kItemDeleted) ? kFatModeConsecutive
-                                                                    : drive.FatMode;
+    const TFatMode fatMode = options.from.FatModeGiven().value_or(
+        (file->ItemFlags & kItemDeleted) ? TFatMode::Consecutive() : drive.FatMode);
     TFATStream stream(drive, fatMode, file->Size, file->FirstCluster);
     std::vector<std::uint8_t> buffer(kChunk);
     std::uint64_t done = 0;

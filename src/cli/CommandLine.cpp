@@ -1,8 +1,6 @@
 // The options several subcommands of tarvik-cli share, declared once.
 #include "cli/CommandLine.h"
 
-#include "fat/FatMode.h"
-
 #include <CLI/CLI.hpp>
 
 namespace tarvik::cli {
@@ -26,7 +24,7 @@ const CLI::Validator kFromZero(
 const CLI::Validator kFatModeWord(
     [](std::string& text) -> std::string {
         if (text == "free") {
-            text = std::to_string(tarvik::kFatModeFreeClusters);
+            text = std::to_string(kFatModeFreeWord);
             return {};
         }
         std::string number = text;

@@ -3,6 +3,9 @@
 // 0 done, 1 done but some items failed, 2 bad usage or a source that cannot be used.
 #pragma once
 
+#include "devices/FatModeType.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,13 +82,20 @@ struct LostSearchOptions {
 };
 
 // The source and drive of the FAT commands.
+// --fat-mode as the option holds it: not given, "free", or else 0 or a FAT copy's number.
+inline constexpr int kFatModeNotGiven = -1;
+inline constexpr int kFatModeFreeWord = -2;
+
 struct FatSourceOptions {
     std::string source;
     int drive = 0;
-    int fatMode = -1;  // -1: the drive's own (live items) or consecutive (deleted items); 255: free clusters only
+    int fatMode = kFatModeNotGiven;  // not given: the drive's own (live items) or consecutive (deleted items)
     bool folderSearch = true;  // search the free clusters for the rest of a deleted folder
     FindDrivesOption findDrives;
     LostSearchOptions lost;
+
+    // --fat-mode as a mode; nothing when it was not given.
+    std::optional<TFatMode> FatModeGiven() const;
 };
 
 struct ListOptions {

@@ -216,7 +216,7 @@ int runDrives(const DrivesOptions& options) {
                     {"cluster_size", L.BytesPerCluster},
                     {"cluster_count", L.ClusterCount},
                     {"fat_copies", L.NumberOfFats},
-                    {"fat_mode", drive->FatMode},
+                    {"fat_mode", drive->FatMode.copy},  // 0: consecutive, k: FAT copy k
                     {"opened", opened},
                 };
                 // A drive of the lost-drive search says how it was found.

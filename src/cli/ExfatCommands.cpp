@@ -48,7 +48,7 @@ struct ExfatLister {
         std::optional<std::uint8_t> recoverable;
         if (!folder && deleted) {
             const auto* file = ExfatFileOf(&item);
-            recoverable = drive.FreeShare(drive.RouteOf(file->Place(ExfatReadWay(options.from.fatMode))));
+            recoverable = drive.FreeShare(drive.RouteOf(file->Place(ExfatReadWay(options.from))));
         }
         const std::string& name = item.Name;
         if (options.json) {
@@ -77,13 +77,9 @@ struct ExfatLister {
 
 }  // namespace
 
-TExfatDrive::ReadWay ExfatReadWay(int fatMode) {
-    switch (fatMode) {
-    case 0: return TExfatDrive::ReadWay::Consecutive;
-    case 1: return TExfatDrive::ReadWay::AsStreamSays;
-    case kFatModeFreeClusters: return TExfatDrive::ReadWay::FreeClustersOnly;
-    default: return TExfatDrive::ReadWay::ByState;
-    }
+TExfatDrive::ReadWay ExfatReadWay(const FatSourceOptions& from) {
+    const std::optional<TFatMode> mode = from.FatModeGiven();
+    return mode ? TExfatDrive::ReadWayOf(*mode) : TExfatDrive::ReadWay::ByState;
 }
 
 TItem* FindExfatItem(TExfatDrive& drive, TopFolder top, const std::string& path, bool deletedView, std::string* error) {
@@ -154,7 +150,7 @@ int CatExfat(const CatOptions& options, FatSource& source, const CatEmit& emit) 
         return exitSomeFailed;
     }
     TExfatDrive& drive = *source.exfat;
-    const exfat::StreamPlace place = file->Place(ExfatReadWay(options.from.fatMode));
+    const exfat::StreamPlace place = file->Place(ExfatReadWay(options.from));
     const exfat::StreamRoute route = drive.RouteOf(place);
     std::vector<std::uint8_t> buffer(kChunk);
     std::uint64_t done = 0;

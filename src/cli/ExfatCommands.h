@@ -20,7 +20,7 @@ TItem* FindExfatItem(TExfatDrive& drive, TopFolder top, const std::string& path,
 
 // --fat-mode on exFAT: 0 every file consecutively, 1 every file as its stream says, free
 // over the free clusters only; none: deleted files consecutively, live ones as their streams say.
-TExfatDrive::ReadWay ExfatReadWay(int fatMode);
+TExfatDrive::ReadWay ExfatReadWay(const FatSourceOptions& from);
 
 int ListExfat(const ListOptions& options, FatSource& source);
 // emit gets each piece with its offset in the file; false stops the command (exit code 1).

@@ -77,7 +77,7 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
                      exfat->OpenFailure();
             return false;
         }
-        if (fatMode && *fatMode != 0 && *fatMode != 1 && *fatMode != kFatModeFreeClusters) {
+        if (fatMode && *fatMode != 0 && *fatMode != 1 && *fatMode != kFatModeFreeWord) {
             *error = source + ": --fat-mode " + std::to_string(*fatMode) +
                      ": an exFAT volume has one FAT (0 reads clusters consecutively)";
             return false;
@@ -97,21 +97,28 @@ bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int>
         return false;
     }
     // Free clusters only is a way to read deleted files; folders keep following the FAT.
-    if (fatMode && *fatMode != kFatModeFreeClusters) {
+    if (fatMode && *fatMode != kFatModeFreeWord) {
         if (*fatMode < 0 || *fatMode > out.drive->Layout.NumberOfFats) {
             *error = source + ": --fat-mode " + std::to_string(*fatMode) + ": the volume has " +
                      std::to_string(out.drive->Layout.NumberOfFats) + " FAT copies (0 reads clusters consecutively)";
             return false;
         }
-        out.drive->FatMode = static_cast<std::uint8_t>(*fatMode);
+        out.drive->FatMode = TFatMode::Copy(static_cast<std::uint8_t>(*fatMode));
     }
     return true;
+}
+
+std::optional<TFatMode> FatSourceOptions::FatModeGiven() const {
+    if (fatMode == kFatModeNotGiven) return std::nullopt;
+    if (fatMode == kFatModeFreeWord) return TFatMode::FreeClusters();
+    // OpenFatSource refused a number beyond the volume's FAT copies.
+    return TFatMode::Copy(static_cast<std::uint8_t>(fatMode));
 }
 
 bool OpenCommandSource(const std::string& command, const FatSourceOptions& from, FatSource& out,
                        ReadFailureCounter& readFailures) {
     std::string error;
-    const std::optional<int> mode = from.fatMode >= 0 ? std::optional<int>(from.fatMode) : std::nullopt;
+    const std::optional<int> mode = from.fatMode != kFatModeNotGiven ? std::optional<int>(from.fatMode) : std::nullopt;
     if (!OpenFatSource(from.source, from.drive, mode, out, &error, from.findDrives)) {
         std::cerr << "tarvik-cli " << command << ": " << error << "\n";
         return false;

@@ -27,7 +27,7 @@ namespace {
 struct Lister {
     const ListOptions& options;
     TFATdrive& drive;
-    std::uint8_t fileMode = kFatModeConsecutive;  // how deleted files are read
+    TFatMode fileMode;  // how deleted files are read
     int folders = 0;
     VisitedFolders visited;  // each folder once, however many entries lead to it
 
@@ -98,8 +98,7 @@ int runList(const ListOptions& options) {
                   << (item ? located.rest + " is a file, not a folder" : error) << "\n";
         code = exitSomeFailed;
     } else {
-        const std::uint8_t fileMode =
-            options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode) : kFatModeConsecutive;
+        const TFatMode fileMode = options.from.FatModeGiven().value_or(TFatMode::Consecutive());
         Lister lister{options, *source.drive, fileMode, 0, {}};
         // Printed paths start as the given one did, with its tree name or without, so that
         // save and cat take them with the same options.

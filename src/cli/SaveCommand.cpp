@@ -156,7 +156,7 @@ int runSave(const SaveOptions& options) {
         const bool deleted = DeletedView(run.top, options.deleted);
         if (source.exfat) {
             CancellableProgress progress;
-            const auto way = ExfatReadWay(options.from.fatMode);
+            const auto way = ExfatReadWay(options.from);
             source.exfat->SaveItems(run.items, options.out, way, deleted, &progress, replace.replacesAll());
             progress.finish();
             takeOutcomes(source.exfat->LastSave);
@@ -164,9 +164,7 @@ int runSave(const SaveOptions& options) {
         }
         TFATdrive& drive = *source.drive;
         // Deleted data is read from consecutive clusters: its FAT entries are freed.
-        const std::uint8_t fatMode = options.from.fatMode >= 0 ? static_cast<std::uint8_t>(options.from.fatMode)
-                                     : deleted                 ? kFatModeConsecutive
-                                                               : drive.FatMode;
+        const TFatMode fatMode = options.from.FatModeGiven().value_or(deleted ? TFatMode::Consecutive() : drive.FatMode);
         // Ctrl+C cancels the run as the Cancel button does: the file being written is removed.
         CancellableProgress progress;
         // Without a terminal to ask on, folders are merged into and no file is replaced.

@@ -6,6 +6,7 @@
 // tree nodes, list items and the Drive/Parent fields only point.
 #pragma once
 
+#include "devices/FatModeType.h"
 #include "devices/FileBytes.h"
 #include "devices/ItemProperties.h"
 #include "ports/ItemViews.h"
@@ -70,9 +71,9 @@ public:
     // Takes the name, size and first cluster the user corrected (Properties's fields; the
     // rest is not read) and shows them in Row.
     virtual void ApplyProperties(const ItemProperties&, ListItem&) {}
-    // A file's bytes, its clusters followed by FatMode (0 consecutively, k through FAT copy
-    // k, 0xFF over the free clusters only); null for a folder or when the drive cannot read it.
-    virtual std::unique_ptr<FileBytes> OpenBytes(std::uint8_t /*FatMode*/) { return nullptr; }
+    // A file's bytes, its clusters followed by FatMode; null for a folder or when the drive
+    // cannot read it.
+    virtual std::unique_ptr<FileBytes> OpenBytes(TFatMode /*FatMode*/) { return nullptr; }
 
 protected:
     // The part of CopyTo that files and folders share: Name, Drive, ItemFlags, Condition and
@@ -162,7 +163,7 @@ public:
     // The FAT copies a file's clusters can be followed through ("FAT 1" to this in the choice
     // lists; 0: none), and the FAT mode live files are read by.
     virtual std::uint8_t FatCopies() const { return 0; }
-    virtual std::uint8_t LiveFatMode() const { return 0; }
+    virtual TFatMode LiveFatMode() const { return TFatMode::Consecutive(); }
 };
 
 // The virtual constructor of a drive class: the drive list makes its drives through it.

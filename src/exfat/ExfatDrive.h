@@ -91,9 +91,9 @@ public:
     // which for a deleted fragmented file follows the FAT links its delete left behind.
     // FreeClustersOnly reads every file from its first cluster over the free clusters only.
     enum class ReadWay { ByState, Consecutive, AsStreamSays, FreeClustersOnly };
-    // The way a FAT mode of the choice lists stands for: "no FAT (consecutive)" (0), "FAT 1"
-    // (as the stream says) and "free clusters only" (0xFF).
-    static ReadWay ReadWayOf(std::uint8_t FatMode);
+    // The way a FAT mode of the choice lists stands for: "no FAT (consecutive)", "FAT 1"
+    // (as the stream says) and "free clusters only".
+    static ReadWay ReadWayOf(TFatMode FatMode);
     // Saving (ExfatSave.cpp): each item into Target ("/" ended), folders with what is below
     // them (in DeletedMode only the deleted files, as the Deleted tree lists them). Existing
     // files are kept unless ReplaceFiles.
@@ -108,7 +108,7 @@ public:
     void SaveSelected(ListSink& ListView) override;
     // One FAT is read; live files are read as their streams say ("FAT 1").
     std::uint8_t FatCopies() const override { return 1; }
-    std::uint8_t LiveFatMode() const override { return 1; }
+    TFatMode LiveFatMode() const override { return TFatMode::Copy(1); }
 
 private:
     bool openBootRegion(std::string& why);

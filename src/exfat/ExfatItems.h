@@ -81,7 +81,7 @@ public:
     // clusters (ExfatProperties.cpp). A size the user changes is taken as valid data whole.
     std::optional<ItemProperties> Properties() override;
     void ApplyProperties(const ItemProperties& Edited, ListItem& Row) override;
-    std::unique_ptr<FileBytes> OpenBytes(std::uint8_t FatMode) override;
+    std::unique_ptr<FileBytes> OpenBytes(TFatMode FatMode) override;
     // The share (0 to 100) of the clusters its length needs that the allocation bitmap marks
     // free, as Way reads them; a cluster the way cannot reach counts as lost.
     std::uint8_t RecoverableShare(TExfatDrive::ReadWay Way) const;

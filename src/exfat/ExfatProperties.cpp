@@ -48,9 +48,9 @@ void addEntryFacts(ItemProperties& p, const ExfatEntryFields& f, bool file) {
 
 }  // namespace
 
-TExfatDrive::ReadWay TExfatDrive::ReadWayOf(std::uint8_t FatMode) {
-    if (FatMode == kFatModeConsecutive) return ReadWay::Consecutive;
-    if (FatMode == kFatModeFreeClusters) return ReadWay::FreeClustersOnly;
+TExfatDrive::ReadWay TExfatDrive::ReadWayOf(TFatMode FatMode) {
+    if (FatMode.IsConsecutive()) return ReadWay::Consecutive;
+    if (FatMode.IsFreeClusters()) return ReadWay::FreeClustersOnly;
     return ReadWay::AsStreamSays;
 }
 
@@ -93,7 +93,7 @@ void TExfatFile::ApplyProperties(const ItemProperties& Edited, ListItem& Row) {
     UpdateListItem(Row);
 }
 
-std::unique_ptr<FileBytes> TExfatFile::OpenBytes(std::uint8_t FatMode) {
+std::unique_ptr<FileBytes> TExfatFile::OpenBytes(TFatMode FatMode) {
     TExfatDrive* drive = ExDrive();
     if (!drive || !drive->Readable()) return nullptr;
     return std::make_unique<ExfatFileBytes>(*drive, Place(TExfatDrive::ReadWayOf(FatMode)));

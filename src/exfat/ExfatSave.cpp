@@ -163,9 +163,7 @@ void TExfatDrive::SaveSelected(ListSink& ListView) {
         if (row && row->Selected() && row->Data()) items.push_back(row->Data());
     }
     dialog->SetBrowserEnabled(false);
-    const ReadWay way = choice->FatMode == 0   ? ReadWay::Consecutive
-                       : choice->FatMode == 1 ? ReadWay::AsStreamSays
-                                              : ReadWay::FreeClustersOnly;
+    const ReadWay way = ReadWayOf(FatModeOfChoice(choice->FatMode, 1, true));
     SaveItems(items, choice->Folder.substr(0, 4096), way, deletedMode, dialog->SaveProgress());
     dialog->SetBrowserEnabled(true);
     if (const std::string notice = PartlyInUseNotice(LastSave); !notice.empty())

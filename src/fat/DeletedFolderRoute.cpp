@@ -89,7 +89,7 @@ const std::vector<std::uint32_t>* TFATdrive::DeletedFolderRoute(std::uint32_t Fi
         // Through a FAT the folder's freed entry links nowhere: it ends with its first cluster,
         // rather than going on from sector 0 and reading the boot sector and the FAT as its
         // entries. Read consecutively, it goes on like any folder.
-        if (!FollowsFatCopy(FatMode)) return nullptr;
+        if (!FatMode.FollowsFatCopy()) return nullptr;
         return &(firstClusterOnly_[FirstCluster] = {FirstCluster});
     }
     if (const auto known = folderRoutes_.find(FirstCluster); known != folderRoutes_.end()) return &known->second;

@@ -35,8 +35,9 @@ CursorStep StepDataSector(TDirCursor& c, const FatLayout& layout, const NextClus
     if (c.Cluster > layout.MaxCluster()) return {StepKind::OutOfRange, 0, 0, c.Cluster};
     if (c.Cluster != 0) {
         if (c.Index >= layout.SectorsPerCluster) {
+            const std::uint32_t from = c.Cluster;
             const StepKind moved = moveOn(c, layout, next);
-            if (moved != StepKind::Read) return {moved, 0, 0, c.Cluster};
+            if (moved != StepKind::Read) return {moved, 0, 0, c.Cluster, from};
         }
     }
     std::uint32_t sector = 0;
@@ -60,8 +61,9 @@ CursorStep StepEntry(TDirCursor& c, const FatLayout& layout, const NextClusterFn
     if (perSector == 0) return {StepKind::OutOfRange, 0, 0, c.Cluster};
     if (c.Cluster != 0) {
         if (c.Index >= layout.BytesPerCluster / kEntryBytes) {
+            const std::uint32_t from = c.Cluster;
             const StepKind moved = moveOn(c, layout, next);
-            if (moved != StepKind::Read) return {moved, 0, 0, c.Cluster};
+            if (moved != StepKind::Read) return {moved, 0, 0, c.Cluster, from};
         }
     }
     std::uint32_t sector = 0;
@@ -75,7 +77,11 @@ CursorStep StepEntry(TDirCursor& c, const FatLayout& layout, const NextClusterFn
         sector = c.Sector;
     }
     const CursorStep step = pastVolumeOr(layout, sector, (c.Index % perSector) * kEntryBytes);
-    if (step.kind == StepKind::Read) ++c.Index;
+    if (step.kind == StepKind::Read) {
+        ++c.Index;
+        c.EntrySector = step.sector;
+        c.EntryOffset = step.offset;
+    }
     return step;
 }
 

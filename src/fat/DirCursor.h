@@ -30,6 +30,9 @@ struct TDirCursor {
     // The clusters of a folder the FAT no longer links (a deleted one), in order: the walk
     // moves along them and ends after the last. Not owned.
     const std::vector<std::uint32_t>* Route = nullptr;
+    // Where the entry last handed out lies (volume sector, byte in it), for messages about it.
+    std::uint32_t EntrySector = 0;
+    std::uint32_t EntryOffset = 0;
 };
 
 // 65536 entries of 32 bytes: the most a FAT folder can hold (2 MiB).
@@ -42,6 +45,7 @@ struct CursorStep {
     std::uint32_t sector = 0;  // volume-relative sector to read
     std::uint32_t offset = 0;  // byte offset of the entry in it (entries only)
     std::uint32_t badCluster = 0;  // the cluster of an OutOfRange step
+    std::uint32_t linkedFrom = 0;  // OutOfRange or Loop after a move: the cluster whose link was followed
 };
 
 // The next cluster after Cluster: a FAT entry value or Cluster + 1.

@@ -1,6 +1,7 @@
 #include "fat/FatBootRecord.h"
 
 #include "util/FatBootForm.h"
+#include "util/DiskPosition.h"
 #include "util/FatBootLayout.h"
 #include "util/Utf.h"
 
@@ -26,10 +27,8 @@ std::string LabelOf(ByteView record, std::size_t at) {
     return label;
 }
 
-std::string NoticePositionText(const BootNotice& Notice) {
-    if (!Notice.at) return {};
-    return "sector " + std::to_string(*Notice.at / kFatSectorBytes) + ", byte " +
-           std::to_string(*Notice.at % kFatSectorBytes) + ": ";
+std::string NoticePositionText(const BootNotice& Notice, std::uint32_t SectorBytes) {
+    return Notice.at ? DiskPositionPrefix(*Notice.at, SectorBytes) : std::string();
 }
 
 BootTexts DecodeBootTexts(ByteView r, std::uint8_t fatType) {

@@ -72,9 +72,10 @@ struct BootNotice {
     std::optional<std::uint64_t> at;
 };
 
-// "sector S, byte B: " for a notice at a disk byte (B within sector S of 512 bytes), "" for one
-// without a position: the log and the command line put it before the notice's text.
-std::string NoticePositionText(const BootNotice& Notice);
+// "byte B (sector S + b): " for a notice at a disk byte, S counted in sectors of SectorBytes
+// (the device's, as drive lists give the boot sector), "" for one without a position: the
+// log and the command line put it before the notice's text.
+std::string NoticePositionText(const BootNotice& Notice, std::uint32_t SectorBytes);
 
 enum class BootFailure {
     None,

@@ -57,21 +57,21 @@ bool TFATdrive::InitChain(std::uint32_t Cluster, std::uint32_t Size, TChainPosit
     return true;
 }
 
-TFATdrive::ChainLink TFATdrive::ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode) {
-    if (Mode == kFatModeConsecutive)
+TFATdrive::ChainLink TFATdrive::ChainStep(const TChainPosition& P, std::uint32_t Cluster, TFatMode Mode) {
+    if (Mode.IsConsecutive())
         return Layout.ValidCluster(std::uint64_t(Cluster) + 1) ? ChainLink{Cluster + 1} : ChainLink{0, ChainCut::OffVolume};
-    if (Mode == kFatModeFreeClusters) {
+    if (Mode.IsFreeClusters()) {
         const auto next = NextFreeCluster(Cluster);
         return next ? ChainLink{*next} : ChainLink{0, ChainCut::OffVolume};
     }
-    const std::uint32_t next = GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
+    const std::uint32_t next = GetFatEntry(Cluster, Mode.CopyIndex());
     if (IsEndOfChain(next)) return {0, ChainCut::Ended};
     if (!Layout.ValidCluster(next)) return {0, ChainCut::BadLink};
     if (P.Passed.contains(next)) return {next, ChainCut::Looped};
     return {next};
 }
 
-bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, std::uint8_t Mode,
+bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, TFatMode Mode,
                           std::span<std::uint8_t> Dest) {
     Got = 0;
     if (P.Position >= P.Size) return P.Position == P.Size;
@@ -104,7 +104,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
                 index = 0;
                 ChainLink link = ChainStep(P, cluster, Mode);
                 // The run's own clusters are not in P.Passed until it is read.
-                if (link.Cut == ChainCut::None && FollowsFatCopy(Mode) && link.Next >= P.CurrentCluster &&
+                if (link.Cut == ChainCut::None && Mode.FollowsFatCopy() && link.Next >= P.CurrentCluster &&
                     link.Next <= cluster)
                     link.Cut = ChainCut::Looped;
                 if (link.Cut != ChainCut::None) {
@@ -133,7 +133,7 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
             Got += static_cast<std::uint32_t>(bytes);
             remaining -= static_cast<std::uint32_t>(bytes);
             P.CurrentCluster = cluster;
-            if (FollowsFatCopy(Mode))
+            if (Mode.FollowsFatCopy())
                 for (const std::uint32_t c : entered) P.Passed.add(c);
             sectorIndex = index;
             if (cut != ChainCut::None) {
@@ -168,13 +168,13 @@ bool TFATdrive::ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t&
                 break;
             }
             P.CurrentCluster = link.Next;
-            if (FollowsFatCopy(Mode)) P.Passed.add(link.Next);
+            if (Mode.FollowsFatCopy()) P.Passed.add(link.Next);
         }
     }
     return true;
 }
 
-bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mode) {
+bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, TFatMode Mode) {
     if (P.StartCluster == 0 || Pos >= P.Size || Layout.BytesPerCluster == 0) return false;
     std::uint32_t c = P.StartCluster;
     // The last cluster the reader can stand on: where ReadChain would stay when the chain
@@ -185,7 +185,7 @@ bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mod
     while (n > 0 && Analyser.ClassifyFatEntry(Layout.FatType, c) != feEnd) {
         // Off the volume, a FAT gives only the error value 0 from here on, which never ends
         // the walk: the seek succeeds, without millions of lookups of a huge file.
-        if (FollowsFatCopy(Mode) && chainLeft) {
+        if (Mode.FollowsFatCopy() && chainLeft) {
             n = 0;
             break;
         }
@@ -201,7 +201,7 @@ bool TFATdrive::SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mod
     P.Position = Pos;
     // A seek past the chain's end leaves nothing to read. The clusters before the landing
     // place are not remembered: a loop through them is found one round later.
-    P.Cut = !chainLeft ? ChainCut::None : FollowsFatCopy(Mode) ? ChainCut::Ended : ChainCut::OffVolume;
+    P.Cut = !chainLeft ? ChainCut::None : Mode.FollowsFatCopy() ? ChainCut::Ended : ChainCut::OffVolume;
     P.LoopCluster = 0;
     P.Passed.clear();
     P.Passed.add(standOn);

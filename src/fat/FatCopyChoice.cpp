@@ -60,8 +60,8 @@ TFATdrive::FatCopyLook TFATdrive::lookAtFatCopy(std::uint8_t Copy) {
     return look;
 }
 
-std::uint8_t TFATdrive::ChooseFatCopy(bool Quiet) {
-    if (Layout.ClusterCount < 2 || Layout.NumberOfFats == 0) return kFatModeConsecutive;
+TFatMode TFATdrive::ChooseFatCopy(bool Quiet) {
+    if (Layout.ClusterCount < 2 || Layout.NumberOfFats == 0) return TFatMode::Consecutive();
     std::optional<std::uint8_t> linked, sound;
     for (std::uint8_t copy = 0; copy < Layout.NumberOfFats && !sound; ++copy) {
         const FatCopyLook look = lookAtFatCopy(copy);
@@ -70,14 +70,14 @@ std::uint8_t TFATdrive::ChooseFatCopy(bool Quiet) {
         if (look.Media) sound = copy;
     }
     const std::optional<std::uint8_t> chosen = sound ? sound : linked;
-    if (!chosen) return kFatModeConsecutive;
+    if (!chosen) return TFatMode::Consecutive();
     if (*chosen != 0) {
         const std::string text = "FAT 1 of this volume looks damaged or empty, while FAT " + std::to_string(*chosen + 1) +
                                  " holds cluster chains: FAT " + std::to_string(*chosen + 1) + " is read instead.";
         Log(text, 1);
         if (!Quiet) ShowMessageBox(MessageKind::Information, "Information", text);
     }
-    return static_cast<std::uint8_t>(*chosen + 1);
+    return TFatMode::Copy(static_cast<std::uint8_t>(*chosen + 1));
 }
 
 }  // namespace tarvik

@@ -149,8 +149,8 @@ bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quie
     readable_ = d.ok();
     openFailure_.clear();
     for (const BootNotice& notice : d.notices) {
-        Log("boot sector of " + (Device ? Device->Name : std::string("no device")) + ", " + NoticePositionText(notice) +
-                notice.text,
+        Log("boot sector of " + (Device ? Device->Name : std::string("no device")) + ", " +
+                NoticePositionText(notice, deviceBytes) + notice.text,
             3);
         if (!readable_ && notice.error && openFailure_.empty()) openFailure_ = notice.text;
     }

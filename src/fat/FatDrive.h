@@ -106,7 +106,7 @@ public:
     TFATdrive();
     ~TFATdrive() override;
 
-    std::uint8_t FatMode = kFatModeConsecutive;
+    TFatMode FatMode = TFatMode::Consecutive();
     bool SkipBadClusters = false;
     // A deleted folder whose first cluster is full goes on in the free clusters that fit it
     // (DeletedFolderRoute); off, it ends with its first cluster, or is read consecutively.
@@ -131,7 +131,7 @@ public:
     // The FAT mode a volume opens with: the first FAT copy that holds a link anywhere and
     // whose first entry keeps the media byte, else the first that holds a link (with a notice
     // when that is not FAT 1), else consecutive (FatCopyChoice.cpp).
-    std::uint8_t ChooseFatCopy(bool Quiet);
+    TFatMode ChooseFatCopy(bool Quiet);
     std::uint32_t ClusterToSector(std::uint32_t Cluster) const { return Layout.ClusterToSector(Cluster); }
     // The last cluster whose sectors all lie on the device (a truncated image, a volume that
     // claims more than its disk has); 1 when none does. MaxCluster when the device's size is
@@ -141,6 +141,11 @@ public:
     // sectors on a device (or image) of 512-byte ones. StartSector, BootSector and
     // SectorCount count device sectors; the layout counts volume sectors.
     std::uint32_t SectorScale() const { return scale_; }
+    // "byte B (sector S + b): " of a byte within a volume sector, as messages name a place:
+    // the device's byte and sector, as the drive list counts the drive's start (DiskPlaces.cpp).
+    std::string PlaceText(std::uint32_t VolumeSector, std::uint32_t Within) const;
+    // The same for entry N of FAT copy Copy (an index, 0 for the first).
+    std::string FatEntryPlaceText(std::uint32_t N, std::uint8_t Copy) const;
     // The volume's sector size once decoded, else the smallest.
     std::uint32_t SectorBytes() const {
         return fat::IsFatSectorSize(Layout.BytesPerSector) ? Layout.BytesPerSector : fat::kFatSectorBytes;
@@ -157,7 +162,7 @@ public:
     bool IsEndOfChain(std::uint32_t Value) const { return fat::IsEndOfChain(Layout.FatType, Value); }
     // The next cluster after Cluster by a FAT mode: Cluster + 1, the entry of FAT copy k, or
     // the next cluster the first FAT marks free (a number past the volume when none is left).
-    std::uint32_t NextCluster(std::uint32_t Cluster, std::uint8_t Mode);
+    std::uint32_t NextCluster(std::uint32_t Cluster, TFatMode Mode);
     // The first cluster after Cluster that the first FAT marks free; nothing when none is left.
     std::optional<std::uint32_t> NextFreeCluster(std::uint32_t Cluster);
     // Whether the first FAT marks Cluster free (false for a number off the volume).
@@ -205,9 +210,9 @@ public:
     // Reads up to Count bytes (at most Dest.size()) from P.Position on; Got says how many.
     // Where the chain ends, loops or leaves the volume before Size, the bytes stop there:
     // Got is short, P.Cut says why, and the next calls give nothing more.
-    bool ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, std::uint8_t Mode,
+    bool ReadChain(TChainPosition& P, std::uint32_t Count, std::uint32_t& Got, TFatMode Mode,
                    std::span<std::uint8_t> Dest);
-    bool SeekChain(TChainPosition& P, std::uint32_t Pos, std::uint8_t Mode);
+    bool SeekChain(TChainPosition& P, std::uint32_t Pos, TFatMode Mode);
     // The cluster the chain reader moves to after Cluster: the FAT link when it leads to a
     // valid cluster not passed before, consecutively Cluster + 1 while on the volume; else
     // why there is none.
@@ -215,7 +220,7 @@ public:
         std::uint32_t Next = 0;  // with Cut Looped: the passed cluster it leads back to
         ChainCut Cut = ChainCut::None;
     };
-    ChainLink ChainStep(const TChainPosition& P, std::uint32_t Cluster, std::uint8_t Mode);
+    ChainLink ChainStep(const TChainPosition& P, std::uint32_t Cluster, TFatMode Mode);
 
     // The slots that the folder, search and save code fill in. FindLostData asks the
     // lost-data dialog (ports/LostDataDialog.h) for the range and runs SearchLostData.
@@ -234,19 +239,19 @@ public:
     bool Find() override;
     void SaveSelected(ListSink& ListView) override;
     std::uint8_t FatCopies() const override { return BootRecord[16]; }
-    std::uint8_t LiveFatMode() const override { return FatMode; }
+    TFatMode LiveFatMode() const override { return FatMode; }
 
     // Saving (FatSave.cpp). Folder ends in "/". The flags are the answers of the run: with
     // ReplaceFiles (AskNoMore) existing files are replaced without a question, with
     // AllFolders existing folders are merged into without one. False stops the whole save.
     bool SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoMore, Progress* Progress,
-                  std::uint8_t FatMode);
+                  TFatMode FatMode);
     bool SaveFolder(TFATDirectory& Item, const std::string& Path, bool& ReplaceFiles, bool& AllFolders,
-                    Progress* Progress, std::uint8_t FatMode, bool Recursive, bool OnlyDeleted,
+                    Progress* Progress, TFatMode FatMode, bool Recursive, bool OnlyDeleted,
                     bool IncludeDeleted);
     // The run of SaveSelected after its dialog: sums the sizes, then saves each item into
     // Target.
-    void SaveItems(const std::vector<TItem*>& Items, const std::string& Target, std::uint8_t FatMode,
+    void SaveItems(const std::vector<TItem*>& Items, const std::string& Target, TFatMode FatMode,
                    Progress* Progress, const SaveRunOptions& Options = {});
     // Whether the current save run gives what it writes the times of the entries.
     bool SaveKeepsTimes = true;
@@ -287,7 +292,7 @@ private:
     void resetCaches();
     bool readCached(std::uint32_t sector, std::optional<std::uint32_t>& cached, std::span<std::uint8_t> buffer);
     bool readZeroedOnFailure(std::uint32_t sector, std::span<std::uint8_t> buffer);
-    bool logCursorStep(const fat::CursorStep& step, const char* operation);
+    bool logCursorStep(const fat::CursorStep& step, const char* operation, const fat::TDirCursor& cursor);
     std::uint32_t routeNext(const fat::TDirCursor& cursor, std::uint32_t cluster);
     // routeNext for a walk of folder entries: read consecutively, the next cluster is taken
     // only when its bytes go on with this folder's entries.

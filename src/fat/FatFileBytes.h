@@ -8,7 +8,7 @@ namespace tarvik {
 
 class FatFileBytes : public FileBytes {
 public:
-    FatFileBytes(TFATdrive& Drive, std::uint8_t FatMode, std::uint32_t Size, std::uint32_t FirstCluster)
+    FatFileBytes(TFATdrive& Drive, TFatMode FatMode, std::uint32_t Size, std::uint32_t FirstCluster)
         : stream_(Drive, FatMode, Size, FirstCluster) {}
 
     std::uint64_t Size() const override { return stream_.Size(); }

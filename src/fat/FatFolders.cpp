@@ -115,14 +115,14 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     TDirCursor cursor = startCursor(*this, *drive);
     // Without a FAT, or where no directory above is known, an entry is taken only for what
     // it can be: a folder that starts with "." and "..", a file the volume can hold.
-    const bool untrusted = !FollowsFatCopy(drive->FatMode) || inLostTree(this, *drive);
+    const bool untrusted = !drive->FatMode.FollowsFatCopy() || inLostTree(this, *drive);
     // What a deleted folder holds is as gone as the folder, whether or not its own entries
     // were marked: a system that removes a folder may mark only the folder's entry.
     const bool folderGone = (ItemFlags & kItemDeleted) != 0;
-    const auto leftOut = [this](std::string name) {
+    const auto leftOut = [this, drive, &cursor](std::string name) {
         for (char& c : name)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a long-name piece's NUL bytes
-        Log("ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
+        Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
                 " is no file or folder, or names clusters or a size the volume cannot hold; left out",
             3);
     };
@@ -142,8 +142,8 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             }
             if ((deleted || untrusted) && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
             if (leadsBack(this, f.FirstCluster, 0)) {
-                Log("ReadChildren: folder " + DisplayName(name) + " in " + GetPath(nullptr) +
-                        " leads back to a folder above it; left out",
+                Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: folder " +
+                        DisplayName(name) + " in " + GetPath(nullptr) + " leads back to a folder above it; left out",
                     1);
                 continue;
             }

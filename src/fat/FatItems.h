@@ -96,12 +96,12 @@ public:
     std::optional<ItemProperties> Properties() override;
     void ApplyProperties(const ItemProperties& Edited, ListItem& Row) override;
     // Through a TFATStream.
-    std::unique_ptr<FileBytes> OpenBytes(std::uint8_t FatMode) override;
+    std::unique_ptr<FileBytes> OpenBytes(TFatMode FatMode) override;
     // Writes the file's bytes to Folder/DisplayName (made safe) following its clusters by
     // FatMode. False when the file could not be read or written (a message said why), and
     // after a cancel; the partial file is then removed. While the drive's save run keeps
     // times, the file gets the modified time and access date of its entry (EntryTimes.h).
-    bool SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress* Progress);
+    bool SaveTo(const std::string& Folder, TFatMode FatMode, Progress* Progress);
     // The drive that made the file (FAT items are made only by a FAT drive); null without one.
     TFATdrive* FatDrive() const;
 };

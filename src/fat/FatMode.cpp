@@ -9,15 +9,15 @@ std::vector<std::string> FatModeChoices(std::uint8_t Copies, bool FreeClusters) 
     return choices;
 }
 
-std::uint8_t FatModeOfChoice(std::size_t Index, std::uint8_t Copies, bool FreeClusters) {
-    if (Index >= 1 && Index <= Copies) return static_cast<std::uint8_t>(Index);
-    if (FreeClusters && Index == std::size_t(Copies) + 1) return kFatModeFreeClusters;
-    return kFatModeConsecutive;
+TFatMode FatModeOfChoice(std::size_t Index, std::uint8_t Copies, bool FreeClusters) {
+    if (Index >= 1 && Index <= Copies) return TFatMode::Copy(static_cast<std::uint8_t>(Index));
+    if (FreeClusters && Index == std::size_t(Copies) + 1) return TFatMode::FreeClusters();
+    return TFatMode::Consecutive();
 }
 
-std::size_t ChoiceOfFatMode(std::uint8_t Mode, std::uint8_t Copies, bool FreeClusters) {
-    if (Mode == kFatModeFreeClusters) return FreeClusters ? std::size_t(Copies) + 1 : 0;
-    return Mode <= Copies ? Mode : 0;
+std::size_t ChoiceOfFatMode(TFatMode Mode, std::uint8_t Copies, bool FreeClusters) {
+    if (Mode.IsFreeClusters()) return FreeClusters ? std::size_t(Copies) + 1 : 0;
+    return Mode.FollowsFatCopy() && Mode.copy <= Copies ? Mode.copy : 0;
 }
 
 }  // namespace tarvik

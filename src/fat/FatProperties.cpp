@@ -13,8 +13,8 @@ std::optional<ItemProperties> TFATFile::Properties() {
     p.Size = Size;
     p.FirstCluster = FirstCluster;
     if (auto* drive = FatDrive(); drive && (ItemFlags & kItemDeleted) != 0) {
-        p.RecoverableConsecutive = RecoverableShare(*drive, *this, kFatModeConsecutive);
-        p.RecoverableFree = RecoverableShare(*drive, *this, kFatModeFreeClusters);
+        p.RecoverableConsecutive = RecoverableShare(*drive, *this, TFatMode::Consecutive());
+        p.RecoverableFree = RecoverableShare(*drive, *this, TFatMode::FreeClusters());
     }
     return p;
 }
@@ -26,7 +26,7 @@ void TFATFile::ApplyProperties(const ItemProperties& Edited, ListItem& Row) {
     UpdateListItem(Row);
 }
 
-std::unique_ptr<FileBytes> TFATFile::OpenBytes(std::uint8_t FatMode) {
+std::unique_ptr<FileBytes> TFATFile::OpenBytes(TFatMode FatMode) {
     auto* drive = FatDrive();
     if (!drive) return nullptr;
     return std::make_unique<FatFileBytes>(*drive, FatMode, Size, FirstCluster);

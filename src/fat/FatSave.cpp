@@ -47,7 +47,7 @@ std::string PartlyInUseNotice(const SaveReport& Report) {
 }
 
 bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoMore, Progress* Progress,
-                         std::uint8_t FatMode) {
+                         TFatMode FatMode) {
     const std::string name = DisplayName(File.Name);
     const std::string target = Folder + SafeFileName(name);
     if (!AskNoMore && platform::pathKindOf(target) != platform::PathKind::Missing) {
@@ -75,7 +75,7 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
         LastSave.Outcomes.push_back({SaveOutcome::Kind::Written, false, target, File.Size, "", std::nullopt});
         // The save itself is what was asked for; whether its bytes are all the file's own is
         // told beside it.
-        if ((File.ItemFlags & kItemDeleted) != 0 && FatMode != kFatModeFreeClusters) {
+        if ((File.ItemFlags & kItemDeleted) != 0 && !FatMode.IsFreeClusters()) {
             const std::uint8_t share = RecoverableShare(*this, File, FatMode);
             if (share < 100) {
                 LastSave.Outcomes.back().freeShare = share;
@@ -90,7 +90,7 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
 }
 
 bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& ReplaceFiles, bool& AllFolders,
-                           Progress* Progress, std::uint8_t FatMode, bool Recursive, bool OnlyDeleted,
+                           Progress* Progress, TFatMode FatMode, bool Recursive, bool OnlyDeleted,
                            bool IncludeDeleted) {
     if (cancelled(Progress)) return false;
     const std::string name = DisplayName(Item.Name);
@@ -155,7 +155,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
     return result;
 }
 
-void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& Target, std::uint8_t FatMode,
+void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& Target, TFatMode FatMode,
                           Progress* Progress, const SaveRunOptions& Options) {
     LastSave = {};
     SavedFolders.clear();
@@ -219,10 +219,10 @@ void TFATdrive::SaveSelected(ListSink& ListView) {
     const std::uint8_t copies = Layout.NumberOfFats;
     const std::vector<std::string> choices = FatModeChoices(copies, true);
     const bool deletedMode = ListView.DeletedMode();
-    const std::uint8_t preset = deletedMode ? kFatModeConsecutive : FatMode;
+    const TFatMode preset = deletedMode ? TFatMode::Consecutive() : FatMode;
     const auto choice = dialog->ChooseTarget(choices, static_cast<std::uint8_t>(ChoiceOfFatMode(preset, copies, true)));
     if (!choice) return;
-    const std::uint8_t mode = FatModeOfChoice(choice->FatMode, copies, true);
+    const TFatMode mode = FatModeOfChoice(choice->FatMode, copies, true);
     std::vector<TItem*> items;
     for (std::size_t i = 0; i < ListView.Count(); ++i) {
         ListItem* row = ListView.Item(i);

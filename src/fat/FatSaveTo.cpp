@@ -22,7 +22,7 @@ constexpr std::uint32_t kCopyChunk = 65536;
 constexpr std::int32_t kFilePathChars = 30;
 }  // namespace
 
-bool TFATFile::SaveTo(const std::string& Folder, std::uint8_t FatMode, Progress* Progress) {
+bool TFATFile::SaveTo(const std::string& Folder, TFatMode FatMode, Progress* Progress) {
     TFATdrive* drive = FatDrive();
     if (!drive) return false;
     const std::string name = DisplayName(Name);

@@ -5,7 +5,7 @@
 
 namespace tarvik {
 
-TFATStream::TFATStream(TFATdrive& Drive, std::uint8_t FatMode, std::uint32_t Size, std::uint32_t FirstCluster)
+TFATStream::TFATStream(TFATdrive& Drive, TFatMode FatMode, std::uint32_t Size, std::uint32_t FirstCluster)
     : size_(Size), firstCluster_(FirstCluster), drive_(&Drive), fatMode_(FatMode) {
     drive_->InitChain(FirstCluster, Size, chain_);
 }

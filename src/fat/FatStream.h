@@ -14,7 +14,7 @@ enum class SeekOrigin { Begin = 0, Current = 1, End = 2 };
 
 class TFATStream {
 public:
-    TFATStream(TFATdrive& Drive, std::uint8_t FatMode, std::uint32_t Size, std::uint32_t FirstCluster);
+    TFATStream(TFATdrive& Drive, TFatMode FatMode, std::uint32_t Size, std::uint32_t FirstCluster);
 
     // Reads up to Buffer.size() bytes; 0 at the end, when the chain reader failed, or after
     // a seek to a position the chain cannot reach.
@@ -26,7 +26,7 @@ public:
     std::int64_t Position() const { return position_; }
     std::uint32_t Size() const { return size_; }
     std::uint32_t FirstCluster() const { return firstCluster_; }
-    std::uint8_t FatMode() const { return fatMode_; }
+    TFatMode FatMode() const { return fatMode_; }
     // Why the stream ends before its size: the chain holds less (ChainCut::None otherwise).
     ChainCut CutShort() const { return chain_.CutShort() ? chain_.Cut : ChainCut::None; }
     // ChainCutReason of the stream's chain.
@@ -38,7 +38,7 @@ private:
     std::uint32_t size_;
     std::uint32_t firstCluster_;
     TFATdrive* drive_;
-    std::uint8_t fatMode_;
+    TFatMode fatMode_;
     TChainPosition chain_;
 };
 

@@ -79,13 +79,13 @@ std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
     return DecodeFatEntry(Layout.FatType, N, std::span(fatBuffer_).first(2 * SectorBytes()), at.within);
 }
 
-std::uint32_t TFATdrive::NextCluster(std::uint32_t Cluster, std::uint8_t Mode) {
-    if (Mode == kFatModeConsecutive) return Cluster + 1;
-    if (Mode == kFatModeFreeClusters) {
+std::uint32_t TFATdrive::NextCluster(std::uint32_t Cluster, TFatMode Mode) {
+    if (Mode.IsConsecutive()) return Cluster + 1;
+    if (Mode.IsFreeClusters()) {
         if (!Layout.ValidCluster(Cluster)) return Cluster + 1;
         return NextFreeCluster(Cluster).value_or(static_cast<std::uint32_t>(Layout.MaxCluster() + 1));
     }
-    return GetFatEntry(Cluster, static_cast<std::uint8_t>(Mode - 1));
+    return GetFatEntry(Cluster, Mode.CopyIndex());
 }
 
 bool TFATdrive::IsFreeCluster(std::uint32_t Cluster) {
@@ -108,7 +108,7 @@ std::uint32_t TFATdrive::routeNext(const TDirCursor& cursor, std::uint32_t clust
 }
 
 std::uint32_t TFATdrive::entryRouteNext(const TDirCursor& cursor, std::uint32_t cluster) {
-    if (cursor.Route || FatMode != kFatModeConsecutive || !Layout.ValidCluster(cluster) ||
+    if (cursor.Route || !FatMode.IsConsecutive() || !Layout.ValidCluster(cluster) ||
         !Layout.ValidCluster(std::uint64_t(cluster) + 1))
         return routeNext(cursor, cluster);
     // Without a FAT the cluster after the last one holds whatever was written there: its
@@ -120,14 +120,18 @@ std::uint32_t TFATdrive::entryRouteNext(const TDirCursor& cursor, std::uint32_t 
                                                                                                        : kEndOfRoute;
 }
 
-bool TFATdrive::logCursorStep(const CursorStep& step, const char* operation) {
+bool TFATdrive::logCursorStep(const CursorStep& step, const char* operation, const TDirCursor& cursor) {
+    // A link read from a FAT is named by the place of its entry.
+    const std::string link = !cursor.Route && FatMode.FollowsFatCopy() && Layout.ValidCluster(step.linkedFrom)
+                                 ? FatEntryPlaceText(step.linkedFrom, FatMode.CopyIndex())
+                                 : std::string();
     switch (step.kind) {
     case StepKind::Read: return true;
     case StepKind::OutOfRange:
-        Log(rangeText(operation, "cluster", step.badCluster, 0, Layout.MaxCluster()), 3);
+        Log(link + rangeText(operation, "cluster", step.badCluster, 0, Layout.MaxCluster()), 3);
         return false;
     case StepKind::Loop:
-        Log(std::string(operation) + ": the cluster chain goes round in a loop; the walk ends at cluster " +
+        Log(link + operation + ": the cluster chain goes round in a loop; the walk ends at cluster " +
                 std::to_string(step.badCluster),
             3);
         return false;
@@ -144,7 +148,7 @@ bool TFATdrive::ReadDataSector(TDirCursor& Cursor, std::span<std::uint8_t> Buffe
     if (!readable_) return false;
     const CursorStep step =
         StepDataSector(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return routeNext(Cursor, c); });
-    if (!logCursorStep(step, "ReadDataSec")) return false;
+    if (!logCursorStep(step, "ReadDataSec", Cursor)) return false;
     readCached(step.sector, dirCached_, sectorOf(dirBuffer_));
     std::memcpy(Buffer.data(), dirBuffer_.data(), std::min<std::size_t>(Buffer.size(), SectorBytes()));
     return true;
@@ -154,7 +158,7 @@ bool TFATdrive::ReadNextEntry(TDirCursor& Cursor, std::span<std::uint8_t, 32> En
     if (!readable_) return false;
     const CursorStep step =
         StepEntry(Cursor, Layout, [this, &Cursor](std::uint32_t c) { return entryRouteNext(Cursor, c); });
-    if (!logCursorStep(step, "GetNextRecord")) return false;
+    if (!logCursorStep(step, "GetNextRecord", Cursor)) return false;
     readCached(step.sector, dirCached_, sectorOf(dirBuffer_));
     std::memcpy(Entry.data(), dirBuffer_.data() + step.offset, Entry.size());
     return true;

@@ -58,7 +58,7 @@ private:
     void estimatePass();
     bool coveredBySectorWalk(std::uint32_t sector) const;
     void count(std::uint32_t& folders, std::uint32_t& files) const;
-    std::uint8_t examinedCopy() const { return drive_.FatMode == kFatModeConsecutive ? 0 : drive_.FatMode - 1; }
+    std::uint8_t examinedCopy() const { return drive_.FatMode.CopyIndex(); }
 
     // Folders that grew past their first cluster, put together by content (LostFolderRoutes.cpp).
     void joinLaterClusters();

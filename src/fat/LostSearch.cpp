@@ -140,13 +140,13 @@ void LostDataSearch::markEntries(TDirCursor& cursor, std::uint32_t Depth) {
         } else if ((f.Attributes & (kAttrVolumeLabel | kAttrFolder)) == 0) {
             RemoveFoundLost(f.FirstCluster, 0);
             markFileChain(f.FirstCluster);
-            if (drive_.FatMode == kFatModeConsecutive) claimExtent(f.FirstCluster, f.Size);
+            if (drive_.FatMode.IsConsecutive()) claimExtent(f.FirstCluster, f.Size);
         }
     }
 }
 
 void LostDataSearch::markFileChain(std::uint32_t cluster) {
-    if (drive_.FatMode == kFatModeConsecutive) {
+    if (drive_.FatMode.IsConsecutive()) {
         // Without a FAT only the first cluster is known to belong to the file.
         if (inRange(cluster) && !map_.Test(cluster)) {
             mark(cluster);
@@ -156,7 +156,7 @@ void LostDataSearch::markFileChain(std::uint32_t cluster) {
     }
     // A chain that comes back to a cluster it passed goes round for ever: it ends there.
     ChainTrail passed;
-    const std::uint8_t copy = static_cast<std::uint8_t>(drive_.FatMode - 1);
+    const std::uint8_t copy = drive_.FatMode.CopyIndex();
     std::uint32_t steps = 0;
     for (std::uint32_t c = cluster;;) {
         if (inRange(c) && !map_.Test(c)) {
@@ -368,7 +368,7 @@ LostSearchReport LostDataSearch::Run() {
     report.Last = last_;
     lost_.ClearChildren();
     drive_.ForgetFoundFolderRoutes();
-    byContent_ = !FollowsFatCopy(drive_.FatMode);
+    byContent_ = !drive_.FatMode.FollowsFatCopy();
     if (!lost_.Children) lost_.Children = std::make_shared<TItemList>();
     lost_.Expanded = false;
     if (!drive_.Readable() || drive_.Layout.ClusterCount == 0) return report;

@@ -6,7 +6,7 @@
 
 namespace tarvik {
 
-std::uint8_t RecoverableShare(TFATdrive& Drive, const TFATFile& File, std::uint8_t Mode) {
+std::uint8_t RecoverableShare(TFATdrive& Drive, const TFATFile& File, TFatMode Mode) {
     const std::uint32_t perCluster = Drive.Layout.BytesPerCluster;
     if (File.Size == 0) return 100;
     if (perCluster == 0) return 0;
@@ -18,14 +18,14 @@ std::uint8_t RecoverableShare(TFATdrive& Drive, const TFATFile& File, std::uint8
         if (Drive.IsFreeCluster(cluster)) ++free;
         if (i + 1 == needed) break;
         passed.add(cluster);
-        if (Mode == kFatModeFreeClusters) {
+        if (Mode.IsFreeClusters()) {
             const auto next = Drive.NextFreeCluster(cluster);
             if (!next) break;
             cluster = *next;
         } else {
             cluster = Drive.NextCluster(cluster, Mode);
             // A chain that ends, links nowhere or comes back reaches no further cluster.
-            if (FollowsFatCopy(Mode) && (Drive.IsEndOfChain(cluster) || passed.contains(cluster))) break;
+            if (Mode.FollowsFatCopy() && (Drive.IsEndOfChain(cluster) || passed.contains(cluster))) break;
         }
     }
     return static_cast<std::uint8_t>(free * 100 / needed);

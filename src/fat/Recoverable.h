@@ -4,6 +4,8 @@
 // reads the wrong one); a cluster the mode cannot reach counts as lost.
 #pragma once
 
+#include "devices/FatModeType.h"
+
 #include <cstdint>
 
 namespace tarvik {
@@ -13,6 +15,6 @@ class TFATFile;
 
 // 0 to 100, rounded down, so that 100 means every cluster is free. A file without data (size
 // 0) has nothing to lose: 100.
-std::uint8_t RecoverableShare(TFATdrive& Drive, const TFATFile& File, std::uint8_t Mode);
+std::uint8_t RecoverableShare(TFATdrive& Drive, const TFATFile& File, TFatMode Mode);
 
 }  // namespace tarvik

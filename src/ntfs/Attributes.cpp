@@ -25,4 +25,11 @@ bool IsDosOnlyName(const ByteView& fileNameAttribute) {
     return nameSpace != nsPosix && nameSpace != nsWin32 && nameSpace != nsWin32AndDos;
 }
 
+std::optional<std::size_t> FindAttributeAt(std::span<const std::uint8_t> buffer, std::uint32_t type,
+                                           bool skipDosNames) {
+    const auto found = AttributeIn(buffer, type, skipDosNames);
+    if (found.empty()) return std::nullopt;
+    return static_cast<std::size_t>(found.data() - buffer.data());
+}
+
 }  // namespace tarvik::ntfs

@@ -8,6 +8,7 @@
 #include "util/ByteView.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -58,5 +59,8 @@ std::vector<std::uint8_t> FindAttribute(std::span<const std::uint8_t> buffer, st
                                         bool skipDosNames);
 // The same bytes in place, for the scan, which looks at every record and keeps nothing of most.
 std::span<const std::uint8_t> AttributeIn(std::span<const std::uint8_t> buffer, std::uint32_t type, bool skipDosNames);
+// Where in the buffer that attribute starts, for messages that name its place on the disk.
+std::optional<std::size_t> FindAttributeAt(std::span<const std::uint8_t> buffer, std::uint32_t type,
+                                           bool skipDosNames);
 
 }  // namespace tarvik::ntfs

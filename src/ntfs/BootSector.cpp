@@ -36,15 +36,19 @@ std::uint32_t SectorsPerClusterOf(std::uint8_t value) {
     return shift < 16 ? 1u << shift : 0;
 }
 
-std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
+std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b, std::size_t* faultAt) {
+    const auto refuse = [faultAt](std::size_t field) -> std::optional<NtfsBootInfo> {
+        if (faultAt) *faultAt = field;
+        return std::nullopt;
+    };
     const NtfsBootFields f = ReadBootFields(b);
-    if (!f.hasNtfsId) return std::nullopt;
+    if (!f.hasNtfsId) return refuse(kOemId);
     NtfsBootInfo info;
     TNtfsGeometry& g = info.geometry;
     g.BytesPerSector = f.bytesPerSector;
     g.SectorsPerCluster = static_cast<std::uint16_t>(SectorsPerClusterOf(f.sectorsPerClusterCode));
     const std::uint64_t clusterBytes = std::uint64_t{g.BytesPerSector} * g.SectorsPerCluster;
-    if (clusterBytes > kMaxClusterSize) return std::nullopt;
+    if (clusterBytes > kMaxClusterSize) return refuse(kSectorsPerCluster);
     g.BytesPerCluster = static_cast<std::uint32_t>(clusterBytes);
     const std::uint32_t v = f.clustersPerRecordCode;
     if (v < 0x80) {
@@ -54,8 +58,9 @@ std::optional<NtfsBootInfo> ParseGeometry(const ByteView& b) {
         g.RecordSize = shift < 32 ? (1u << shift) : 0;
     }
     // A damaged boot sector can ask for records of gigabytes; real ones are 1 to 4 KiB.
-    if (g.BytesPerSector == 0 || g.BytesPerCluster == 0 || g.RecordSize == 0 || g.RecordSize > kMaxRecordSize)
-        return std::nullopt;
+    if (g.BytesPerSector == 0) return refuse(kBytesPerSector);
+    if (g.BytesPerCluster == 0) return refuse(kSectorsPerCluster);
+    if (g.RecordSize == 0 || g.RecordSize > kMaxRecordSize) return refuse(kClustersPerRecord);
     info.mftOffset = f.mftCluster * g.BytesPerCluster;
     info.mftMirrorOffset = f.mftMirrorCluster * g.BytesPerCluster;
     info.volumeBytes = f.totalSectors * g.BytesPerSector;

@@ -66,8 +66,9 @@ std::string OemIdOf(const ByteView& bootSector);
 
 // The geometry after the "NTFS" check; nullopt when the sector is not an NTFS boot sector
 // or its geometry cannot be used (no sector size, no cluster size or one above
-// kMaxClusterSize, no record size or one above kMaxRecordSize).
-std::optional<NtfsBootInfo> ParseGeometry(const ByteView& bootSector);
+// kMaxClusterSize, no record size or one above kMaxRecordSize), with *faultAt (when given)
+// the offset in the sector of the field that refused it.
+std::optional<NtfsBootInfo> ParseGeometry(const ByteView& bootSector, std::size_t* faultAt = nullptr);
 
 // "SN: " text of the serial number: upper-case hexadecimal with at least 8 digits.
 std::string SerialText(std::uint64_t serial);

@@ -17,10 +17,12 @@
 
 namespace tarvik::ntfs {
 
-// Checks and patches the record in place; false when it is not a valid record (on failure
-// the buffer may be partly patched and is to be discarded).
 inline constexpr std::size_t kFixupStride = 512;
 
-bool ApplyFixups(std::span<std::uint8_t> record);
+// Checks and patches the record in place; false when it is not a valid record (on failure
+// the buffer may be partly patched and is to be discarded), with *faultAt (when given) the
+// offset in the record of what failed: the signature, the array's offset field, or the
+// sector end whose bytes differ from the update sequence number.
+bool ApplyFixups(std::span<std::uint8_t> record, std::size_t* faultAt = nullptr);
 
 }  // namespace tarvik::ntfs

@@ -5,6 +5,8 @@
 #include "ntfs/Fixups.h"
 #include "ntfs/MftMirror.h"
 
+#include "util/DiskPosition.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -65,10 +67,10 @@ std::uint64_t MftLayout::MappedBytes() const {
 }
 
 std::optional<MftRunOutside> RunOutsideVolume(const std::vector<DataRun>& runs, std::uint64_t volumeClusters,
-                                              std::uint64_t record) {
+                                              std::uint64_t record, std::optional<std::uint64_t> at) {
     for (const DataRun& run : runs)
         if (!run.sparse && (run.lcn > volumeClusters || run.clusters > volumeClusters - run.lcn))
-            return MftRunOutside{record, run.lcn, run.clusters};
+            return MftRunOutside{record, run.lcn, run.clusters, at};
     return std::nullopt;
 }
 
@@ -80,11 +82,13 @@ std::string MftDamageText(const MftLayoutResult& result, std::uint64_t volumeByt
     std::string text;
     if (result.outside) {
         const auto& run = *result.outside;
-        text = "MFT record " + std::to_string(run.record) + ": a data run of the MFT leaves the volume (" +
+        text = (run.at ? DiskPositionPrefix(*run.at, mft.Geometry().BytesPerSector) : std::string()) + "MFT record " +
+               std::to_string(run.record) + ": a data run of the MFT leaves the volume (" +
                std::to_string(run.clusters) + " clusters from cluster " + std::to_string(run.firstCluster) +
                ", the volume has " + std::to_string(volumeBytes / mft.Geometry().BytesPerCluster) + ")";
     } else if (covered < records) {
-        text = "MFT record 0: the MFT's data runs cover " + std::to_string(covered) + " records, its size says " +
+        text = (result.runsAt ? DiskPositionPrefix(*result.runsAt, mft.Geometry().BytesPerSector) : std::string()) +
+               "MFT record 0: the MFT's data runs cover " + std::to_string(covered) + " records, its size says " +
                std::to_string(records);
     } else {
         return "";
@@ -101,17 +105,27 @@ std::optional<std::uint64_t> MftLayout::MftByteAt(std::uint64_t volumePosition) 
     return std::nullopt;
 }
 
-MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNtfsGeometry& geometry) {
-    const auto attribute = FindAttribute(record0, atData, false);
-    const ByteView data(attribute);
-    if (data.size() == 0) return {std::nullopt, "the MFT's first record has no data attribute", {}};
+MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNtfsGeometry& geometry,
+                                std::uint64_t recordPosition) {
+    const auto dataAt = FindAttributeAt(record0, atData, false);
+    const ByteView record(record0, recordPosition);
+    // Each refusal names the field it judged: where it lies on the volume.
+    const auto refuse = [](std::string why, std::uint64_t at) {
+        MftLayoutResult result;
+        result.error = std::move(why);
+        result.errorAt = at;
+        return result;
+    };
+    if (!dataAt) return refuse("the MFT's first record has no data attribute", record.diskOffset(kRecordFirstAttribute));
+    const ByteView data = record.sub(*dataAt, record.u32or0(*dataAt + attr::kLength));
     const std::uint16_t flags = data.u16or0(attr::kFlags);
     if (flags == attr::kCompressed || flags == attr::kEncrypted || flags == attr::kSparse)
-        return {std::nullopt, "the MFT's data is marked compressed, encrypted or sparse", {}};
-    if (data.u8or0(attr::kNonResident) != attr::kIsNonResident) return {std::nullopt, "the MFT's data attribute is not non-resident", {}};
+        return refuse("the MFT's data is marked compressed, encrypted or sparse", data.diskOffset(attr::kFlags));
+    if (data.u8or0(attr::kNonResident) != attr::kIsNonResident)
+        return refuse("the MFT's data attribute is not non-resident", data.diskOffset(attr::kNonResident));
     auto runs = DecodeDataRuns(data);
-    if (!runs.ok) return {std::nullopt, "the MFT's data runs are corrupt", {}};
-    return {MftLayout(geometry, data.u64or0(attr::kDataSize), std::move(runs.runs)), {}, {}};
+    if (!runs.ok) return refuse("the MFT's data runs are corrupt", data.diskOffset(data.u16or0(attr::kRunsOffset)));
+    return {MftLayout(geometry, data.u64or0(attr::kDataSize), std::move(runs.runs)), {}, {}, {}};
 }
 
 namespace {
@@ -120,6 +134,14 @@ constexpr std::uint64_t kMaxAttributeListBytes = 1 << 20;
 // Real MFTs have a few dozen pieces; the cap keeps a hostile list from costing minutes.
 constexpr std::size_t kMaxMftPieces = 4096;
 
+
+// Where the run list of a record's data attribute lies on the volume, for messages.
+std::optional<std::uint64_t> runListPosition(std::span<const std::uint8_t> record, std::uint64_t recordPosition) {
+    const auto at = FindAttributeAt(record, atData, false);
+    if (!at) return std::nullopt;
+    const ByteView view(record, recordPosition);
+    return view.diskOffset(*at + view.u16or0(*at + attr::kRunsOffset));
+}
 
 std::uint64_t clustersOf(const std::vector<DataRun>& runs) {
     std::uint64_t total = 0;
@@ -152,11 +174,12 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
     // A damaged record 0 is read from $MFTMirr: the runs of the MFT are all the scan needs of it.
     auto early = ReadEarlyRecord(volume, boot, 0);
     if (early.bytes.empty() && !early.status)
-        return {std::nullopt, "cannot read the MFT's first record: " + early.status.describe(), {}};
-    if (early.bytes.empty()) return {std::nullopt, "the MFT's first record is not valid", {}};
+        return {std::nullopt, "cannot read the MFT's first record: " + early.status.describe(), {}, {}};
+    if (early.bytes.empty()) return {std::nullopt, "the MFT's first record is not valid", early.faultAt, {}};
     const std::vector<std::uint8_t>& record = early.bytes;
-    auto decoded = DecodeMftLayout(record, g);
+    auto decoded = DecodeMftLayout(record, g, early.position);
     decoded.fromMirror = early.fromMirror;
+    if (early.fromMirror) decoded.damageAt = early.faultAt;
     if (!decoded.layout) return decoded;
     const std::uint64_t dataSize = decoded.layout->DataSize();
     const std::uint64_t volumeClusters = boot.volumeBytes / g.BytesPerCluster;
@@ -166,16 +189,19 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
     // not read rather than read from the wrong place.
     std::vector<DataRun> runs;
     std::optional<MftRunOutside> outside;
-    const auto takeRuns = [&](const std::vector<DataRun>& more, std::uint64_t from) {
+    const auto takeRuns = [&](const std::vector<DataRun>& more, std::uint64_t from, std::optional<std::uint64_t> at) {
         for (const DataRun& run : more) {
-            outside = RunOutsideVolume({run}, volumeClusters, from);
+            outside = RunOutsideVolume({run}, volumeClusters, from, at);
             if (outside) return false;
             runs.push_back(run);
         }
         return true;
     };
-    const auto done = [&] { return MftLayoutResult{MftLayout(g, dataSize, runs), {}, outside, early.fromMirror}; };
-    if (!takeRuns(DecodeDataRuns(ByteView(FindAttribute(record, atData, false))).runs, 0)) return done();
+    const auto runsAt = runListPosition(record, early.position);
+    const auto done = [&] {
+        return MftLayoutResult{MftLayout(g, dataSize, runs), {}, {}, outside, early.fromMirror, decoded.damageAt, runsAt};
+    };
+    if (!takeRuns(DecodeDataRuns(ByteView(FindAttribute(record, atData, false))).runs, 0, runsAt)) return done();
 
     // A long MFT keeps the later pieces of its data attribute in other records, named by
     // record 0's attribute list; each piece's runs continue the mapping.
@@ -196,7 +222,7 @@ MftLayoutResult ReadMftLayout(platform::ByteSource& volume, const NtfsBootInfo& 
         const ByteView d(data);
         if (d.size() == 0 || d.u8or0(attr::kNonResident) != attr::kIsNonResident || d.u64or0(attr::kFirstVcn) != piece.firstVcn) break;
         const auto more = DecodeDataRuns(d);
-        if (!more.ok || !takeRuns(more.runs, piece.record)) break;
+        if (!more.ok || !takeRuns(more.runs, piece.record, runListPosition(extension, *position))) break;
     }
     return done();
 }

@@ -64,26 +64,32 @@ struct MftRunOutside {
     std::uint64_t record = 0;
     std::uint64_t firstCluster = 0;
     std::uint64_t clusters = 0;
+    std::optional<std::uint64_t> at;  // the record's run list on the volume
 };
 
 struct MftLayoutResult {
     std::optional<MftLayout> layout;
     std::string error;  // why there is none
+    std::optional<std::uint64_t> errorAt;  // the volume byte the error is about, when it is one
     std::optional<MftRunOutside> outside;  // the first run that leaves the volume, when one does
     bool fromMirror = false;  // record 0 was read from $MFTMirr, the MFT's own being damaged
+    std::optional<std::uint64_t> damageAt;  // then where the MFT's own copy failed its check
+    std::optional<std::uint64_t> runsAt;    // record 0's run list on the volume
 };
 
 // The first of the runs that does not end within a volume of that many clusters.
 std::optional<MftRunOutside> RunOutsideVolume(const std::vector<DataRun>& runs, std::uint64_t volumeClusters,
-                                              std::uint64_t record);
+                                              std::uint64_t record, std::optional<std::uint64_t> at = std::nullopt);
 
 // The warning for an MFT that its runs do not wholly place on the volume: a run that leaves
 // it, or runs that cover fewer records than its size says; "" when neither. The records
 // from `firstUnread` to the last are then not read.
 std::string MftDamageText(const MftLayoutResult& result, std::uint64_t volumeBytes, std::uint64_t firstUnread);
 
-// The layout from record 0 as read from the volume (already checked with ApplyFixups).
-MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNtfsGeometry& geometry);
+// The layout from record 0 as read from the volume (already checked with ApplyFixups) at
+// recordPosition, which errors name.
+MftLayoutResult DecodeMftLayout(std::span<const std::uint8_t> record0, const TNtfsGeometry& geometry,
+                                std::uint64_t recordPosition = 0);
 
 // Reads record 0 at the MFT position of the boot sector and decodes its layout, with the
 // later pieces of its data attribute that its attribute list names in other records.

@@ -8,12 +8,17 @@ EarlyRecord ReadEarlyRecord(platform::ByteSource& volume, const NtfsBootInfo& bo
     const std::uint32_t size = boot.geometry.RecordSize;
     EarlyRecord record;
     record.bytes.resize(size);
-    record.status = volume.readAt(boot.mftOffset + index * size, record.bytes);
-    if (record.status && ApplyFixups(record.bytes)) return record;
+    record.position = boot.mftOffset + index * size;
+    record.status = volume.readAt(record.position, record.bytes);
+    std::size_t fault = 0;
+    if (record.status && ApplyFixups(record.bytes, &fault)) return record;
+    if (record.status) record.faultAt = record.position + fault;
     if (index < kMirroredRecords && boot.mftMirrorOffset != boot.mftOffset) {
         record.bytes.assign(size, 0);
-        if (volume.readAt(boot.mftMirrorOffset + index * size, record.bytes) && ApplyFixups(record.bytes)) {
+        const std::uint64_t mirror = boot.mftMirrorOffset + index * size;
+        if (volume.readAt(mirror, record.bytes) && ApplyFixups(record.bytes)) {
             record.fromMirror = true;
+            record.position = mirror;
             return record;
         }
     }

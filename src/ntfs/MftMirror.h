@@ -7,6 +7,7 @@
 #include "platform/ByteSource.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarvik::ntfs {
@@ -17,6 +18,10 @@ struct EarlyRecord {
     std::vector<std::uint8_t> bytes;  // fixups applied; empty when neither copy is valid
     bool fromMirror = false;
     platform::ReadStatus status;  // of the read of the MFT's own copy
+    std::uint64_t position = 0;   // where the bytes were read: the MFT's copy, or the mirror's
+    // Where the MFT's own copy failed its fixups check, on the volume; none when it passed or
+    // was not read.
+    std::optional<std::uint64_t> faultAt;
 };
 
 // Record `index` of the MFT at the boot sector's position, checked with ApplyFixups; for

@@ -13,6 +13,7 @@
 #include "ntfs/RecordAttributes.h"
 #include "ntfs/StreamRows.h"
 #include "ntfs/Volume.h"
+#include "util/DiskPosition.h"
 #include "util/Hex.h"
 
 #include <utility>
@@ -87,12 +88,14 @@ void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::sp
     file.reason = ReasonText(why);
 }
 
-std::string CopiesReadText(const BootSectorRead& boot, const MftLayoutResult& layout) {
+std::string CopiesReadText(const BootSectorRead& boot, const MftLayoutResult& layout, std::uint32_t sectorBytes) {
     std::string text;
     if (boot.copyOffset)
         text = "the boot sector is damaged; its backup copy at byte " + std::to_string(*boot.copyOffset) + " was read";
     if (layout.fromMirror)
-        text += (text.empty() ? "" : "; ") + std::string("the MFT's first record is damaged; its copy in $MFTMirr was read");
+        text += (text.empty() ? "" : "; ") + std::string("the MFT's first record is damaged") +
+                (layout.damageAt ? " at " + DiskPositionText(*layout.damageAt, sectorBytes) : std::string()) +
+                "; its copy in $MFTMirr was read";
     return text;
 }
 
@@ -121,22 +124,28 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     const auto& boot = bootSector.bytes;
     // An unreadable first sector whose copy is intact is no reason to stop.
     const auto bootRead = bootSector.copyOffset ? platform::ReadStatus::success() : bootSector.status;
-    const ByteView bootView(boot);
-    const auto info = ParseGeometry(bootView);
+    const ByteView bootView(boot, bootSector.copyOffset.value_or(0));
+    std::size_t bootFault = 0;
+    const auto info = ParseGeometry(bootView, &bootFault);
     sink.SetFact(ScanFact::DriveName, "File name: " + (info ? ReadVolumeLabel(volume) : std::string()));
     sink.SetFact(ScanFact::DriveSerial, "SN: " + SerialText(bootView.u64or0(kSerial)));
     if (!bootRead) return endEarly(sink, "cannot read the boot sector: " + bootRead.describe());
     if (!info) {
         const std::string oem = OemIdOf(bootView);
-        return endEarly(sink, oem == "NTFS" ? "the NTFS boot sector holds an unusable geometry"
-                                            : "not an NTFS volume (no \"NTFS\" in the boot sector)");
+        // The volume's sector size is not known yet: the boot sector's 512 bytes count.
+        return endEarly(sink, DiskPositionPrefix(bootView.diskOffset(bootFault), kBootSectorSize) +
+                                  (oem == "NTFS" ? "the NTFS boot sector holds an unusable geometry"
+                                                 : "not an NTFS volume (no \"NTFS\" in the boot sector)"));
     }
     if (geometryOut) *geometryOut = info->geometry;
     sink.SetFact(ScanFact::DriveSize, DriveSizeText(info->volumeBytes));
     sink.SetFact(ScanFact::DriveMFTLocation, MftPlaceText(info->mftOffset));
 
     auto layout = ReadMftLayout(volume, *info);
-    if (!layout.layout) return endEarly(sink, layout.error);
+    if (!layout.layout)
+        return endEarly(sink, (layout.errorAt ? DiskPositionPrefix(*layout.errorAt, info->geometry.BytesPerSector)
+                                              : std::string()) +
+                                  layout.error);
     const MftLayout& mft = *layout.layout;
     sink.SetFact(ScanFact::DriveMFTSize, MftSizeText(mft.DataSize()));
     sink.SetFact(ScanFact::DriveMFTRecordsCount, MftRecordsText(mft.RecordCount()));
@@ -148,7 +157,7 @@ ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atom
     sink.LoopStarting(mft.RecordCount());
     ScanResult result;
     result.loopRan = true;
-    result.readFromCopies = CopiesReadText(bootSector, layout);
+    result.readFromCopies = CopiesReadText(bootSector, layout, info->geometry.BytesPerSector);
     sink.WatchFolders(result.folders);
     Batcher batcher(sink, clock);
     std::uint64_t done = 0;

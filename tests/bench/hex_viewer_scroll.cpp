@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     HexDumpLayout& hex = dump.Paging();
     QElapsedTimer clock;
     clock.start();
-    viewer.LoadHex(*drive, "HUGE.BIN", 1, file->Size, file->FirstCluster);
+    viewer.LoadHex(*drive, "HUGE.BIN", TFatMode::Copy(1), file->Size, file->FirstCluster);
     viewer.show();
     QApplication::processEvents();
     dump.viewport()->repaint();
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
     // The text page of the same file: its first kViewerTextLimit bytes only.
     clock.restart();
-    viewer.LoadText(*drive, "HUGE.BIN", 1, file->Size, file->FirstCluster);
+    viewer.LoadText(*drive, "HUGE.BIN", TFatMode::Copy(1), file->Size, file->FirstCluster);
     QApplication::processEvents();
     viewer.RichEdit1->viewport()->repaint();
     std::printf("text page: first %u bytes loaded and drawn in %.0f ms\n", ui::kViewerTextLimit,

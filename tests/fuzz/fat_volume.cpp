@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> buffer(4096);
     const auto readFile = [&](TItem& item) {
         if (auto* file = dynamic_cast<TFATFile*>(&item))
-            for (const std::uint8_t mode : {std::uint8_t(1), kFatModeConsecutive, kFatModeFreeClusters}) {
+            for (const TFatMode mode : {TFatMode::Copy(1), TFatMode::Consecutive(), TFatMode::FreeClusters()}) {
                 TFATStream stream(drive, mode, file->Size, file->FirstCluster);
                 (void)stream.Read(buffer);
                 (void)RecoverableShare(drive, *file, mode);

@@ -426,7 +426,7 @@ private slots:
             hex ? browser->MenuViewAsHexClick() : browser->MenuViewAsTextClick();
             QCOMPARE(choices, (QStringList{"no FAT (consecutive)", "FAT 1", "FAT 2", "free clusters only"}));
             QCOMPARE(int(fat.FatChoice), 1);
-            QCOMPARE(int(fat.FatMode), 1);
+            QVERIFY(fat.FatMode == TFatMode::Copy(1));
             if (hex)
                 QVERIFY2(text.startsWith("4E\t45\t57\t2E\t54\t58\t54"), qPrintable(text));  // "NEW.TXT"
             else

@@ -78,7 +78,7 @@ private slots:
         dialog.ComboBoxFAT->setCurrentIndex(2);
         auto* drive = dynamic_cast<TFATdrive*>(browser.Drives.Items(row));
         QVERIFY(drive);
-        QCOMPARE(int(drive->FatMode), 2);
+        QVERIFY(drive->FatMode == TFatMode::Copy(2));
         dialog.FormActivate();
         dialog.ListView1->setCurrentRow(row);
         QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
@@ -220,15 +220,15 @@ private slots:
 
     void fatSelectionOffersTheFreeClustersAndGivesTheirMode() {
         TFATSelectDialog dialog;
-        dialog.FillModes(2, kFatModeFreeClusters);
+        dialog.FillModes(2, TFatMode::FreeClusters());
         QCOMPARE(dialog.ComboBoxFAT->count(), 4);
         QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 3);
         QCOMPARE(dialog.ComboBoxFAT->currentText(), QString("free clusters only"));
         QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.Button1, Qt::LeftButton); });
         QVERIFY(dialog.Execute());
         QCOMPARE(dialog.FatChoice, std::uint8_t(3));
-        QCOMPARE(dialog.FatMode, kFatModeFreeClusters);
-        dialog.FillModes(2, 2);  // a FAT copy's mode is its own entry
+        QVERIFY(dialog.FatMode == TFatMode::FreeClusters());
+        dialog.FillModes(2, TFatMode::Copy(2));  // a FAT copy's mode is its own entry
         QCOMPARE(dialog.ComboBoxFAT->currentIndex(), 2);
     }
 };

@@ -109,18 +109,18 @@ TEST_P(FatVolume, LayoutMatchesFsckAndChainsMatchIstat) {
     drive->InitChain(cluster, size, p);
     std::string text(size, '\0');
     std::uint32_t got = 0;
-    ASSERT_TRUE(drive->ReadChain(p, size, got, 1, std::span(reinterpret_cast<std::uint8_t*>(text.data()), size)));
+    ASSERT_TRUE(drive->ReadChain(p, size, got, TFatMode::Copy(1), std::span(reinterpret_cast<std::uint8_t*>(text.data()), size)));
     EXPECT_EQ(got, size);
     EXPECT_TRUE(text == expected) << "the file read along its chain differs";
     // From the middle, after a seek.
     const std::uint32_t middle = size / 2 + 3;
-    ASSERT_TRUE(drive->SeekChain(p, middle, 1));
+    ASSERT_TRUE(drive->SeekChain(p, middle, TFatMode::Copy(1)));
     std::string rest(size - middle, '\0');
-    ASSERT_TRUE(drive->ReadChain(p, size, got, 1, std::span(reinterpret_cast<std::uint8_t*>(rest.data()), rest.size())));
+    ASSERT_TRUE(drive->ReadChain(p, size, got, TFatMode::Copy(1), std::span(reinterpret_cast<std::uint8_t*>(rest.data()), rest.size())));
     EXPECT_TRUE(rest == expected.substr(middle));
     // Consecutive clusters only give the file where it is not split.
     drive->InitChain(cluster, size, p);
-    ASSERT_TRUE(drive->ReadChain(p, size, got, 0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), size)));
+    ASSERT_TRUE(drive->ReadChain(p, size, got, TFatMode::Copy(0), std::span(reinterpret_cast<std::uint8_t*>(text.data()), size)));
     EXPECT_EQ(text == expected, !c.fragmented);
 
     // The same volume as bytes in memory, on a device made over a memory source: the same file.
@@ -131,7 +131,7 @@ TEST_P(FatVolume, LayoutMatchesFsckAndChainsMatchIstat) {
     ASSERT_TRUE(memoryDrive.Open(true));
     std::string fromMemory(size, '\0');
     memoryDrive.InitChain(cluster, size, p);
-    ASSERT_TRUE(memoryDrive.ReadChain(p, size, got, 1,
+    ASSERT_TRUE(memoryDrive.ReadChain(p, size, got, TFatMode::Copy(1),
                                       std::span(reinterpret_cast<std::uint8_t*>(fromMemory.data()), size)));
     EXPECT_TRUE(fromMemory == expected);
 

@@ -64,9 +64,9 @@ void TMainForm_FAT::ViewAs(bool hex) {
     if (!CurrentDrive || selected.size() != 1 || !selected.front()->Data()) return;
     TItem* item = selected.front()->Data();
     const bool deleted = ShowsDeletedItems(nodeOf(TreeView->currentItem()));
-    fatSelect_->FillModes(CurrentDrive->FatCopies(), deleted ? kFatModeConsecutive : CurrentDrive->LiveFatMode());
+    fatSelect_->FillModes(CurrentDrive->FatCopies(), deleted ? TFatMode::Consecutive() : CurrentDrive->LiveFatMode());
     // A folder opens nothing: asked before the choice of FAT, so nothing is shown for it.
-    if (!item->OpenBytes(kFatModeConsecutive) || !fatSelect_->Execute()) return;
+    if (!item->OpenBytes(TFatMode::Consecutive()) || !fatSelect_->Execute()) return;
     if (hex)
         viewer_->ShowHex(DisplayNameOf(item), item->OpenBytes(fatSelect_->FatMode));
     else

@@ -160,7 +160,7 @@ void TMainForm_FAT::OpenDrive(int Index, std::uint8_t FatChoice, bool SkipBad) {
     CurrentFat = FatDriveOf(drive);
     if (TFATdrive* fat = CurrentFat) {
         // The choice can only name "no" or a copy the boot record has.
-        fat->FatMode = FatChoice <= fat->Layout.NumberOfFats ? FatChoice : kFatModeConsecutive;
+        fat->FatMode = FatModeOfChoice(FatChoice, fat->Layout.NumberOfFats, false);
         fat->SkipBadClusters = SkipBad;
         fat->SearchFolderContinuation = Options.SearchDeletedFolders;
     }

@@ -229,7 +229,7 @@ void TDriveDlg::FillFatCombo() {
         const int copies = drive->Layout.NumberOfFats;
         for (int k = 1; k <= copies; ++k) ComboBoxFAT->addItem(QString::number(k));
         // A FatMode beyond the copies this record names falls back to "no".
-        ComboBoxFAT->setCurrentIndex(drive->FatMode < ComboBoxFAT->count() ? drive->FatMode : 0);
+        ComboBoxFAT->setCurrentIndex(static_cast<int>(ChoiceOfFatMode(drive->FatMode, drive->Layout.NumberOfFats, false)));
     }
     ComboBoxFAT->setEnabled(drive != nullptr);
     filling_ = false;
@@ -238,7 +238,7 @@ void TDriveDlg::FillFatCombo() {
 void TDriveDlg::ComboBoxFATChange(int) {
     if (filling_) return;
     if (TFATdrive* drive = selectedFatDrive())
-        drive->FatMode = ComboChoice(*ComboBoxFAT);
+        drive->FatMode = FatModeOfChoice(ComboChoice(*ComboBoxFAT), drive->Layout.NumberOfFats, false);
 }
 
 bool TDriveDlg::Execute() {

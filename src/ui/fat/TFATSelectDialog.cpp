@@ -38,7 +38,7 @@ TFATSelectDialog::TFATSelectDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
-void TFATSelectDialog::FillModes(std::uint8_t Copies, std::uint8_t Preset) {
+void TFATSelectDialog::FillModes(std::uint8_t Copies, TFatMode Preset) {
     copies_ = Copies;
     ComboBoxFAT->clear();
     for (const std::string& choice : FatModeChoices(Copies, true)) ComboBoxFAT->addItem(QString::fromStdString(choice));

@@ -1,6 +1,8 @@
 // "Select FAT": which FAT copy, or none, the file viewer follows a file's clusters through.
 #pragma once
 
+#include "devices/FatModeType.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -24,10 +26,10 @@ public:
     // Valid after Execute returned true: an index of the combo's items, and the FAT mode it
     // stands for when FillModes filled the combo.
     std::uint8_t FatChoice = 0;
-    std::uint8_t FatMode = 0;
+    TFatMode FatMode;
 
     // Fills the combo with the modes of a volume of Copies FAT copies, Preset chosen.
-    void FillModes(std::uint8_t Copies, std::uint8_t Preset);
+    void FillModes(std::uint8_t Copies, TFatMode Preset);
     bool Execute();
 
 private:

@@ -108,12 +108,12 @@ void TViewerDialog::LoadText(const std::string& Name, std::unique_ptr<FileBytes>
     Notebook1->setCurrentWidget(TextPage);
 }
 
-void TViewerDialog::LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+void TViewerDialog::LoadHex(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                             std::uint32_t FirstCluster) {
     LoadHex(Name, std::make_unique<FatFileBytes>(Drive, FatMode, Size, FirstCluster));
 }
 
-void TViewerDialog::LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+void TViewerDialog::LoadText(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                              std::uint32_t FirstCluster) {
     LoadText(Name, std::make_unique<FatFileBytes>(Drive, FatMode, Size, FirstCluster));
 }
@@ -139,13 +139,13 @@ void TViewerDialog::ShowText(const std::string& Name, std::unique_ptr<FileBytes>
     ShowModal();
 }
 
-void TViewerDialog::ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+void TViewerDialog::ShowHex(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                             std::uint32_t FirstCluster) {
     LoadHex(Drive, Name, FatMode, Size, FirstCluster);
     ShowModal();
 }
 
-void TViewerDialog::ShowText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+void TViewerDialog::ShowText(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                              std::uint32_t FirstCluster) {
     LoadText(Drive, Name, FatMode, Size, FirstCluster);
     ShowModal();

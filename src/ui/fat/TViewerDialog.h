@@ -5,6 +5,8 @@
 // file holds more, since a deleted or lost file's size may claim gigabytes.
 #pragma once
 
+#include "devices/FatModeType.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -43,19 +45,19 @@ public:
     // Both show the dialog modally and free the bytes' reader when it closes.
     void ShowHex(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
     void ShowText(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
-    // A FAT file read by FatMode: 0 consecutive clusters, k FAT copy k, or free clusters only.
-    void ShowHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+    // A FAT file read by FatMode.
+    void ShowHex(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                  std::uint32_t FirstCluster);
-    void ShowText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+    void ShowText(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                   std::uint32_t FirstCluster);
 
     // The pages filled without showing the dialog (ShowHex and ShowText, and measurements).
     // Without Bytes (a file the drive cannot read) the page is empty.
     void LoadHex(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
     void LoadText(const std::string& Name, std::unique_ptr<FileBytes> Bytes);
-    void LoadHex(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+    void LoadHex(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                  std::uint32_t FirstCluster);
-    void LoadText(TFATdrive& Drive, const std::string& Name, std::uint8_t FatMode, std::uint32_t Size,
+    void LoadText(TFATdrive& Drive, const std::string& Name, TFatMode FatMode, std::uint32_t Size,
                   std::uint32_t FirstCluster);
     // Frees the stream; the hex page forgets it first.
     void CloseStream();

@@ -18,15 +18,18 @@ TEST(NtfsDamagedMft, ARunLeavingTheVolumeIsNamedWithTheRecordsNotRead) {
     const fs::path image = fixtureImage("ntfs-mft-run-outside", &why);
     if (image.empty()) GTEST_SKIP() << why;
     const std::uint64_t before = fileHash(image);
-    const std::string warning = image.string() +
-                                ": MFT record 0: a data run of the MFT leaves the volume (18446744073709551615 "
+    // The warning names the place of record 0's run list first: "byte B (sector S + b): ".
+    const std::string place = image.string() + ": byte ";
+    const std::string warning = "): MFT record 0: a data run of the MFT leaves the volume (18446744073709551615 "
                                 "clusters from cluster ";
     TempDir out;
     const auto scan = runCli({"ntfs-scan", image.string()});
     const auto recover = runCli({"ntfs-recover", image.string(), "--out", (out / "out").string()});
     for (const auto* r : {&scan, &recover}) {
         EXPECT_EQ(r->exitCode, 1) << r->err;
-        const auto at = r->err.find(warning);
+        const auto named = r->err.find(place);
+        ASSERT_NE(named, std::string::npos) << r->err;
+        const auto at = r->err.find(warning, named);
         ASSERT_NE(at, std::string::npos) << r->err;
         EXPECT_NE(r->err.find("MFT records 16 to ", at), std::string::npos) << r->err;
         EXPECT_NE(r->err.find(" are not read; deleted files among them are not listed", at), std::string::npos)

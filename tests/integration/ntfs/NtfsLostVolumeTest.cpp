@@ -132,8 +132,8 @@ TEST(NtfsLostVolume, AnOverwrittenMftRecord0IsReadFromTheMirror) {
     const auto scan = runCli({"ntfs-scan", "--json", v.image.string()});
     ASSERT_EQ(scan.exitCode, 0) << scan.err;
     EXPECT_EQ(scannedFiles(scan), v.deleted);
-    EXPECT_NE(scan.err.find("the MFT's first record is damaged; its copy in $MFTMirr was read"), std::string::npos)
-        << scan.err;
+    EXPECT_NE(scan.err.find("the MFT's first record is damaged at byte "), std::string::npos) << scan.err;
+    EXPECT_NE(scan.err.find("); its copy in $MFTMirr was read"), std::string::npos) << scan.err;
     expectRecovered(v, {"ntfs-recover", v.image.string()});
 
     // With its boot sector zeroed as well, the volume opens from the backup in its last sector.
@@ -146,7 +146,7 @@ TEST(NtfsLostVolume, AnOverwrittenMftRecord0IsReadFromTheMirror) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(scannedFiles(again), v.deleted);
     EXPECT_NE(again.err.find("the boot sector is damaged; its backup copy at byte 16776704 was read; the MFT's first "
-                             "record is damaged; its copy in $MFTMirr was read"),
+                             "record is damaged at byte "),
               std::string::npos)
         << again.err;
     expectRecovered(v, {"ntfs-recover", bootless.string()});

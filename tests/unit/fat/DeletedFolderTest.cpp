@@ -91,18 +91,20 @@ TEST(FatModes, ChoicesAndTheirModes) {
     EXPECT_EQ(FatModeChoices(1, false), (std::vector<std::string>{"no FAT (consecutive)", "FAT 1"}));
     const struct {
         std::size_t index;
-        std::uint8_t mode;
-    } pairs[] = {{0, kFatModeConsecutive}, {1, 1}, {2, 2}, {3, kFatModeFreeClusters}};
+        TFatMode mode;
+    } pairs[] = {{0, TFatMode::Consecutive()}, {1, TFatMode::Copy(1)}, {2, TFatMode::Copy(2)}, {3, TFatMode::FreeClusters()}};
     for (const auto& p : pairs) {
         EXPECT_EQ(FatModeOfChoice(p.index, 2, true), p.mode) << p.index;
         EXPECT_EQ(ChoiceOfFatMode(p.mode, 2, true), p.index) << p.index;
     }
-    EXPECT_EQ(FatModeOfChoice(3, 2, false), kFatModeConsecutive);
-    EXPECT_EQ(ChoiceOfFatMode(kFatModeFreeClusters, 2, false), 0u);
-    EXPECT_EQ(ChoiceOfFatMode(5, 2, true), 0u);
-    EXPECT_FALSE(FollowsFatCopy(kFatModeConsecutive));
-    EXPECT_FALSE(FollowsFatCopy(kFatModeFreeClusters));
-    EXPECT_TRUE(FollowsFatCopy(2));
+    EXPECT_EQ(FatModeOfChoice(3, 2, false), TFatMode::Consecutive());
+    EXPECT_EQ(ChoiceOfFatMode(TFatMode::FreeClusters(), 2, false), 0u);
+    EXPECT_EQ(ChoiceOfFatMode(TFatMode::Copy(5), 2, true), 0u);
+    EXPECT_FALSE(TFatMode::Consecutive().FollowsFatCopy());
+    EXPECT_FALSE(TFatMode::FreeClusters().FollowsFatCopy());
+    EXPECT_TRUE(TFatMode::Copy(2).FollowsFatCopy());
+    EXPECT_EQ(TFatMode::Copy(2).CopyIndex(), 1);
+    EXPECT_EQ(TFatMode::Copy(0), TFatMode::Consecutive());
 }
 
 // Root: the deleted folder OLD at cluster 2, whose first cluster is full (dots and 14
@@ -155,14 +157,14 @@ TEST_F(DeletedFolder, GoesOnInTheFreeClusterThatFitsPastTakenAndClaimedOnes) {
 TEST_F(DeletedFolder, OffItReadsOnlyTheFirstClusterThroughTheFatAndConsecutiveClustersWithout) {
     Build(RandomBytes(5), Bytes(DeletedFiles(20, 3, 60)));
     drive->SearchFolderContinuation = false;
-    drive->FatMode = 1;
+    drive->FatMode = TFatMode::Copy(1);
     // Its freed FAT entry links nowhere: the folder ends, and neither the boot sector nor the
     // FAT are read as its entries.
     EXPECT_EQ(OldNames().size(), 14u);
     EXPECT_EQ(*drive->DeletedFolderRoute(2), (std::vector<std::uint32_t>{2}));
     // Without a FAT, the clusters after it follow as for any folder: the live file's cluster 3
     // holds sixteen more entries, and cluster 4 another sixteen (the random cluster 5 ends it).
-    drive->FatMode = kFatModeConsecutive;
+    drive->FatMode = TFatMode::Consecutive();
     EXPECT_EQ(drive->DeletedFolderRoute(2), nullptr);
     deleted()->ForgetChildren();
     EXPECT_GE(OldNames().size(), 14u + 32u);
@@ -213,13 +215,13 @@ TEST_F(DeletedFolder, FreeClustersOnlyReadingSkipsTakenClustersAndRatesTheFile) 
     std::vector<std::uint8_t> out(1536);
     std::uint32_t got = 0;
     drive->InitChain(10, 1536, p);
-    ASSERT_TRUE(drive->ReadChain(p, 1536, got, kFatModeFreeClusters, out));
+    ASSERT_TRUE(drive->ReadChain(p, 1536, got, TFatMode::FreeClusters(), out));
     ASSERT_EQ(got, 1536u);
     EXPECT_EQ(NumberIn(out, 0), FloppyCluster(10));
     EXPECT_EQ(NumberIn(out, 512), FloppyCluster(12));
     EXPECT_EQ(NumberIn(out, 1024), FloppyCluster(14));
-    ASSERT_TRUE(drive->SeekChain(p, 1100, kFatModeFreeClusters));
-    ASSERT_TRUE(drive->ReadChain(p, 4, got, kFatModeFreeClusters, out));
+    ASSERT_TRUE(drive->SeekChain(p, 1100, TFatMode::FreeClusters()));
+    ASSERT_TRUE(drive->ReadChain(p, 4, got, TFatMode::FreeClusters(), out));
     EXPECT_EQ(p.CurrentCluster, 14u);
 
     TFATFile file;
@@ -227,21 +229,22 @@ TEST_F(DeletedFolder, FreeClustersOnlyReadingSkipsTakenClustersAndRatesTheFile) 
     file.FirstCluster = 10;
     const struct {
         std::uint32_t first, size;
-        std::uint8_t mode, share;
+        TFatMode mode;
+        std::uint8_t share;
     } cases[] = {
-        {10, 1536, kFatModeConsecutive, 66},  // 10 and 12 free, 11 taken
-        {10, 2048, kFatModeConsecutive, 50},  // 10, 12 of 10..13
-        {10, 2048, kFatModeFreeClusters, 100},
-        {11, 1024, kFatModeFreeClusters, 50},  // the first cluster itself is taken
-        {10, 1024, 1, 50},                     // FAT copy 1 ends after the freed first cluster
-        {10, 0, kFatModeConsecutive, 100},
-        {0, 100, kFatModeConsecutive, 0},
-        {2847, 2048, kFatModeConsecutive, 50},  // runs off the volume after two clusters
+        {10, 1536, TFatMode::Consecutive(), 66},  // 10 and 12 free, 11 taken
+        {10, 2048, TFatMode::Consecutive(), 50},  // 10, 12 of 10..13
+        {10, 2048, TFatMode::FreeClusters(), 100},
+        {11, 1024, TFatMode::FreeClusters(), 50},  // the first cluster itself is taken
+        {10, 1024, TFatMode::Copy(1), 50},      // FAT copy 1 ends after the freed first cluster
+        {10, 0, TFatMode::Consecutive(), 100},
+        {0, 100, TFatMode::Consecutive(), 0},
+        {2847, 2048, TFatMode::Consecutive(), 50},  // runs off the volume after two clusters
     };
     for (const auto& c : cases) {
         file.FirstCluster = c.first;
         file.Size = c.size;
-        EXPECT_EQ(RecoverableShare(*drive, file, c.mode), c.share) << c.first << " " << c.size << " " << int(c.mode);
+        EXPECT_EQ(RecoverableShare(*drive, file, c.mode), c.share) << c.first << " " << c.size << " " << int(c.mode.kind);
     }
 }
 

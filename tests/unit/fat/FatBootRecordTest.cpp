@@ -165,8 +165,10 @@ TEST(FatBootRecord, NoticesNameTheFieldTheyJudgeOnTheDisk) {
     const std::pair<BootParams, std::uint64_t> cases[] = {
         {root, 44}, {withClusters(100, 128), 13}, {noCluster, 13}, {pastEnd, 19}};
     for (const auto& [p, field] : cases) EXPECT_EQ(at(p).at, kOrigin + field);
-    EXPECT_EQ(NoticePositionText(at(root)), "sector 63, byte 44: ");
-    EXPECT_EQ(NoticePositionText(BootNotice{true, "the device", std::nullopt}), "");
+    EXPECT_EQ(NoticePositionText(at(root), 512), "byte 32300 (sector 63 + 44): ");
+    // A disk of 4,096-byte sectors counts the same byte in its own sectors.
+    EXPECT_EQ(NoticePositionText(at(root), 4096), "byte 32300 (sector 7 + 3628): ");
+    EXPECT_EQ(NoticePositionText(BootNotice{true, "the device", std::nullopt}, 512), "");
 }
 
 TEST(FatBootRecord, RefusesRecordsWithoutALayout) {

@@ -34,15 +34,15 @@ TEST_F(FatChain, ReadsTheSizeAndNoMore) {
     ASSERT_TRUE(drive->InitChain(5, 1000, p));
     std::vector<std::uint8_t> dest(100000);
     std::uint32_t got = 99;
-    EXPECT_TRUE(drive->ReadChain(p, 100000, got, 0, dest));
+    EXPECT_TRUE(drive->ReadChain(p, 100000, got, TFatMode::Copy(0), dest));
     EXPECT_EQ(got, 1000u);
     dest.resize(got);
     EXPECT_EQ(dest, Expected({{S(5), 512}, {S(5, 1), 488}}));
     dest.resize(100000);
-    EXPECT_TRUE(drive->ReadChain(p, 100000, got, 0, dest));
+    EXPECT_TRUE(drive->ReadChain(p, 100000, got, TFatMode::Copy(0), dest));
     EXPECT_EQ(got, 0u);
     p.Position = 1001;
-    EXPECT_FALSE(drive->ReadChain(p, 100000, got, 0, dest));
+    EXPECT_FALSE(drive->ReadChain(p, 100000, got, TFatMode::Copy(0), dest));
     EXPECT_EQ(got, 0u);
 }
 
@@ -53,7 +53,7 @@ TEST_F(FatChain, StartsInTheMiddleOfASector) {
     p.Position = 700;
     std::vector<std::uint8_t> dest(400);
     std::uint32_t got = 0;
-    ASSERT_TRUE(drive->ReadChain(p, 400, got, 0, dest));
+    ASSERT_TRUE(drive->ReadChain(p, 400, got, TFatMode::Copy(0), dest));
     EXPECT_EQ(got, 400u);
     // 324 bytes from offset 188 of the second sector, then the third.
     auto expected = Expected({{S(5, 1), 512}});
@@ -73,11 +73,11 @@ TEST_F(FatChain, FollowsTheFatOrConsecutiveClusters) {
     std::uint32_t got = 0;
     TChainPosition p;
     drive->InitChain(5, 4096, p);
-    ASSERT_TRUE(drive->ReadChain(p, 4096, got, 1, dest));
+    ASSERT_TRUE(drive->ReadChain(p, 4096, got, TFatMode::Copy(1), dest));
     EXPECT_EQ(NumberIn(dest, 2048), S(9));
     EXPECT_EQ(p.CurrentCluster, 9u);
     drive->InitChain(5, 4096, p);
-    ASSERT_TRUE(drive->ReadChain(p, 4096, got, 0, dest));
+    ASSERT_TRUE(drive->ReadChain(p, 4096, got, TFatMode::Copy(0), dest));
     EXPECT_EQ(NumberIn(dest, 2048), S(6));
 }
 
@@ -112,7 +112,7 @@ TEST_F(FatChain, AChainShorterThanItsSizeStopsAtItsEndAndSaysWhy) {
             drive->InitChain(c.first, 40 * 2048, p);
             std::vector<std::uint8_t> all, dest(chunk);
             std::uint32_t got = 0;
-            while (drive->ReadChain(p, chunk, got, c.mode, dest) && got > 0) all.insert(all.end(), dest.begin(), dest.begin() + got);
+            while (drive->ReadChain(p, chunk, got, TFatMode::Copy(c.mode), dest) && got > 0) all.insert(all.end(), dest.begin(), dest.begin() + got);
             ASSERT_EQ(all.size(), c.delivered.size() * 2048) << chunk;
             for (std::size_t i = 0; i < c.delivered.size(); ++i) EXPECT_EQ(NumberIn(all, i * 2048), S(c.delivered[i]));
             EXPECT_EQ(p.Cut, c.cut);
@@ -122,7 +122,7 @@ TEST_F(FatChain, AChainShorterThanItsSizeStopsAtItsEndAndSaysWhy) {
                                                  " after " + std::to_string(all.size()) + " bytes");
             }
             EXPECT_TRUE(p.CutShort());
-            EXPECT_TRUE(drive->ReadChain(p, chunk, got, c.mode, dest));
+            EXPECT_TRUE(drive->ReadChain(p, chunk, got, TFatMode::Copy(c.mode), dest));
             EXPECT_EQ(got, 0u);
         }
     }
@@ -140,7 +140,7 @@ TEST_F(FatChain, LinksToTheFirstAndLastClustersAreFollowed) {
     std::uint32_t got = 0;
     TChainPosition p;
     drive->InitChain(5, 3 * 2048, p);
-    ASSERT_TRUE(drive->ReadChain(p, 3 * 2048, got, 1, dest));
+    ASSERT_TRUE(drive->ReadChain(p, 3 * 2048, got, TFatMode::Copy(1), dest));
     EXPECT_EQ(NumberIn(dest, 2048), S(2));
     EXPECT_EQ(NumberIn(dest, 4096), S(last));
 }
@@ -154,12 +154,12 @@ TEST_F(FatChain, FailedReadIsNeitherDeliveredNorCached) {
     std::uint32_t got = 0;
     TChainPosition p;
     drive->InitChain(5, 1024, p);
-    EXPECT_FALSE(drive->ReadChain(p, 1024, got, 0, dest));
+    EXPECT_FALSE(drive->ReadChain(p, 1024, got, TFatMode::Copy(0), dest));
     EXPECT_EQ(got, 512u);
     EXPECT_EQ(p.Position, 512u);
     EXPECT_FALSE(drive->CachedStreamSector());
     // Asked again, the sector is read anew.
-    ASSERT_TRUE(drive->ReadChain(p, 512, got, 0, std::span(dest).subspan(512)));
+    ASSERT_TRUE(drive->ReadChain(p, 512, got, TFatMode::Copy(0), std::span(dest).subspan(512)));
     EXPECT_EQ(got, 512u);
     EXPECT_EQ(NumberIn(dest, 512), S(5, 1));
 }
@@ -172,29 +172,29 @@ TEST_F(FatChain, Seek) {
     TChainPosition p;
     drive->InitChain(5, 5 * 2048, p);
     // Into the fourth cluster: the chain has ended before.
-    EXPECT_FALSE(drive->SeekChain(p, 3 * 2048 + 10, 1));
+    EXPECT_FALSE(drive->SeekChain(p, 3 * 2048 + 10, TFatMode::Copy(1)));
     EXPECT_EQ(p.CurrentCluster, 5u);
     EXPECT_EQ(p.Position, 0u);
     // Into the second cluster.
-    ASSERT_TRUE(drive->SeekChain(p, 2048 + 10, 1));
+    ASSERT_TRUE(drive->SeekChain(p, 2048 + 10, TFatMode::Copy(1)));
     EXPECT_EQ(p.CurrentCluster, 7u);
     EXPECT_EQ(p.Position, 2058u);
     // Into the third: one step past the end is allowed, and the reader stays on the last
     // real cluster, as ReadChain does.
-    ASSERT_TRUE(drive->SeekChain(p, 2 * 2048 + 10, 1));
+    ASSERT_TRUE(drive->SeekChain(p, 2 * 2048 + 10, TFatMode::Copy(1)));
     EXPECT_EQ(p.CurrentCluster, 7u);
     // To the size, or without a start cluster.
-    EXPECT_FALSE(drive->SeekChain(p, 5 * 2048, 1));
+    EXPECT_FALSE(drive->SeekChain(p, 5 * 2048, TFatMode::Copy(1)));
     TChainPosition none;
     drive->InitChain(0, 100, none);
-    EXPECT_FALSE(drive->SeekChain(none, 10, 1));
+    EXPECT_FALSE(drive->SeekChain(none, 10, TFatMode::Copy(1)));
     // FAT mode 0 counts clusters on.
     drive->InitChain(5, 5 * 2048, p);
-    ASSERT_TRUE(drive->SeekChain(p, 4 * 2048, 0));
+    ASSERT_TRUE(drive->SeekChain(p, 4 * 2048, TFatMode::Copy(0)));
     EXPECT_EQ(p.CurrentCluster, 9u);
     std::vector<std::uint8_t> dest(16);
     std::uint32_t got = 0;
-    ASSERT_TRUE(drive->ReadChain(p, 16, got, 0, dest));
+    ASSERT_TRUE(drive->ReadChain(p, 16, got, TFatMode::Copy(0), dest));
     EXPECT_EQ(NumberIn(dest, 0), S(9));
 }
 

@@ -55,7 +55,7 @@ TEST_F(FatDrive, OpensAVolumeBehindItsStartSector) {
     SetEntry(2, 3);
     ASSERT_TRUE(drive->Open(true));
     EXPECT_EQ(drive->GetFatEntry(2, 0), 3u);
-    EXPECT_EQ(drive->FatMode, 1);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(1));
 }
 
 TEST_F(FatDrive, BootSectorBeforeTheStartIsReadAtItsDeviceSector) {
@@ -84,7 +84,7 @@ TEST_F(FatDrive, EmptyFatTest) {
         Make(Floppy());
         for (const auto& [n, v] : c.entries) SetEntry(n, v);
         ASSERT_TRUE(drive->Open(true)) << c.what;
-        EXPECT_EQ(drive->FatMode, c.mode) << c.what;
+        EXPECT_EQ(drive->FatMode, TFatMode::Copy(c.mode)) << c.what;
     }
 }
 
@@ -97,18 +97,18 @@ TEST_F(FatDrive, ADamagedFirstFatGivesWayToASoundCopy) {
     SetEntry(900, 901);
     SetEntry(901, 0xFFF);
     ASSERT_TRUE(drive->Open(false));
-    EXPECT_EQ(drive->FatMode, 1);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(1));
     EXPECT_TRUE(dialogs.boxes.empty());
     auto& first = disk->sector(params.reserved);
     std::fill(first.begin(), first.end(), std::uint8_t(0xFF));
     ASSERT_TRUE(drive->Open(false));
-    EXPECT_EQ(drive->FatMode, 2);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(2));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_NE(dialogs.boxes[0].text.find("FAT 2 is read instead"), std::string::npos);
     // Without a sound copy, the first that holds links is read.
     SetEntryIn(1, 0, 0xFFF, fat::ftFat12);
     ASSERT_TRUE(drive->Open(true));
-    EXPECT_EQ(drive->FatMode, 1);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(1));
 }
 
 TEST_F(FatDrive, EmptyFatTestIgnoresLinksToTheRootCluster) {
@@ -122,10 +122,10 @@ TEST_F(FatDrive, EmptyFatTestIgnoresLinksToTheRootCluster) {
     SetEntry(3, 5);
     ASSERT_TRUE(drive->Open(true));
     EXPECT_EQ(drive->Layout.FatType, ftFat32);
-    EXPECT_EQ(drive->FatMode, 0);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(0));
     SetEntry(4, 6);
     ASSERT_TRUE(drive->Open(true));
-    EXPECT_EQ(drive->FatMode, 1);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(1));
 }
 
 TEST_F(FatDrive, OneClusterVolumeFollowsClustersConsecutively) {
@@ -135,7 +135,7 @@ TEST_F(FatDrive, OneClusterVolumeFollowsClustersConsecutively) {
     SetEntry(2, 3);
     ASSERT_TRUE(drive->Open(true));
     EXPECT_EQ(drive->Layout.ClusterCount, 1u);
-    EXPECT_EQ(drive->FatMode, 0);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(0));
 }
 
 TEST_F(FatDrive, BadParametersShowTheBoxUnlessQuiet) {
@@ -244,7 +244,7 @@ TEST_F(FatDrive, CursorInFatModeZeroFollowsClusterNumbers) {
     Number(drive->ClusterToSector(8));
     std::array<std::uint8_t, 512> buffer{};
     for (const std::uint8_t mode : {std::uint8_t(0), std::uint8_t(1)}) {
-        drive->FatMode = mode;
+        drive->FatMode = TFatMode::Copy(mode);
         fat::TDirCursor c;
         c.Cluster = 7;
         ASSERT_TRUE(drive->ReadDataSector(c, buffer));
@@ -307,7 +307,7 @@ TEST_F(FatDrive, CursorFollowsTheChainAcrossClusters) {
     SetEntry(10, 20);
     SetEntry(20, 0xFFF);
     ASSERT_TRUE(drive->Open(true));
-    ASSERT_EQ(drive->FatMode, 1);
+    ASSERT_EQ(drive->FatMode, TFatMode::Copy(1));
     std::vector<std::uint32_t> sectors;
     std::array<std::uint8_t, 512> buffer{};
     for (std::uint32_t cl : {10u, 20u})
@@ -332,7 +332,7 @@ TEST_F(FatDrive, ChainThatLoopsEnds) {
     SetEntry(11, 12);
     SetEntry(12, 10);
     ASSERT_TRUE(drive->Open(true));
-    ASSERT_EQ(drive->FatMode, 1);
+    ASSERT_EQ(drive->FatMode, TFatMode::Copy(1));
     fat::TDirCursor c;
     c.Cluster = 10;
     std::array<std::uint8_t, 32> entry{};
@@ -346,7 +346,7 @@ TEST_F(FatDrive, BadLinkEndsTheWalkWithoutReadingIt) {
     Make(Floppy());
     SetEntry(10, 0xFF7);
     ASSERT_TRUE(drive->Open(true));
-    drive->FatMode = 1;
+    drive->FatMode = TFatMode::Copy(1);
     fat::TDirCursor c;
     c.Cluster = 10;
     std::array<std::uint8_t, 512> buffer{};

@@ -87,7 +87,7 @@ TEST_F(LargeSectors, OpensWithTheLayoutInVolumeSectors) {
     EXPECT_EQ(drive->Layout.ClusterCount, 3000u);
     EXPECT_EQ(drive->Layout.BytesPerCluster, kSector);
     EXPECT_EQ(drive->Name, "BIGSECTORS ");
-    EXPECT_EQ(drive->FatMode, 1);
+    EXPECT_EQ(drive->FatMode, TFatMode::Copy(1));
     EXPECT_EQ(drive->LastClusterOnDevice(), 3001u);
 }
 
@@ -120,7 +120,7 @@ TEST_F(LargeSectors, ChainAndFolderReadWholeVolumeSectors) {
             std::vector<std::uint8_t> got;
             std::vector<std::uint8_t> buffer(piece);
             for (std::uint32_t n = 0; ; ) {
-                ASSERT_TRUE(drive->ReadChain(p, piece, n, mode, buffer));
+                ASSERT_TRUE(drive->ReadChain(p, piece, n, TFatMode::Copy(mode), buffer));
                 if (n == 0) break;
                 got.insert(got.end(), buffer.begin(), buffer.begin() + n);
             }
@@ -128,10 +128,10 @@ TEST_F(LargeSectors, ChainAndFolderReadWholeVolumeSectors) {
         }
     TChainPosition p;
     drive->InitChain(5, 6000, p);
-    ASSERT_TRUE(drive->SeekChain(p, 5000, 1));
+    ASSERT_TRUE(drive->SeekChain(p, 5000, TFatMode::Copy(1)));
     std::vector<std::uint8_t> tail(1000);
     std::uint32_t n = 0;
-    ASSERT_TRUE(drive->ReadChain(p, 1000, n, 1, tail));
+    ASSERT_TRUE(drive->ReadChain(p, 1000, n, TFatMode::Copy(1), tail));
     ASSERT_EQ(n, 1000u);
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), expected.begin() + 5000));
 }

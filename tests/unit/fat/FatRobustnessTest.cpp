@@ -37,7 +37,7 @@ TEST_F(FatRobustness, RandomRecordsAndFats) {
         const auto& L = drive->Layout;
         for (const std::uint32_t n : {0u, 2u, 3u, 341u, L.ClusterCount, L.ClusterCount + 1})
             drive->GetFatEntry(n, static_cast<std::uint8_t>(round % 3));
-        drive->FatMode = static_cast<std::uint8_t>(round % 3);
+        drive->FatMode = TFatMode::Copy(static_cast<std::uint8_t>(round % 3));
         fat::TDirCursor c;
         c.Cluster = round % 4 == 0 ? 0 : 2 + round;
         c.Sector = L.RootSector;

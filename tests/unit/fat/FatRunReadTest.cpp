@@ -92,7 +92,7 @@ TEST_F(FatRuns, AdjacentClustersAreOneRequestAndEveryLinkIsFollowed) {
         drive->InitChain(c.chain.front(), c.clusters * 2048, p);
         std::vector<std::uint8_t> dest(c.clusters * 2048);
         std::uint32_t got = 0;
-        ASSERT_TRUE(drive->ReadChain(p, static_cast<std::uint32_t>(dest.size()), got, c.mode, dest));
+        ASSERT_TRUE(drive->ReadChain(p, static_cast<std::uint32_t>(dest.size()), got, TFatMode::Copy(c.mode), dest));
         EXPECT_EQ(got, dest.size());
         EXPECT_EQ(SectorsIn(dest), SectorsOf(c.delivered));
         std::vector<DataRead> expected;
@@ -104,7 +104,7 @@ TEST_F(FatRuns, AdjacentClustersAreOneRequestAndEveryLinkIsFollowed) {
 TEST_F(FatRuns, PiecesOfSectorsAndTheCallersBufferBoundTheRun) {
     SetUpVolume();
     Chain({5, 6, 7, 8});
-    TFATStream stream(*drive, 1, 4 * 2048, 5);
+    TFATStream stream(*drive, TFatMode::Copy(1), 4 * 2048, 5);
     // 100 bytes, then 3000: the rest of sector S(5) from the stream cache, then five whole
     // sectors in one request, then 188 bytes of the next sector.
     std::vector<std::uint8_t> small(100), middle(3000);
@@ -131,7 +131,7 @@ TEST_F(FatRuns, AFailedRunAsksAboutTheSectorThatFailed) {
     drive->InitChain(5, 2 * 2048, p);
     std::vector<std::uint8_t> dest(2 * 2048);
     std::uint32_t got = 0;
-    EXPECT_FALSE(drive->ReadChain(p, 4096, got, 1, dest));
+    EXPECT_FALSE(drive->ReadChain(p, 4096, got, TFatMode::Copy(1), dest));
     // Everything before the bad sector is delivered; the one question names it alone.
     EXPECT_EQ(got, 5u * 512);
     EXPECT_EQ(p.Position, 5u * 512);

@@ -107,7 +107,7 @@ struct FatSave : FatDriveFixture {
         SetEntry(3, 4);
         for (std::uint32_t c : {4u, 5u, 6u, 7u}) SetEntry(c, 0xFFF);
         ASSERT_TRUE(drive->Open(true));
-        drive->FatMode = 1;
+        drive->FatMode = TFatMode::Copy(1);
         out = temp / "out";
         fs::create_directory(out);
     }
@@ -129,7 +129,7 @@ struct FatSave : FatDriveFixture {
 
 TEST_F(FatSave, FilesAndTreesByteForByteAndOnlyInsideTheTarget) {
     Build();
-    drive->SaveItems(Items({"ONE.TXT", "EMPTY.TXT", "../../evil", "sub/../x"}), out.string(), 1, nullptr);
+    drive->SaveItems(Items({"ONE.TXT", "EMPTY.TXT", "../../evil", "sub/../x"}), out.string(), TFatMode::Copy(1), nullptr);
     EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
     ASSERT_TRUE(fs::exists(out / "EMPTY.TXT"));  // an empty file stays, empty
     EXPECT_EQ(fs::file_size(out / "EMPTY.TXT"), 0u);
@@ -149,7 +149,7 @@ TEST_F(FatSave, DeletedFilesReadConsecutively) {
     auto* deleted = static_cast<TFATDirectory*>(drive->DeletedFolder.get());
     deleted->ReadChildren(true, true);
     ASSERT_EQ(deleted->Children->size(), 2u);  // the live folder and DEL.TXT
-    drive->SaveItems({(*deleted->Children)[1].get()}, out.string(), 0, nullptr, {.DeletedMode = true});
+    drive->SaveItems({(*deleted->Children)[1].get()}, out.string(), TFatMode::Consecutive(), nullptr, {.DeletedMode = true});
     EXPECT_EQ(readFile(out / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
     EXPECT_EQ(drive->LastSave.PartlyInUse, 0u);
     EXPECT_EQ(PartlyInUseNotice(drive->LastSave), "");
@@ -159,7 +159,7 @@ TEST_F(FatSave, DeletedFilesReadConsecutively) {
     SetEntry(9, 0xFFF);
     Forget();
     std::filesystem::create_directories(out / "again");
-    drive->SaveItems({(*deleted->Children)[1].get()}, (out / "again").string(), 0, nullptr, {.DeletedMode = true});
+    drive->SaveItems({(*deleted->Children)[1].get()}, (out / "again").string(), TFatMode::Consecutive(), nullptr, {.DeletedMode = true});
     EXPECT_EQ(readFile(out / "again" / "_EL.TXT"), ClusterBytes({8, 9}, 1024));
     EXPECT_EQ(drive->LastSave.PartlyInUse, 1u);
     ASSERT_EQ(drive->LastSave.Outcomes.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(FatSave, AChainShorterThanTheSizeIsSavedAsFarAsItGoes) {
         file.Name = "chain.bin";
         file.FirstCluster = c.firstCluster;
         file.Size = c.size;
-        EXPECT_EQ(file.SaveTo(out.string() + "/", c.fatMode, nullptr), *c.warning == 0);
+        EXPECT_EQ(file.SaveTo(out.string() + "/", TFatMode::Copy(c.fatMode), nullptr), *c.warning == 0);
         EXPECT_EQ(readFile(out / "chain.bin"), c.expected);
         if (*c.warning) {
             ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(FatSave, ReplaceQuestions) {
         writeFile(out / ".._.._evil", {'o', 'l', 'd'});
         Answers answers;
         answers.queue = c.answers;
-        drive->SaveItems(Items({"ONE.TXT", "../../evil"}), out.string(), 1, nullptr);
+        drive->SaveItems(Items({"ONE.TXT", "../../evil"}), out.string(), TFatMode::Copy(1), nullptr);
         EXPECT_EQ(answers.asked.size(), c.questions);
         EXPECT_EQ(readFile(out / "ONE.TXT").size(), c.oneReplaced ? 1200u : 3u);
         EXPECT_EQ(readFile(out / ".._.._evil").size(), c.evilReplaced ? 10u : 3u);
@@ -240,7 +240,7 @@ TEST_F(FatSave, NoToAnExistingFolderEndsTheRun) {
     fs::create_directory(out / "sub_.._x");
     Answers answers;
     answers.queue = {Answer::No};
-    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, nullptr);
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), TFatMode::Copy(1), nullptr);
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_FALSE(fs::exists(out / "sub_.._x" / "IN.TXT"));
     EXPECT_FALSE(fs::exists(out / "ONE.TXT"));
@@ -252,7 +252,7 @@ TEST_F(FatSave, YesToAnExistingFolderMergesAndReplacesWithoutAsking) {
     writeFile(out / "sub_.._x" / "IN.TXT", {'o', 'l', 'd'});
     Answers answers;
     answers.queue = {Answer::Yes};
-    drive->SaveItems(Items({"sub/../x"}), out.string(), 1, nullptr);
+    drive->SaveItems(Items({"sub/../x"}), out.string(), TFatMode::Copy(1), nullptr);
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(readFile(out / "sub_.._x" / "IN.TXT"), ClusterBytes({7}, 5));
 }
@@ -261,7 +261,7 @@ TEST_F(FatSave, CancelRemovesTheFileBeingWrittenAndStops) {
     Build();
     CancellingProgress progress;
     progress.cancelAt = 2;  // the pump before the second file's bytes
-    drive->SaveItems(Items({"ONE.TXT", "../../evil", "EMPTY.TXT"}), out.string(), 1, &progress);
+    drive->SaveItems(Items({"ONE.TXT", "../../evil", "EMPTY.TXT"}), out.string(), TFatMode::Copy(1), &progress);
     EXPECT_EQ(readFile(out / "ONE.TXT"), ClusterBytes({2, 3, 4}, 1200));
     EXPECT_FALSE(fs::exists(out / ".._.._evil"));
     EXPECT_FALSE(fs::exists(out / "EMPTY.TXT"));
@@ -276,7 +276,7 @@ TEST_F(FatSave, NeverWritesThroughALinkInTheTarget) {
     fs::create_symlink(temp / "elsewhere" / "one", out / "ONE.TXT");
     Answers answers;
     answers.queue = {Answer::Yes};
-    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, nullptr);
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), TFatMode::Copy(1), nullptr);
     EXPECT_TRUE(fs::is_empty(temp / "elsewhere"));
     EXPECT_EQ(drive->LastSave.Failures, 2u);
     EXPECT_FALSE(answers.boxes.empty());
@@ -295,7 +295,7 @@ TEST_F(FatSave, FilesAndFoldersMadeKeepTheirEntriesTimes) {
     const auto local = [](std::uint16_t time, std::uint16_t date) { return FatLocalTime(time, date)->tv_sec; };
     Build(true);
     const std::time_t before = std::time(nullptr);
-    drive->SaveItems(Items({"ONE.TXT", "sub/../x", "EMPTY.TXT"}), out.string(), 1, nullptr);
+    drive->SaveItems(Items({"ONE.TXT", "sub/../x", "EMPTY.TXT"}), out.string(), TFatMode::Copy(1), nullptr);
     EXPECT_EQ(seconds(out / "ONE.TXT"), local(kOneTimes.time, kOneTimes.date));
     EXPECT_EQ(seconds(out / "ONE.TXT", true), local(0, kOneTimes.accessDate));
     EXPECT_EQ(seconds(out / "sub_.._x"), local(kSubTimes.time, kSubTimes.date));
@@ -304,7 +304,7 @@ TEST_F(FatSave, FilesAndFoldersMadeKeepTheirEntriesTimes) {
     EXPECT_EQ(seconds(out / "EMPTY.TXT"), local(0, Date(2024, 1, 1)));  // the builder's date, midnight
 
     // Without KeepTimes; into the folder now there, with the files replaced.
-    drive->SaveItems(Items({"ONE.TXT", "sub/../x"}), out.string(), 1, nullptr,
+    drive->SaveItems(Items({"ONE.TXT", "sub/../x"}), out.string(), TFatMode::Copy(1), nullptr,
                      {.ReplaceFiles = true, .AllFolders = true, .KeepTimes = false});
     EXPECT_EQ(drive->LastSave.FilesSaved, 2u);
     EXPECT_GE(seconds(out / "ONE.TXT"), before);
@@ -312,7 +312,7 @@ TEST_F(FatSave, FilesAndFoldersMadeKeepTheirEntriesTimes) {
     EXPECT_GE(seconds(out / "sub_.._x"), before);
 
     // Keeping times again, into the folder that is there: the files take theirs, the folder not.
-    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), 1, nullptr, {.ReplaceFiles = true, .AllFolders = true});
+    drive->SaveItems(Items({"sub/../x", "ONE.TXT"}), out.string(), TFatMode::Copy(1), nullptr, {.ReplaceFiles = true, .AllFolders = true});
     EXPECT_EQ(seconds(out / "ONE.TXT"), local(kOneTimes.time, kOneTimes.date));
     EXPECT_GE(seconds(out / "sub_.._x"), before);
 }
@@ -352,7 +352,7 @@ TEST_F(FatSave, SaveSelectedPresetsTheFatModeAndSavesTheSelection) {
 
 TEST_F(FatSave, StreamReadsAndSeeks) {
     Build();
-    TFATStream stream(*drive, 1, 1200, 2);
+    TFATStream stream(*drive, TFatMode::Copy(1), 1200, 2);
     EXPECT_EQ(stream.Seek(0, SeekOrigin::End), 1200);
     EXPECT_EQ(stream.Seek(0, SeekOrigin::Begin), 0);
     std::vector<std::uint8_t> all(2000);
@@ -370,7 +370,7 @@ TEST_F(FatSave, StreamReadsAndSeeks) {
 TEST_F(FatSave, StreamGivesNothingWhereTheChainCannotReach) {
     Build();
     // A damaged size: the chain 2, 3, 4 holds 1536 bytes, the entry claims 5000.
-    TFATStream stream(*drive, 1, 5000, 2);
+    TFATStream stream(*drive, TFatMode::Copy(1), 5000, 2);
     std::vector<std::uint8_t> piece(16, 0xAA);
     EXPECT_EQ(stream.Seek(3000, SeekOrigin::Begin), 3000);
     EXPECT_EQ(stream.Read(piece), 0u);  // not the bytes where the chain last stood

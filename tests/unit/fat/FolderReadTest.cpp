@@ -218,7 +218,7 @@ TEST_F(FolderRead, AFolderWhoseEntriesNeverEndStops) {
     root()->ReadChildren(false, false);
     auto* loop = ChildNamed<TFATDirectory>(*root(), "LOOP");
     ASSERT_NE(loop, nullptr);
-    drive->FatMode = 1;
+    drive->FatMode = TFatMode::Copy(1);
     loop->ReadChildren(false, false);
     ASSERT_NE(loop->Children, nullptr);
     EXPECT_LE(loop->Children->size(), fat::kMaxFolderEntries);

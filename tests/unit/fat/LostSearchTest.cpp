@@ -61,7 +61,7 @@ struct LostSearch : FatDriveFixture {
         PutEntries(*disk, drive->ClusterToSector(c), 0, all);
     }
     LostSearchReport Search(std::uint32_t first = 2, std::uint32_t last = kLastCluster, bool files = true) {
-        const std::uint8_t mode = drive->FatMode;
+        const TFatMode mode = drive->FatMode;
         Forget();
         drive->FatMode = mode;
         LostSearchSettings s;
@@ -189,10 +189,10 @@ TEST_F(LostSearch, LiveFilesBeyondTheirFirstClusterAreMarkedOnlyThroughAFat) {
     SetEntry(301, 302);
     SetEntry(302, 0xFFF);
     Jpeg(301);  // a JPEG signature inside the live file
-    drive->FatMode = 1;
+    drive->FatMode = TFatMode::Copy(1);
     Search();
     EXPECT_EQ(Names(), Names_{});
-    drive->FatMode = kFatModeConsecutive;
+    drive->FatMode = TFatMode::Consecutive();
     Search();
     EXPECT_EQ(Names(), (Names_{"cluster 301.JPG"}));
 }
@@ -204,7 +204,7 @@ TEST_F(LostSearch, LoopsEnd) {
     SetEntry(301, 300);
     Folder(700, {ShortEntry("B          ", kAttrFolder, 701)});
     Folder(701, {ShortEntry("A          ", kAttrFolder, 700)});
-    drive->FatMode = 1;
+    drive->FatMode = TFatMode::Copy(1);
     Search();
     EXPECT_EQ(Names(), (Names_{"cluster 700/"}));
 }
@@ -306,7 +306,7 @@ TEST_F(LostSearch, ManyWindowsGiveTheSameFindsWithAndWithoutWorkers) {
     for (std::uint32_t c : {2049u, 2050u, 6000u, 25000u, 30000u, 31000u, 40001u}) Jpeg(c);
     Folder(20000, {ShortEntry("INSIDE  JPG", 0x20, 25000, 512)});
     Folder(35000, {ShortEntry("EARLIER JPG", 0x20, 31000, 512)});
-    drive->FatMode = 1;
+    drive->FatMode = TFatMode::Copy(1);
     const Names_ expected{"cluster 2049.JPG", "cluster 2050.JPG", "cluster 20000/", "cluster 30000.JPG",
                           "cluster 35000/", "cluster 40001.JPG"};
     ASSERT_TRUE(device->ReadsFromAnyThread());

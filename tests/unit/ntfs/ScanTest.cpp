@@ -132,19 +132,39 @@ TEST(NtfsScan, DamagedRecordsAreSkippedNotFatal) {
 }
 
 TEST(NtfsScan, EndsBeforeTheLoopOnVolumesItCannotUse) {
+    // Record 0 lies at byte 16384 (sector 32); its data attribute at 0x38 in it, with the
+    // flags at 0x0C and the run list at 0x40 of the attribute. Each error names the place.
     const struct {
         const char* what;
         std::function<void(CraftedVolume&)> damage;
+        const char* error;
     } cases[] = {
-        {"not NTFS", [](CraftedVolume& v) { v.bytes()[3] = 'X'; }},
-        {"no MFT record 0", [](CraftedVolume& v) { v.bytes()[4 * 4096] = 'X'; }},
-        {"compressed MFT data", [](CraftedVolume& v) { v.setMft({{4, 10}}, 40, 0x0001); }},
+        {"not NTFS", [](CraftedVolume& v) { v.bytes()[3] = 'X'; },
+         "byte 3 (sector 0 + 3): not an NTFS volume (no \"NTFS\" in the boot sector)"},
+        {"no sector size", [](CraftedVolume& v) { putLE(v.bytes(), 0x0B, 0, 2); },
+         "byte 11 (sector 0 + 11): the NTFS boot sector holds an unusable geometry"},
+        {"records of 4 GiB", [](CraftedVolume& v) { putLE(v.bytes(), 0x40, 0xE0, 4); },
+         "byte 64 (sector 0 + 64): the NTFS boot sector holds an unusable geometry"},
+        {"no MFT record 0", [](CraftedVolume& v) { v.bytes()[4 * 4096] = 'X'; },
+         "byte 16384 (sector 32 + 0): the MFT's first record is not valid"},
+        {"record 0's second sector torn", [](CraftedVolume& v) { v.bytes()[4 * 4096 + 1022] ^= 0xFF; },
+         "byte 17406 (sector 33 + 510): the MFT's first record is not valid"},
+        {"compressed MFT data", [](CraftedVolume& v) { v.setMft({{4, 10}}, 40, 0x0001); },
+         "byte 16452 (sector 32 + 68): the MFT's data is marked compressed, encrypted or sparse"},
         {"MFT data runs without their end",
          [](CraftedVolume& v) {
              Bytes r = record({nonResidentAttribute(0x80, {0x11, 0x0A}, 40 * 1024)}, 1);
              putLE(r, 0x38 + 4, 0x40 + 2, 4);  // the attribute ends inside its runs
              v.placeRecord(0, r);
-         }},
+         },
+         "byte 16504 (sector 32 + 120): the MFT's data runs are corrupt"},
+        {"resident MFT data",
+         [](CraftedVolume& v) {
+             Bytes r = record({nonResidentAttribute(0x80, {0x11, 0x0A, 0x04, 0}, 40 * 1024)}, 1);
+             r[0x38 + 0x08] = 0;  // marked resident
+             v.placeRecord(0, r);
+         },
+         "byte 16448 (sector 32 + 64): the MFT's data attribute is not non-resident"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +173,7 @@ TEST(NtfsScan, EndsBeforeTheLoopOnVolumesItCannotUse) {
         c.damage(v);
         const auto s = scan(v);
         EXPECT_FALSE(s.result.loopRan);
-        EXPECT_FALSE(s.result.error.empty());
+        EXPECT_EQ(s.result.error, c.error);
         EXPECT_EQ(s.sink.events, "f");
         EXPECT_TRUE(s.sink.files.empty());
     }
@@ -169,7 +189,8 @@ TEST(NtfsScan, ACorruptDataSizeOnlyVisitsRecordsOnTheVolume) {
     EXPECT_EQ(s.sink.visited, 24u);
     EXPECT_EQ(s.sink.files.size(), 1u);
     EXPECT_EQ(IncompleteScanText(s.result),
-              "MFT record 0: the MFT's data runs cover 40 records, its size says 1099511627776; MFT records 40 to "
+              "byte 16504 (sector 32 + 120): MFT record 0: the MFT's data runs cover 40 records, its size says "
+              "1099511627776; MFT records 40 to "
               "1099511627775 are not read; deleted files among them are not listed");
 }
 
@@ -181,10 +202,12 @@ TEST(NtfsScan, ARunThatLeavesTheVolumeEndsTheMftThereAndIsNamed) {
         const char* text;
     } cases[] = {
         {"one run of 2^64-1 clusters", {{4, UINT64_MAX}}, 0,
-         "MFT record 0: a data run of the MFT leaves the volume (18446744073709551615 clusters from cluster 4, the "
+         "byte 16504 (sector 32 + 120): MFT record 0: a data run of the MFT leaves the volume (18446744073709551615 "
+         "clusters from cluster 4, the "
          "volume has 64); MFT records 16 to 39 are not read; deleted files among them are not listed"},
         {"a second run past the end", {{4, 5}, {60, 10}}, 1,
-         "MFT record 0: a data run of the MFT leaves the volume (10 clusters from cluster 60, the volume has 64); "
+         "byte 16504 (sector 32 + 120): MFT record 0: a data run of the MFT leaves the volume (10 clusters from "
+         "cluster 60, the volume has 64); "
          "MFT records 20 to 39 are not read; deleted files among them are not listed"},
         {"runs that end on the last cluster", {{4, 5}, {59, 5}}, 2, ""},
     };

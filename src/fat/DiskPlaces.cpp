@@ -1,0 +1,25 @@
+// Where on the device a volume sector's byte lies, as the messages about FAT entries and
+// folder entries name it: in the device's own sectors, which the drive list counts in.
+#include "fat/FatDrive.h"
+
+#include "devices/Device.h"
+#include "fat/FatEntry.h"
+#include "util/DiskPosition.h"
+
+namespace tarvik {
+
+std::string TFATdrive::PlaceText(std::uint32_t VolumeSector, std::uint32_t Within) const {
+    const std::uint32_t deviceBytes = Device && Device->BytesPerSector != 0 ? Device->BytesPerSector
+                                                                            : fat::kFatSectorBytes;
+    const std::uint64_t byte =
+        (std::uint64_t(StartSector) + std::uint64_t(VolumeSector) * scale_) * deviceBytes + Within;
+    return DiskPositionPrefix(byte, deviceBytes);
+}
+
+std::string TFATdrive::FatEntryPlaceText(std::uint32_t N, std::uint8_t Copy) const {
+    const fat::FatEntryLocation at = fat::LocateFatEntry(Layout.FatType, N, Copy, SectorBytes(), Layout.FatSize,
+                                                         Layout.ReservedSectors);
+    return PlaceText(at.sector, at.within);
+}
+
+}  // namespace tarvik
