@@ -115,26 +115,28 @@ print(f"  ls --lost -r: {len(lost_tops)} lost folders at the top, {share(len(set
       f"folders under their first cluster; files of the folders listed under their own path with their size "
       f"{share(sum(1 for p, f in in_folders.items() if found.get(p) == f['size']), len(in_folders))}; "
       f"{sum(1 for r in rows if r['kind'] == 'file' and '/' not in r['path'])} lost files at the top")
-dest = scratch(work, "big-fat-")
-run("save --lost --all", [cli, "save", formatted, "--lost", "--all", "--out", dest, "--overwrite", "all"])
-saved = md5_tree(dest)
-back = {}
-for p, h in saved.items():
-    top, _, rest = p.partition("/")
-    if top in tops and rest: back[f"{tops[top]}/{rest}"] = h
-print(f"  save --lost --all: {len(saved):,} files; files of the folders byte-identical under their own path "
+
+
+def lost_save(extra):
+    """save --lost --all (with extra): {manifest path: md5} of what it wrote below the lost
+    folders that stand for the root's folders, and how many files it wrote in all."""
+    dest = scratch(work, "big-fat-")
+    run(" ".join(["save --lost", *extra, "--all"]), [cli, "save", formatted, "--lost", *extra, "--all", "--out", dest, "--overwrite", "all"])
+    saved = md5_tree(dest)
+    shutil.rmtree(dest)
+    back = {}
+    for p, h in saved.items():
+        top, _, rest = p.partition("/")
+        if top in tops and rest: back[f"{tops[top]}/{rest}"] = h
+    return back, len(saved)
+
+
+back, count = lost_save([])
+print(f"  save --lost --all: {count:,} files; files of the folders byte-identical under their own path "
       f"{share(sum(1 for p, f in in_folders.items() if back.get(p) == f['md5']), len(in_folders))}")
-shutil.rmtree(dest)
-dest = scratch(work, "big-fat-")
-run("save --lost --deleted --all", [cli, "save", formatted, "--lost", "--deleted", "--all", "--out", dest, "--overwrite", "all"])
-saved = md5_tree(dest)
-back = {}
-for p, h in saved.items():
-    top, _, rest = p.partition("/")
-    if top in tops and rest: back[f"{tops[top]}/{rest}"] = h
+back, _ = lost_save(["--deleted"])
 print(f"  save --lost --deleted --all: the files deleted last byte-identical under their own path "
       f"{share(sum(1 for p, d in kept.items() if back.get(p) == d['md5']), len(kept))}")
-shutil.rmtree(dest)
 
 print("\n(c) the partition entry zeroed")
 mm = run("mmls -b 4096 (no entry)", ["mmls", "-b", "4096", noentry_img], ok=(0, 1)).stdout

@@ -17,25 +17,8 @@ base="${out%.part}"; base="${base%.img}"
 for tool in mkntfs ntfs-3g sfdisk losetup python3; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
-mnt="$base.mnt"
-loop=""
-cleanup() {
-  mountpoint -q "$mnt" && umount "$mnt"
-  [ -z "$loop" ] || losetup -d "$loop"
-  rmdir "$mnt" 2>/dev/null || true
-}
-trap cleanup EXIT
-rm -f "$out"
-truncate -s 1G "$out"
-printf 'label: dos\nstart=2048, type=7\n' | sfdisk --quiet "$out"
-sectors=$(( 1024 * 2048 - 2048 ))
-loop=$(losetup --find --show --offset $((2048 * 512)) --sizelimit $((sectors * 512)) "$out")
-mkntfs -F -Q -q -c 4096 -p 2048 -L BIGNTFS "$loop" >/dev/null
-mkdir -p "$mnt"
-ntfs-3g -o no_def_opts,silent "$loop" "$mnt"
-python3 "$here/grow_tree.py" dir "$mnt" "$base.manifest.json" "$base.originals" --tops 8 --data-mib 400
-umount "$mnt"
-losetup -d "$loop"; loop=""
+. "$here/bench-grown-disk.sh"
+grown_disk "$out" "$base" 7 "mkntfs -F -Q -q -c 4096 -p 2048 -L BIGNTFS" "ntfs-3g -o no_def_opts,silent"
 
 cp --sparse=always "$out" "$base.noentry.img"
 dd if=/dev/zero of="$base.noentry.img" bs=1 seek=446 count=16 conv=notrunc status=none
