@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # exFAT at a used card's size and shape: the 1 GiB disk of tests/bench/exfat-disk.sh (made once
 # into BUILD/bench: an exFAT partition at sector 2048 of 4 KiB clusters grown through
-# exfat-fuse, about 3,400 live files in 32 folders, files deleted and written over, then a few
+# exfat-fuse, about 3,400 live files in 36 folders, files deleted and written over, then a few
 # files of every folder and one whole folder deleted). Checks, each against the originals kept
 # aside and against The Sleuth Kit (fls and icat with -o 2048):
 #   as it is: probe; ls -r and ls --deleted -r against fls; save --all and save --deleted --all

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # FAT32 of 4,096-byte sectors on a 640 MiB MBR disk, at a used disk's size and shape
-# (tests/bench/fat32-4k-disk.sh makes it once into BUILD/bench: 32 grown folders, about 2,250
+# (tests/bench/fat32-4k-disk.sh makes it once into BUILD/bench: 36 grown folders, about 2,500
 # live files, files deleted and written over, a folder deleted), read as a 4Kn disk: through a
 # read-only loop device of 4,096-byte sectors. Checks, each against the manifest of what was
 # written and against The Sleuth Kit (mmls, fsstat, fls and icat with -b 4096):

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A lost NTFS volume at a used disk's size and shape: the 1 GiB disk of
 # tests/bench/ntfs-lost-disk.sh (made once into BUILD/bench: an NTFS partition at sector 2048
-# grown through ntfs-3g, about 3,400 live files in 32 folders, files deleted and written over,
+# grown through ntfs-3g, about 3,400 live files in 36 folders, files deleted and written over,
 # then a few files of every folder and one whole folder deleted). Checks, each against the
 # originals kept aside and against The Sleuth Kit (fls, icat on the intact disk):
 #   the intact disk: ntfs-scan lists the files deleted last (path and size) as fls -d does;

@@ -2,7 +2,7 @@
 # Makes OUT.img: a 1 GiB disk whose MBR (sfdisk) names one partition of type 7 at sector 2048,
 # formatted by mkfs.exfat (4 KiB clusters, so that folders take several) through a loop device
 # and grown by grow_tree.py through exfat-fuse mounted on it: about 400 MiB of files of many
-# sizes in 32 folders, files deleted and others written over their clusters, then a few files
+# sizes in 36 folders, files deleted and others written over their clusters, then a few files
 # of every folder and one whole folder deleted. Beside it (OUT without ".part" and ".img"):
 #   OUT.noboot.img     the main boot region (the volume's sectors 0 to 11) zeroed: the backup
 #                      region at sectors 12 to 23 is left

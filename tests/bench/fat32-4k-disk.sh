@@ -2,7 +2,7 @@
 # Makes OUT.img: a 640 MiB disk of 4,096-byte sectors (as a 4Kn disk holds it) whose MBR, written
 # by sfdisk through a loop device with that sector size, names one FAT32 partition at sector
 # 256 (byte 1 MiB), made by mkfs.fat -S 4096 (4 KiB clusters) and grown by grow_tree.py through
-# mtools: about 300 MiB of files of many sizes in 32 folders whose directories take several
+# mtools: about 300 MiB of files of many sizes in 36 folders whose directories take several
 # clusters, files deleted and others written over their clusters, then a few files of every
 # folder and one whole folder deleted. Beside it (OUT without ".part" and ".img"):
 #   OUT.formatted.img  the disk after a quick format: mkfs.fat again over the partition, through

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes OUT.img: a 1 GiB disk whose MBR (sfdisk) names one partition of type 7 at sector 2048,
 # formatted by mkntfs (4 KiB clusters) through a loop device and grown by grow_tree.py through
-# ntfs-3g mounted on it: about 400 MiB of files of many sizes in 32 folders (each with more
+# ntfs-3g mounted on it: about 400 MiB of files of many sizes in 36 folders (each with more
 # entries than one index record holds), files deleted and others written over their clusters,
 # then a few files of every folder and one whole folder deleted. Beside it (OUT without ".part"
 # and ".img"):
