@@ -1,6 +1,6 @@
-// tarvik-cli find-drives: the FAT volumes that no partition table points to any more, as the
-// drive dialog's "Find logical drives..." finds them: boot sectors where no listed drive
-// starts, and volumes that the sector analyser rebuilds from their FAT copies and folders.
+// tarvik-cli find-drives: the FAT and exFAT volumes that no partition table points to any
+// more, as the drive dialog's "Find logical drives..." finds them: boot sectors where no listed
+// drive starts, and volumes that the sector analyser rebuilds from their FAT copies and folders.
 // A FAT32 backup boot sector whose volume a listed or found drive already starts is a row
 // "backup boot sector of drive N" (JSON: kind backup_boot_sector, with drive N). NTFS volumes
 // found by their boot sectors or backup boot sectors that the source does not list are rows
