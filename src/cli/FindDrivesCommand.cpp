@@ -1,6 +1,6 @@
-// tarvik-cli find-drives: the FAT volumes that no partition table points to any more, as the
-// drive dialog's "Find logical drives..." finds them: boot sectors where no listed drive
-// starts, and volumes that the sector analyser rebuilds from their FAT copies and folders.
+// tarvik-cli find-drives: the FAT and exFAT volumes that no partition table points to any
+// more, as the drive dialog's "Find logical drives..." finds them: boot sectors where no listed
+// drive starts, and volumes that the sector analyser rebuilds from their FAT copies and folders.
 // A FAT32 backup boot sector whose volume a listed or found drive already starts is a row
 // "backup boot sector of drive N" (JSON: kind backup_boot_sector, with drive N). NTFS volumes
 // found by their boot sectors or backup boot sectors that the source does not list are rows
@@ -17,6 +17,7 @@
 #include "devices/DriveList.h"
 #include "devices/ImageDevices.h"
 #include "devices/LostDriveSearch.h"
+#include "exfat/ExfatDrive.h"
 #include "fat/FatDrive.h"
 #include "platform/SourceVolumes.h"
 #include "ports/ScopedPort.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace tarvik::cli {
@@ -49,6 +51,30 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// What a found drive's row says of it, FAT or exFAT: its size in the device's sectors, as
+// the start (a volume of 4,096-byte sectors on an image of 512-byte ones spans eight times its
+// own count), type, label and whether it opened.
+struct FoundRow {
+    std::uint64_t sectors = 0;
+    const char* type = "none";
+    std::string label;
+    bool opened = false;
+};
+
+std::optional<FoundRow> describeFound(TCustomDrive* item) {
+    if (const auto* drive = FatDriveOf(item)) {
+        const fat::FatLayout& L = drive->Layout;
+        return FoundRow{std::uint64_t(L.TotalSectors) * drive->SectorScale(), fatTypeName(L.FatType), trimmed(L.Label),
+                        drive->Readable()};
+    }
+    if (const auto* drive = ExfatDriveOf(item)) {
+        const std::uint32_t deviceBytes = std::max<std::uint32_t>(drive->Device->BytesPerSector, 512);
+        const std::uint64_t scale = drive->Readable() ? std::max<std::uint32_t>(drive->Layout.bytesPerSector() / deviceBytes, 1) : 0;
+        return FoundRow{drive->Layout.volumeLength * scale, "exFAT", drive->Label, drive->Readable()};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runFindDrives(const FindDrivesOptions& options) {
@@ -67,7 +93,7 @@ int runFindDrives(const FindDrivesOptions& options) {
         std::cerr << "tarvik-cli find-drives: " << error << "\n";
         return exitBadSource;
     }
-    TDriveList drives(FatDriveClass());
+    TDriveList drives(FatDriveClass(), ExfatDriveClass());
     // The drives the partition tables list: the search adds none where one of them starts.
     drives.DetectDrives(*device);
     const std::int32_t listed = drives.Count();
@@ -79,29 +105,25 @@ int runFindDrives(const FindDrivesOptions& options) {
     if (!options.json && ::isatty(STDOUT_FILENO) == 1)
         std::printf("%3s  %12s  %12s  %-5s  %-11s  %s\n", "IDX", "START", "SECTORS", "TYPE", "FOUND BY", "NAME");
     for (std::int32_t i = listed; i < drives.Count(); ++i) {
-        auto* drive = FatDriveOf(drives.Items(i));
-        if (!drive) continue;
-        const fat::FatLayout& L = drive->Layout;
-        const std::string name = DriveDisplayName(*drive, devices);
-        // In the device's sectors, as the start: a volume of 4,096-byte sectors on an image
-        // of 512-byte ones spans eight times its own count.
-        const std::uint64_t sectors = std::uint64_t(L.TotalSectors) * drive->SectorScale();
+        const auto found = describeFound(drives.Items(i));
+        if (!found) continue;
+        const TCustomDrive& drive = *drives.Items(i);
+        const std::string name = DriveDisplayName(drive, devices);
         if (options.json) {
             PrintJsonLine({{"kind", "found_drive"},
                            {"index", i},
                            {"source", options.source},
-                           {"start_sector", drive->StartSector},
-                           {"sector_count", sectors},
-                           {"fat_type", fatTypeName(L.FatType)},
-                           {"label", trimmed(L.Label)},
-                           {"found_by", HowFound(*drive)},
+                           {"start_sector", drive.StartSector},
+                           {"sector_count", found->sectors},
+                           {"fat_type", found->type},
+                           {"label", found->label},
+                           {"found_by", HowFound(drive)},
                            {"name", name},
-                           {"opened", drive->Readable()}});
+                           {"opened", found->opened}});
         } else {
             char row[96];
-            std::snprintf(row, sizeof row, "%3d  %12u  %12llu  %-5s  %-11s  ", i, drive->StartSector,
-                          static_cast<unsigned long long>(sectors),
-                          fatTypeName(L.FatType), HowFound(*drive));
+            std::snprintf(row, sizeof row, "%3d  %12u  %12llu  %-5s  %-11s  ", i, drive.StartSector,
+                          static_cast<unsigned long long>(found->sectors), found->type, HowFound(drive));
             std::cout << row << PrintableText(name) << "\n";
         }
     }
@@ -134,9 +156,9 @@ int runFindDrives(const FindDrivesOptions& options) {
     }
     // A backup boot sector of a drive above is no drive of its own: one row that names the drive.
     for (const TBackupBootSector& backup : result->Backups) {
-        const auto* owner = FatDriveOf(drives.Items(backup.Drive));
-        const std::uint32_t total = owner ? owner->Layout.TotalSectors : 0;
-        const char* type = owner ? fatTypeName(owner->Layout.FatType) : "none";
+        const auto owner = describeFound(drives.Items(backup.Drive));
+        const std::uint64_t total = owner ? owner->sectors : 0;
+        const char* type = owner ? owner->type : "none";
         if (options.json) {
             PrintJsonLine({{"kind", "backup_boot_sector"},
                            {"source", options.source},
@@ -146,7 +168,8 @@ int runFindDrives(const FindDrivesOptions& options) {
                            {"text", BackupBootSectorText(backup)}});
         } else {
             char row[96];
-            std::snprintf(row, sizeof row, "%3s  %12u  %12u  %-5s  %-11s  ", "-", backup.Sector, total, type, "backup");
+            std::snprintf(row, sizeof row, "%3s  %12u  %12llu  %-5s  %-11s  ", "-", backup.Sector,
+                          static_cast<unsigned long long>(total), type, "backup");
             std::cout << row << BackupBootSectorText(backup) << "\n";
         }
     }

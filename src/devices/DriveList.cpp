@@ -60,7 +60,18 @@ TDriveList::TDriveList(TDriveClass DriveClass, TDriveClass ExfatClass)
 bool TDriveList::holdsExfat(TDevice& device, std::uint32_t start) {
     if (!exfatClass_) return false;
     auto sector = sectorBuffer(device);
-    return device.ReadSectors(start, 1, false, sector) && IsExfatBootSector(sector);
+    if (device.ReadSectors(start, 1, false, sector) && IsExfatBootSector(sector)) return true;
+    // The main boot sector gone, the backup twelve volume sectors on still says exFAT (the
+    // drive opens from the backup region).
+    const std::uint32_t deviceBytes = static_cast<std::uint32_t>(sector.size());
+    for (std::uint32_t shift = kExfatSmallestSectorShift; shift <= kExfatLargestSectorShift; ++shift) {
+        if ((1u << shift) < deviceBytes) continue;
+        const std::uint64_t at = start + std::uint64_t(kExfatBackupBootSectors) * ((1u << shift) / deviceBytes);
+        if (at <= UINT32_MAX && device.ReadSectors(static_cast<std::uint32_t>(at), 1, false, sector) &&
+            IsExfatBackupBootSector(sector, shift))
+            return true;
+    }
+    return false;
 }
 
 void TDriveList::Clear() { items_.clear(); }
@@ -101,7 +112,7 @@ void TDriveList::DetectDrives(TDevice& Device) {
         if (hasProtectiveEntry(sector)) ReadGptDrives(Device);
         return;
     }
-    const bool exfat = exfatClass_ && IsExfatBootSector(sector);
+    const bool exfat = holdsExfat(Device, 0);
     if (TCustomDrive* drive = addDrive(Device, 0, 0, 0, Device.TotalSectors, exfat)) drive->Open(false);
 }
 

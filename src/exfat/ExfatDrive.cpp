@@ -137,7 +137,8 @@ bool TExfatDrive::Open(bool Quiet) {
     const auto rootBytes = ReadDirectoryBytes({Layout.rootCluster, 0, 0, false, false}, &origin);
     const DirectoryContents root = DecodeDirectory(ByteView(rootBytes, origin), false);
     for (const auto& p : root.problems) Log("exFAT root directory: " + p, 3);
-    Name = root.label.value_or("");
+    Label = root.label.value_or("");
+    Name = Label;
     VolumeGuid = root.guid;
     if (!root.bitmaps.empty() && Layout.validCluster(root.bitmaps.front().firstCluster)) {
         bitmapCluster_ = root.bitmaps.front().firstCluster;

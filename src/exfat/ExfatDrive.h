@@ -62,6 +62,7 @@ public:
     exfat::UpcaseTable Upcase;
     std::optional<std::array<std::uint8_t, 16>> VolumeGuid;
     bool BackupBootRegionUsed = false;
+    std::string Label;  // the root's label entry; Name starts as it
 
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowError, std::span<std::uint8_t> Buffer) override;
     bool Open(bool Quiet) override;

@@ -46,6 +46,8 @@ public:
         runs_.emplace(first, last);
     }
     std::size_t runs() const { return runs_.size(); }
+    // The highest cluster added; 0 when none was.
+    std::uint32_t last() const { return runs_.empty() ? 0 : runs_.rbegin()->second; }
 
 private:
     std::map<std::uint32_t, std::uint32_t> runs_;  // first cluster -> last cluster of a run

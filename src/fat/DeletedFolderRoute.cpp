@@ -5,7 +5,9 @@
 // (FolderContinuation.h) and is claimed by nothing else, and goes on until a cluster ends
 // the folder. It is bounded: at most kContinuationWindow free clusters are read after each
 // cluster found, and kContinuationBudget in all for one folder, so random or damaged data
-// costs a few hundred sector reads and adds nothing.
+// costs a few hundred sector reads and adds nothing. When that window holds no fit and the
+// folder's own files lie further on, one more window is read from the last of them: a folder
+// that grew while they were written took its next cluster after them.
 //
 // Claimed, and so never taken: clusters the first FAT marks in use; clusters another
 // deleted folder's search took; the first clusters of the folder's own entries; and the
@@ -102,10 +104,12 @@ const std::vector<std::uint32_t>* TFATdrive::DeletedFolderRoute(std::uint32_t Fi
     claimEntriesOf(bytes, claimed);
     std::uint32_t budget = kContinuationBudget;
     const std::uint32_t most = mostFolderClusters(Layout);
-    while (!tail.Ended && route.size() < most && budget > 0) {
-        std::optional<std::uint32_t> found;
+    // The first free cluster after Start that fits, of at most kContinuationWindow that nothing
+    // claims; Reached is the last one looked at.
+    const auto scanFrom = [&](std::uint32_t start, std::uint32_t& reached) -> std::optional<std::uint32_t> {
         std::uint32_t window = kContinuationWindow;
-        for (auto c = NextFreeCluster(route.back()); c && window > 0 && budget > 0; c = NextFreeCluster(*c)) {
+        for (auto c = NextFreeCluster(start); c && window > 0 && budget > 0; c = NextFreeCluster(*c)) {
+            reached = *c;
             if (claimed.contains(*c)) continue;
             if (const auto owner = continuationOwners_.find(*c);
                 owner != continuationOwners_.end() && owner->second != FirstCluster)
@@ -115,9 +119,17 @@ const std::vector<std::uint32_t>* TFATdrive::DeletedFolderRoute(std::uint32_t Fi
             if (!ReadClusterQuietly(*c, bytes)) continue;
             if (FitsDeletedFolder(bytes, tail, Layout.DataSectors, Layout.ClusterCount) != ContinuationFit::Fits) continue;
             if (!subfoldersPointBack(bytes, FirstCluster)) continue;
-            found = *c;
-            break;
+            return *c;
         }
+        return std::nullopt;
+    };
+    while (!tail.Ended && route.size() < most && budget > 0) {
+        std::uint32_t reached = route.back();
+        std::optional<std::uint32_t> found = scanFrom(route.back(), reached);
+        // Nothing in the window: the folder may have grown while its files were being written,
+        // its next cluster taken after the last of them, beyond more free clusters (of files
+        // deleted elsewhere) than the window reads. One more window from there.
+        if (!found && claimed.last() > reached) found = scanFrom(claimed.last(), reached);
         if (!found) break;
         route.push_back(*found);
         claimed.add(*found);

@@ -13,6 +13,7 @@
 #include "devices/DriveList.h"
 #include "diskio/Helpers.h"
 #include "fat/FatDrive.h"
+#include "fat/RebuiltVolumeMatch.h"
 #include "fat/SectorVerdict.h"
 #include "ports/Log.h"
 #include "util/FatBootLayout.h"
@@ -241,6 +242,15 @@ bool TFATAnalyser::rebuildDrive(TDevice& device) {
     // for its count to say so.
     drive.DecodeBootSector(drive.BootRecord, true, s.FatType);
     drive.SectorCount = drive.Layout.TotalSectors;
+    // A volume whose boot sector opened it already (from a partition entry or found earlier in
+    // this search) is not listed again as a rebuilt one.
+    if (const std::int32_t same = DriveReadingRebuiltVolume(*drives_, drive); same >= 0) {
+        Log("the FAT and folders from sector " + std::to_string(s.FatStart) + " are those of drive " +
+                std::to_string(same) + ": not rebuilt",
+            3);
+        ResetScan();
+        return false;
+    }
     drive.Name += "DRIVE (without BootSec)";
     drive.CreateVirtualFolders();
     drives_->Add(std::move(made));

@@ -40,6 +40,17 @@ std::optional<VolumeInformation> probeNtfsBackup(ByteSource& source) {
     return std::nullopt;
 }
 
+// An exFAT volume whose main boot region is damaged is read from its backup region.
+std::optional<VolumeInformation> probeExfatBackup(ByteSource& source) {
+    std::vector<std::uint8_t> sector(512);
+    for (std::uint32_t shift = kExfatSmallestSectorShift; shift <= kExfatLargestSectorShift; ++shift) {
+        const std::uint64_t at = std::uint64_t(kExfatBackupBootSectors) << shift;
+        if (source.size() < at + sector.size() || !source.readAt(at, sector)) continue;
+        if (IsExfatBackupBootSector(sector, shift)) return probeBootSector(sector);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<VolumeInformation> probeBootSector(std::span<const std::uint8_t> sector) {
@@ -86,6 +97,7 @@ std::optional<VolumeInformation> probeVolume(ByteSource& source) {
             return VolumeInformation{label, "CDFS", 0};
         }
     }
+    if (auto info = probeExfatBackup(source)) return info;
     return probeNtfsBackup(source);
 }
 

@@ -20,4 +20,13 @@ inline bool IsExfatBootSector(std::span<const std::uint8_t> sector) {
     return v.contains(0, 512) && v.hasAscii(exfatboot::kFileSystemName, "EXFAT   ") && v.u16or0(exfatboot::kSignature) == 0xAA55;
 }
 
+// The boot region keeps a backup twelve of the volume's sectors after the main one. A volume
+// whose main boot sector is gone is still exFAT by that copy: an exFAT boot sector at byte
+// 12 x 2^Shift whose own sector-size shift (byte 108) is Shift, for Shift 9 to 12.
+inline constexpr std::uint32_t kExfatBackupBootSectors = 12;
+inline constexpr std::uint32_t kExfatSmallestSectorShift = 9, kExfatLargestSectorShift = 12;
+inline bool IsExfatBackupBootSector(std::span<const std::uint8_t> sector, std::uint32_t Shift) {
+    return IsExfatBootSector(sector) && ByteView(sector).u8or0(108) == Shift;
+}
+
 }  // namespace tarvik

@@ -8,7 +8,8 @@
 # plain read and TestDisk (lost-drives.sh), the lost-data search against PhotoRec and
 # foremost (lost-data.sh), and what the lost-data search brings back of a volume whose
 # folders grew into clusters far apart, against PhotoRec (grown-lost-folders.sh); the EWF read
-# (ewf-read.sh) first; the cost curves of the searches, the scan, saving and a wide folder
+# (ewf-read.sh) first; FAT32 of 4 KiB sectors, exFAT and a lost NTFS volume of a used disk's
+# size, damaged, against The Sleuth Kit (big-fat32-4k.sh, big-exfat.sh, big-ntfs-lost.sh); the cost curves of the searches, the scan, saving and a wide folder
 # over growing volumes last (cost-curve.sh).
 set -euo pipefail
 build="${1:-build}"
@@ -54,6 +55,14 @@ bash "$(dirname "$0")/lost-data.sh" "$build"
 
 echo
 bash "$(dirname "$0")/grown-lost-folders.sh" "$build"
+
+# Volumes at a used disk's size and shape, damaged, against The Sleuth Kit and TestDisk: FAT32
+# of 4 KiB sectors (as is, quick-formatted, entry zeroed), exFAT (as is, main boot region
+# zeroed, entry zeroed) and a lost NTFS volume (entry zeroed, boot sector zeroed); as root.
+for big in big-fat32-4k big-exfat big-ntfs-lost; do
+  echo
+  if [ "$(id -u)" -eq 0 ]; then bash "$(dirname "$0")/$big.sh" "$build"; else echo "$big: needs root (loop devices, FUSE mounts)"; fi
+done
 
 echo
 bash "$(dirname "$0")/cost-curve.sh" "$build"

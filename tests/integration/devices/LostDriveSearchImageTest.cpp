@@ -4,7 +4,8 @@
 // saves as the original through find-drives and --find-drives --drive N; a rebuilt drive, with
 // its cluster count near 2^32, reads nothing outside the device; the images never change. A
 // FAT32 backup boot sector is no drive of its own: it names the drive that starts where its
-// volume does, or opens the volume there when the primary is gone.
+// volume does, or opens the volume there when the primary is gone. A volume read from its boot
+// sector is not rebuilt again by the analyser.
 #include "DiskTestSupport.h"
 #include "TestSupport.h"
 
@@ -155,6 +156,22 @@ TEST(LostDriveSearchImage, APlainFat32VolumesBackupBootSectorNamesItsDrive) {
     EXPECT_EQ(found[0]["kind"], "backup_boot_sector");
     EXPECT_EQ(found[0]["sector"], 6);
     EXPECT_EQ(found[0]["volume_start"], 0);
+    EXPECT_EQ(found[0]["drive"], 0);
+    EXPECT_NE(r.err.find("0 drive(s) found"), std::string::npos) << r.err;
+}
+
+// The analyser sees the FAT copies, folders and root of every volume it passes: a volume that
+// its intact boot sector opens is not listed a second time as "DRIVE (without BootSec)"; with
+// both boot sectors zeroed (RebuildsAVolumeWithoutBootSectorsThatListsAndSaves) it is rebuilt.
+TEST(LostDriveSearchImage, AVolumeItsBootSectorOpensIsNotRebuiltAgain) {
+    std::string why;
+    const fs::path image = test::fixtureImage("fat32-analysed", &why);
+    if (image.empty()) GTEST_SKIP() << why;
+    const auto r = test::runCli({"find-drives", image.string(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto found = test::jsonLines(r.out);
+    ASSERT_EQ(found.size(), 1u) << r.out;
+    EXPECT_EQ(found[0]["kind"], "backup_boot_sector");
     EXPECT_EQ(found[0]["drive"], 0);
     EXPECT_NE(r.err.find("0 drive(s) found"), std::string::npos) << r.err;
 }

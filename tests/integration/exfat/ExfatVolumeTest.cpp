@@ -2,7 +2,8 @@
 // exfat-deleted.sh): its live and deleted files (a deleted folder's too) listed as The Sleuth Kit's fls lists them, saved
 // byte for byte as the originals and as icat reads them; the volume found in an MBR partition of
 // type 0x07, in a GPT basic-data partition and by the lost-drive search; opened from its backup
-// boot region; and a 64 GiB sparse volume opened.
+// boot region, also when the main one is zeroed; found volumes described by find-drives; and a
+// 64 GiB sparse volume opened.
 #include "FixtureImageTest.h"
 
 #include "devices/Device.h"
@@ -238,6 +239,48 @@ TEST_F(ExfatDisk, FoundInPartitionsAndByTheLostDriveSearch) {
             EXPECT_EQ(ls.exitCode, 0) << c.name << ls.err;
             EXPECT_NE(ls.out.find("\"readme.txt\""), std::string::npos) << c.name;
         }
+    }
+}
+
+// find-drives describes a found exFAT volume as drives does: type, label, size, opened.
+TEST_F(ExfatDisk, FindDrivesDescribesAFoundVolume) {
+    const fs::path d = disk("lost.img", "label: dos\\n140000,2000,83\\n");
+    ASSERT_FALSE(d.empty());
+    const auto r = run(d, {"find-drives", "--json", "--sectors", "0:4000"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto rows = jsonLines(r.out);
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    EXPECT_EQ(rows[0]["kind"], "found_drive");
+    EXPECT_EQ(rows[0]["start_sector"], 2048);
+    EXPECT_EQ(rows[0]["fat_type"], "exFAT");
+    EXPECT_EQ(rows[0]["label"], "CARD 64");
+    EXPECT_EQ(rows[0]["sector_count"], fs::file_size(image) / 512);
+    EXPECT_EQ(rows[0]["opened"], true);
+    EXPECT_EQ(rows[1]["kind"], "backup_boot_sector");
+    EXPECT_EQ(rows[1]["sector"], 2048 + 12);
+}
+
+// With the main boot region zeroed (sectors 0 to 11) the volume is still exFAT by its backup
+// region: as a volume image and in an MBR partition of type 0x07, where it is not taken for
+// NTFS; probe, ls and a save read it as before.
+TEST_F(ExfatDisk, AVolumeWhoseMainBootRegionIsZeroedOpensFromTheBackup) {
+    const fs::path volume = temp / "noboot.img";
+    fs::copy_file(image, volume);
+    toolOutput("dd if=/dev/zero of='" + volume.string() + "' bs=512 count=12 conv=notrunc status=none");
+    const fs::path d = disk("mbr.img", "label: dos\\n2048,131072,7\\n");
+    ASSERT_FALSE(d.empty());
+    toolOutput("dd if=/dev/zero of='" + d.string() + "' bs=512 seek=2048 count=12 conv=notrunc status=none");
+    for (const fs::path& source : {volume, d}) {
+        const auto probe = runCli({"probe", source.string()});
+        EXPECT_EQ(probe.exitCode, 0) << probe.err;
+        EXPECT_NE(probe.out.find("exFAT"), std::string::npos) << source << probe.out;
+        const auto ls = runCli({"ls", source.string(), "--json"});
+        EXPECT_EQ(ls.exitCode, 0) << ls.err;
+        EXPECT_NE(ls.out.find("\"readme.txt\""), std::string::npos) << source;
+        const fs::path out = temp / ("saved-" + source.filename().string());
+        const auto saved = runCli({"save", source.string(), "readme.txt", "--out", out.string()});
+        EXPECT_EQ(saved.exitCode, 0) << saved.err;
+        EXPECT_EQ(readFile(out / "readme.txt"), readFile(image.string() + ".tree/readme.txt")) << source;
     }
 }
 

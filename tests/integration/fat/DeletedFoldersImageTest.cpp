@@ -4,7 +4,8 @@
 // Kit's fls lists only what its first cluster holds; a deleted file whose neighbour clusters
 // are live comes back whole over the free clusters only (as icat reads it, where consecutive
 // clusters bring a live file's bytes); and the share of each deleted file's clusters still
-// free tells the whole from the half-overwritten.
+// free tells the whole from the half-overwritten. A deleted folder whose next cluster lies
+// beyond more free clusters than one window reads is found after its own files.
 #include "FixtureImageTest.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,26 @@ TEST_F(DeletedFoldersImage, TheRecoverableShareTellsWholeFromHalfTaken) {
     for (const char* expected :
          {"good 100%  Whole/_hole.txt", "good  50%  Half/half-reused.bin", "good  66%  Scatter/scattered.bin"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
+// tests/fixtures/fat16-deleted-folder-far.sh: Far/ went on after 400 free clusters that none of
+// its entries names, behind the data of the file whose entry closed its first cluster.
+struct FarDeletedFolder : FixtureImageTest {
+    void SetUp() override { UseFixture("fat16-deleted-folder-far"); }
+};
+
+TEST_F(FarDeletedFolder, ListsAndSavesEveryFileBeyondOtherFreeClusters) {
+    const auto r = cli({"ls", "--deleted", "--json", "Far"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::map<std::string, long long> listed;
+    for (const auto& row : jsonLines(r.out))
+        if (row["kind"] == "file") listed[row["name"].get<std::string>()] = row["size"].get<long long>();
+    EXPECT_EQ(listed, filesBelow(tree / "Far"));
+    const fs::path out = temp / "saved";
+    const auto saved = cli({"save", "--deleted", "--out", out.string(), "Far"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    for (const auto& [path, size] : filesBelow(tree / "Far"))
+        EXPECT_TRUE(readFile(out / "Far" / path) == readFile(tree / "Far" / path)) << path;
 }
 
 }  // namespace
