@@ -19,6 +19,7 @@
 #include "devices/LostDriveSearch.h"
 #include "fat/FatDrive.h"
 #include "platform/SourceVolumes.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 
 #include <algorithm>
@@ -51,9 +52,9 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-int runFindDrives(const FindDrivesOptions& options) {
+int runFindDrives(const FindDrivesOptions& options, EngineContext& engine) {
     QuietDialogs dialogs;
-    const ScopedUserDialogs installedDialogs(&dialogs);
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &dialogs);
     std::string error;
     // A source that cannot be read at all is named before the search.
     const auto layout = platform::readSourceLayout(options.source, &error);
@@ -61,7 +62,7 @@ int runFindDrives(const FindDrivesOptions& options) {
         std::cerr << "tarvik-cli find-drives: " << error << "\n";
         return exitBadSource;
     }
-    TDeviceList devices;
+    TDeviceList devices(engine);
     TDevice* device = AddImageDevice(devices, options.source, &error);
     if (!device) {
         std::cerr << "tarvik-cli find-drives: " << error << "\n";
@@ -176,7 +177,7 @@ Subcommand AddFindDrivesCommand(CLI::App& app) {
     AddOption(command, "--sectors", options->sectors,
               "Only the sectors FIRST:LAST (both included; default: every sector)");
     AddJsonFlag(command, options->json);
-    return {command, [options] { return runFindDrives(*options); }};
+    return {command, [options](EngineContext& engine) { return runFindDrives(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -14,7 +14,7 @@
 #include "diskio/Helpers.h"
 #include "fat/FatDrive.h"
 #include "fat/SectorVerdict.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 #include "util/FatBootLayout.h"
 
 #include <algorithm>
@@ -108,6 +108,7 @@ void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, 
 
 void TFATAnalyser::BeginScan(TDevice& Device, TDriveList& Drives) {
     drives_ = &Drives;
+    engine_ = &Device.Context();
     firstFatSectorCopy_.assign(std::max<std::size_t>(Device.BytesPerSector, kFatSectorBytes), 0);
     ResetScan();
 }
@@ -118,6 +119,7 @@ void TFATAnalyser::EndScan() {
     firstFatSectorCopy_.clear();
     firstFatSectorCopy_.shrink_to_fit();
     drives_ = nullptr;
+    engine_ = nullptr;
 }
 
 void TFATAnalyser::noteFatSector(std::uint32_t sector, std::span<const std::uint8_t> buffer,
@@ -158,7 +160,7 @@ void TFATAnalyser::noteFolderStart(std::uint32_t sector, std::uint32_t dotCluste
     // anything else (a copy of the same folder, a folder of lower number further on) is
     // passed over, and the scan waits for a pair that works.
     const auto skip = [&](const char* why) {
-        Log("folder start at sector " + std::to_string(sector) + " (cluster " + std::to_string(dotCluster) +
+        engine_->Log("folder start at sector " + std::to_string(sector) + " (cluster " + std::to_string(dotCluster) +
                 ") gives no cluster size: " + why,
             3);
     };
@@ -173,8 +175,8 @@ void TFATAnalyser::noteFolderStart(std::uint32_t sector, std::uint32_t dotCluste
         s.FatEnd = s.DataStart - 1;
         s.FatSize = s.FatEnd - s.FatStart + 1;
     }
-    Log("FAT startsec: " + std::to_string(s.FatStart) + ", endsec: " + std::to_string(s.FatEnd), 3);
-    Log("data startsec: " + std::to_string(s.DataStart), 3);
+    engine_->Log("FAT startsec: " + std::to_string(s.FatStart) + ", endsec: " + std::to_string(s.FatEnd), 3);
+    engine_->Log("data startsec: " + std::to_string(s.DataStart), 3);
 }
 
 bool TFATAnalyser::AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) {
@@ -218,7 +220,7 @@ bool TFATAnalyser::analyse(TDevice& Device, std::uint32_t Sector, std::span<cons
 bool TFATAnalyser::rebuildDrive(TDevice& device) {
     SectorScanState& s = scan_;
     s.RootCluster = (s.RootSector - s.DataStart) / s.SectorsPerCluster + 2;
-    Log("root clus: " + std::to_string(s.RootCluster) + "\r", 3);
+    engine_->Log("root clus: " + std::to_string(s.RootCluster) + "\r", 3);
     // Without a sector that starts a FAT the volume has no place to begin.
     if (!drives_ || s.FatStart == 0) {
         ResetScan();

@@ -7,6 +7,7 @@
 // does, to show the listing alone at sizes no test volume holds.
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
+#include "ports/EngineContext.h"
 #include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    ui::TMainForm form(map);
+    EngineContext engine;
+    ui::TMainForm form(engine, map);
     form.show();
     form.DriveList->setCurrentRow(0);
 

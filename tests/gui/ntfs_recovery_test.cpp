@@ -3,6 +3,7 @@
 // naming options, stopping a scan and a recovery, the one message that ends a recovery,
 // and "Select all deleted files" over a second scan.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
@@ -76,7 +77,7 @@ private slots:
         map = std::make_unique<platform::DriveMap>();
         std::string error;
         QVERIFY(map->attachImage(image.string(), &error));
-        form = std::make_unique<TMainForm>(*map, &dialogs);
+        form = std::make_unique<TMainForm>(tarvik::test::Engine(), *map, &dialogs);
     }
 
     void cleanupTestCase() { form.reset(); }
@@ -173,7 +174,7 @@ private slots:
             if (value == 2) StopRecovery = true;
         });
         LogLines log;
-        const ScopedLogSink installed(&log);
+        const ScopedPort<LogSink> installed(tarvik::test::Engine().LogLines, &log);
         dialogs.messages.clear();
         recover(out.path());
         disconnect(stopper);
@@ -226,7 +227,7 @@ private slots:
         std::string error;
         QVERIFY(ownMap.attachImage(copy.string(), &error));
         test::RecordingDialogs ownDialogs;
-        TMainForm window(ownMap, &ownDialogs);
+        TMainForm window(tarvik::test::Engine(), ownMap, &ownDialogs);
         window.DriveList->setCurrentRow(0);
         QTest::mouseClick(window.btnScan, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);

@@ -2,6 +2,7 @@
 // each stream is a row of its own, "file:stream" with its own size, right after its file,
 // and is recovered when its row is checked, beside the file under its saved name.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "platform/DriveMap.h"
@@ -63,7 +64,7 @@ private slots:
         map = std::make_unique<platform::DriveMap>();
         std::string error;
         QVERIFY(map->attachImage(image.string(), &error));
-        form = std::make_unique<TMainForm>(*map, &dialogs);
+        form = std::make_unique<TMainForm>(tarvik::test::Engine(), *map, &dialogs);
         form->DriveList->setCurrentRow(0);
         QTest::mouseClick(form->btnScan, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);

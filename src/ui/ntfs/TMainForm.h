@@ -32,6 +32,10 @@ namespace tarvik::ntfs {
 struct RecoverySummary;
 }
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TAboutDialog;
@@ -39,9 +43,10 @@ class TAboutDialog;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // map: the drives to list; dialogs: where messages go (a real box when null).
-    explicit TMainForm(platform::DriveMap& map = platform::systemDriveMap(), UserDialogs* dialogs = nullptr,
-                       QWidget* parent = nullptr);
+    // engine: where the log goes; map: the drives to list; dialogs: where messages go (a real
+    // box when null).
+    explicit TMainForm(EngineContext& engine, platform::DriveMap& map = platform::systemDriveMap(),
+                       UserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The window that "FAT/FAT32" shows modally; unset until the browser exists.
@@ -121,6 +126,7 @@ private:
 
     platform::DriveMap& map_;
     std::size_t listedFromMap_ = 0;  // the map's volumes when the list was built
+    EngineContext& engine_;
     UserDialogs* dialogs_;
     std::unique_ptr<UserDialogs> ownDialogs_;
     FoundFilesModel model_;

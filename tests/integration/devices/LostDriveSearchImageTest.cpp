@@ -6,6 +6,7 @@
 // FAT32 backup boot sector is no drive of its own: it names the drive that starts where its
 // volume does, or opens the volume there when the primary is gone.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "devices/Device.h"
@@ -242,7 +243,7 @@ TEST(LostDriveSearchImage, ARebuiltDriveEndsAtTheDeviceEnd) {
     std::shared_ptr<platform::ByteSource> file = platform::openFileSource(image.string(), &error);
     ASSERT_TRUE(file) << error;
     auto faulty = std::make_shared<test::FaultySource>(file);
-    const auto device = DeviceOverSource(faulty, false, std::make_shared<TReadCache>());
+    const auto device = DeviceOverSource(tarvik::test::Engine(), faulty, false, std::make_shared<TReadCache>());
     TDriveList drives{FatDriveClass()};
     FatLostDriveAnalyser analyser;
     Progress progress;

@@ -4,6 +4,7 @@
 // type 0x07, in a GPT basic-data partition and by the lost-drive search; opened from its backup
 // boot region; and a 64 GiB sparse volume opened.
 #include "FixtureImageTest.h"
+#include "TestEngine.h"
 
 #include "devices/Device.h"
 #include "exfat/ExfatDrive.h"
@@ -170,7 +171,7 @@ TEST_F(ExfatImage, NamesAreComparedThroughTheUpcaseTable) {
 
 TEST_F(ExfatImage, TheVolumesOwnHashesAndChecksumsHold) {
     // Every name hash the driver wrote is the one the up-case table gives.
-    auto device = DeviceOverSource(std::shared_ptr<platform::ByteSource>(platform::openFileSource(image.string(), nullptr)), false);
+    auto device = DeviceOverSource(tarvik::test::Engine(), std::shared_ptr<platform::ByteSource>(platform::openFileSource(image.string(), nullptr)), false);
     ASSERT_TRUE(device);
     TExfatDrive drive;
     drive.Device = device.get();
@@ -249,7 +250,7 @@ TEST_F(ExfatImage, OpensFromTheBackupBootRegionWhenTheMainOneFailsItsChecksum) {
         f.seekp(512 + 100);  // an extended boot sector: in the checksum, not in the layout
         f.put('\x5A');
     }
-    auto device = DeviceOverSource(std::shared_ptr<platform::ByteSource>(platform::openFileSource(copy.string(), nullptr)), false);
+    auto device = DeviceOverSource(tarvik::test::Engine(), std::shared_ptr<platform::ByteSource>(platform::openFileSource(copy.string(), nullptr)), false);
     ASSERT_TRUE(device);
     TExfatDrive drive;
     drive.Device = device.get();
