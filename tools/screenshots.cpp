@@ -15,7 +15,6 @@
 #include "ui/TAboutDialog.h"
 #include "ui/TDialogSystemInfo.h"
 #include "ui/TStatusDialog.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ports/FindDialog.h"
 #include "ports/Log.h"
 #include "ui/fat/TDirSelectDialog.h"
@@ -461,7 +460,7 @@ int main(int argc, char** argv) {
     form.setSavePath(QDir::tempPath());
     form.DriveList->setCurrentRow(0);
     form.btnScan->click();
-    while (ui::Scanning) {
+    while (form.Scanning) {
         QApplication::processEvents();
         QThread::msleep(5);
     }
@@ -479,7 +478,7 @@ int main(int argc, char** argv) {
         form.setSavePath(target);
         screenWhenBoxShows(form, out + "/ntfs-recovery-summary.png");
         form.btnRecover->click();
-        while (ui::Recovering) {
+        while (form.Recovering) {
             QApplication::processEvents();
             QThread::msleep(5);
         }

@@ -12,7 +12,6 @@
 #include "ui/ports/QtLostData.h"
 #include "ui/ports/QtSaveTarget.h"
 #include "ui/ports/QtUserDialogs.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TWelcomeDialog.h"
@@ -137,7 +136,7 @@ int RunApplication(int argc, char** argv) {
     const int code = app.exec();
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
-    if (Scanning || Recovering) {
+    if (mainForm.Scanning || mainForm.Recovering) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -8,7 +8,6 @@
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ports/EngineContext.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -55,7 +54,7 @@ int main(int argc, char** argv) {
     ticker.start(10);
     if (synthetic) {
         const long total = std::atol(argv[2]);
-        ui::Scanning = true;
+        form.Scanning = true;
         form.startWorker([&form, total] {
             for (long first = 0; first < total; first += 500) {
                 std::vector<ui::FoundRow> rows;
@@ -70,14 +69,14 @@ int main(int argc, char** argv) {
                 }
                 form.onWindowThread([&] { form.foundFiles().append(std::move(rows)); });
             }
-            ui::Scanning = false;
+            form.Scanning = false;
         });
     } else {
         form.btnScan->click();
     }
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!ui::Scanning) app.quit();
+        if (!form.Scanning) app.quit();
     });
     poll.start(1);
     app.exec();

@@ -6,7 +6,6 @@
 #include "TestSupport.h"
 
 #include "platform/DriveMap.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QListWidget>
@@ -43,7 +42,7 @@ class NtfsStreamsWindowTest : public QObject {
         form->rb1->setChecked(true);
         form->setSavePath(QString::fromStdString(folder.string()));
         QTest::mouseClick(form->btnRecover, Qt::LeftButton);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!Recovering, 60000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!form->Recovering, 60000); }();
         QCoreApplication::processEvents();
         std::map<std::string, std::uintmax_t> files;
         for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = e.file_size();
@@ -67,7 +66,7 @@ private slots:
         form = std::make_unique<TMainForm>(tarvik::test::Engine(), *map, &dialogs);
         form->DriveList->setCurrentRow(0);
         QTest::mouseClick(form->btnScan, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Scanning, 60000);
         QCoreApplication::processEvents();
     }
 

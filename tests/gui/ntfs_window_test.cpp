@@ -7,7 +7,6 @@
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -158,7 +157,7 @@ private slots:
             QCOMPARE(form.foundFiles().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString(columns[c]));
             QCOMPARE(form.ListView1->columnWidth(c), widths[c]);
         }
-        QVERIFY(!Scanning && !StopScan && !Recovering && !StopRecovery);
+        QVERIFY(!form.Scanning && !form.StopScan && !form.Recovering && !form.StopRecovery);
     }
 
     void messagesWithoutADriveOrACheckedFile() {
@@ -216,9 +215,9 @@ private slots:
         TMainForm form(tarvik::test::Engine(), empty);
         int shown = 0;
         form.setFatBrowser([&] { ++shown; });
-        Scanning = true;
+        form.Scanning = true;
         QTest::mouseClick(form.btnFAT, Qt::LeftButton);
-        Scanning = false;
+        form.Scanning = false;
         QCOMPARE(shown, 0);
         QTest::mouseClick(form.btnFAT, Qt::LeftButton);
         QCOMPARE(shown, 1);

@@ -5,7 +5,6 @@
 #include "ui/TAboutDialog.h"
 #include "ntfs/RecoveryLoop.h"
 #include "ports/EngineContext.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/NtfsWorkers.h"
 #include "ui/ports/QtUserDialogs.h"
 

@@ -49,6 +49,13 @@ public:
                        UserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // Shared with the scan and recovery workers: set by the window before a worker starts,
+    // cleared by the worker when it ends; the Stop flags are polled before each record or file.
+    std::atomic<bool> Scanning{false};
+    std::atomic<bool> StopScan{false};
+    std::atomic<bool> Recovering{false};
+    std::atomic<bool> StopRecovery{false};
+
     // The window that "FAT/FAT32" shows modally; unset until the browser exists.
     void setFatBrowser(std::function<void()> show) { showFatBrowser_ = std::move(show); }
     void setAboutDialog(TAboutDialog* about) { about_ = about; }
