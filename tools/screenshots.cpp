@@ -15,7 +15,6 @@
 #include "ui/TAboutDialog.h"
 #include "ui/TDialogSystemInfo.h"
 #include "ui/TStatusDialog.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ports/FindDialog.h"
 #include "ports/Log.h"
 #include "ui/fat/TDirSelectDialog.h"
@@ -34,6 +33,7 @@
 #include "ui/fat/TWelcomeDialog.h"
 #include "ui/ports/QtLostData.h"
 #include "ui/ports/QtUserDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 #include "ui/ntfs/TMainForm.h"
 
@@ -61,6 +61,12 @@
 using namespace tarvik;
 
 namespace {
+
+// The engine context of the tool's windows: one for the whole run, as the program has.
+EngineContext& Engine() {
+    static EngineContext engine;
+    return engine;
+}
 void save(QWidget& window, const QString& file) {
     window.show();
     QApplication::processEvents();
@@ -117,7 +123,7 @@ void fatBrowser(const QString& out, const char* image) {
         std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
         return;
     }
-    ui::TMainForm_FAT browser;
+    ui::TMainForm_FAT browser(Engine());
     browser.show();
     save(browser, out + "/fat-browser-no-drive.png");
     browser.DevicesPending = false;
@@ -156,7 +162,7 @@ void fatBrowser(const QString& out, const char* image) {
     save(browser, out + "/fat-browser-list.png");
     browser.SetViewStyle(3);
 
-    ui::TOptionsDialog options(browser.Options, &browser);
+    ui::TOptionsDialog options(Engine(), browser.Options, &browser);
     save(options, out + "/fat-options-display.png");
     options.PageControl->setCurrentIndex(1);
     save(options, out + "/fat-options-files.png");
@@ -198,7 +204,7 @@ void fatBrowser(const QString& out, const char* image) {
 // The browser's small dialogs, the find dialog and the welcome dialog, on the FAT image's
 // drive (attached by fatBrowser).
 void fatDialogs(const QString& out) {
-    ui::TMainForm_FAT browser;
+    ui::TMainForm_FAT browser(Engine());
     if (openDrive(browser, "BROWSER", 1, true) < 0) return;
 
     ui::TWelcomeDialog welcome(browser);
@@ -234,8 +240,8 @@ void fatDialogs(const QString& out) {
 
     // The find dialog waiting for Start, then drawn in the middle of a real search.
     ui::TFindDialog find(&browser);
-    SetFindDialog(&find);
-    SetMessagePump([] { QApplication::processEvents(); });
+    Engine().Find = &find;
+    Engine().Pump = [] { QApplication::processEvents(); };
     browser.TreeView->setCurrentItem(browser.RootNode);
     settle(300);
     find.EditName->setText("*");
@@ -249,8 +255,8 @@ void fatDialogs(const QString& out) {
             QTimer::singleShot(0, &find, [&] { save(find, out + "/fat-find-searching.png"); });
     });
     browser.MenuFindClick();
-    SetFindDialog(nullptr);
-    SetMessagePump(nullptr);
+    Engine().Find = nullptr;
+    Engine().Pump = nullptr;
     settle(300);
     save(browser, out + "/fat-browser-searched.png");
 }
@@ -262,11 +268,11 @@ void lostData(const QString& out, const char* image) {
         std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
         return;
     }
-    ui::TMainForm_FAT browser;
+    ui::TMainForm_FAT browser(Engine());
     if (openDrive(browser, "QUICK16", 0, false) < 0) return;
-    ui::QtLostData lost(&browser, browser.Options);
-    const ScopedLostDataDialog installed(&lost);
-    SetMessagePump([] { QApplication::processEvents(); });
+    ui::QtLostData lost(&browser, browser.Options, &Engine());
+    const ScopedPort<LostDataDialog> installed(Engine().LostData, &lost);
+    Engine().Pump = [] { QApplication::processEvents(); };
     ui::TClusterDialog& dialog = lost.dialog();
     // A start after the end is refused with the limits; then the whole volume is searched.
     QTimer::singleShot(100, &dialog, [&] {
@@ -290,7 +296,7 @@ void lostData(const QString& out, const char* image) {
     });
     during->start(0);
     browser.MenuFindLostDataClick();
-    SetMessagePump(nullptr);
+    Engine().Pump = nullptr;
     settle(300);
     save(browser, out + "/fat-browser-lost.png");
     if (browser.LostNode && browser.LostNode->childCount() > 1) {
@@ -331,7 +337,7 @@ void unopenedVolume(const QString& out, const char* disk) {
         std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
         return;
     }
-    ui::TMainForm_FAT browser;
+    ui::TMainForm_FAT browser(Engine());
     browser.show();
     screenWhenBoxShows(browser, out + "/fat-scan-notice.png");
     browser.ScanDevices();
@@ -352,7 +358,7 @@ void lostDrives(const QString& out, const char* image) {
         std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
         return;
     }
-    ui::TMainForm_FAT browser;
+    ui::TMainForm_FAT browser(Engine());
     browser.DevicesPending = false;
     browser.ScanDevices();
     ui::TDriveDlg& dialog = browser.driveDialog();
@@ -399,7 +405,7 @@ void exfatBrowser(const QString& out, const char* image) {
         std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
         return;
     }
-    ui::TMainForm_FAT browser;
+    ui::TMainForm_FAT browser(Engine());
     if (openDrive(browser, "CARD 64", 1, true) < 0) return;
     auto selectFile = [&](ui::TreeNodeItem* node, const std::string& name) {
         browser.TreeView->setCurrentItem(node);
@@ -436,7 +442,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The message boxes of the engine, as the program shows them.
     ui::QtUserDialogs dialogs;
-    const ScopedUserDialogs installedDialogs(&dialogs);
+    Engine().Dialogs = &dialogs;
     if (argc < 3) {
         std::fprintf(stderr, "usage: tarvik-screenshots OUTDIR NTFS-IMAGE\n");
         return 2;
@@ -450,11 +456,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvik-screenshots: %s\n", error.c_str());
         return 2;
     }
-    ui::TMainForm form(map);
+    ui::TMainForm form(Engine(), map);
     form.setSavePath(QDir::tempPath());
     form.DriveList->setCurrentRow(0);
     form.btnScan->click();
-    while (ui::Scanning) {
+    while (form.Scanning) {
         QApplication::processEvents();
         QThread::msleep(5);
     }
@@ -472,7 +478,7 @@ int main(int argc, char** argv) {
         form.setSavePath(target);
         screenWhenBoxShows(form, out + "/ntfs-recovery-summary.png");
         form.btnRecover->click();
-        while (ui::Recovering) {
+        while (form.Recovering) {
             QApplication::processEvents();
             QThread::msleep(5);
         }

@@ -16,6 +16,7 @@
 #include "fat/FatAnalyser.h"
 #include "fat/FatDrive.h"
 #include "fat/SectorFindings.h"
+#include "ports/EngineContext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -112,8 +113,8 @@ void print(std::uint32_t sector, const fat::SectorFinding& finding, bool asJson)
 
 }  // namespace
 
-int runAnalyse(const AnalyseOptions& options) {
-    TDeviceList devices;
+int runAnalyse(const AnalyseOptions& options, EngineContext& engine) {
+    TDeviceList devices(engine);
     std::string error;
     TDevice* device = AddImageDevice(devices, options.source, &error);
     if (!device) {
@@ -189,7 +190,7 @@ Subcommand AddAnalyseCommand(CLI::App& app) {
     AddSourceOption(command, options->source);
     AddOption(command, "--sectors", options->sectors, "Only the sectors FIRST:LAST (both included)");
     AddJsonFlag(command, options->json);
-    return {command, [options] { return runAnalyse(*options); }};
+    return {command, [options](EngineContext& engine) { return runAnalyse(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

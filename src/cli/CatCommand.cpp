@@ -7,7 +7,7 @@
 #include "cli/Interrupt.h"
 
 #include "fat/FatStream.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 
 #include <cstdio>
@@ -45,12 +45,12 @@ void hexLines(std::FILE* out, std::uint64_t offset, std::span<const std::uint8_t
 
 }  // namespace
 
-int runCat(const CatOptions& options) {
+int runCat(const CatOptions& options, EngineContext& engine) {
     StderrMessages messages;
     messages.source = options.from.source;
-    const ScopedUserDialogs installedDialogs(&messages);
-    ReadFailureCounter readFailures;
-    FatSource source;
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &messages);
+    ReadFailureCounter readFailures(engine);
+    FatSource source(engine);
     if (!OpenCommandSource("cat", options.from, source, readFailures)) return source.openFailure;
     if (source.exfat)
         return CatExfat(options, source, [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -124,7 +124,7 @@ Subcommand AddCatCommand(CLI::App& app) {
             "The path is below the Deleted tree; with --lost, a deleted item of a lost folder");
     AddLostSearchOptions(command, options->from.lost, true);
     AddFlag(command, "--hex", options->hex, "A hex dump instead of the bytes");
-    return {command, [options] { return runCat(*options); }};
+    return {command, [options](EngineContext& engine) { return runCat(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

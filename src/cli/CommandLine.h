@@ -15,12 +15,16 @@ class App;
 class Option;
 }  // namespace CLI
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::cli {
 
 // A subcommand added to the parser, and what runs it once the arguments are parsed.
 struct Subcommand {
     CLI::App* command = nullptr;
-    std::function<int()> run;  // the process exit code
+    std::function<int(EngineContext&)> run;  // the process exit code; the context of the program
 };
 
 // Each adds its subcommand to the program's parser; main adds them in the order the help lists.

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::cli {
 
 enum ExitCode : int { exitOk = 0, exitSomeFailed = 1, exitBadSource = 2, exitInterrupted = 130 };
@@ -24,7 +28,7 @@ struct ProbeOptions {
     std::vector<std::string> sources;
     bool json = false;
 };
-int runProbe(const ProbeOptions& options);
+int runProbe(const ProbeOptions& options, EngineContext& engine);
 
 struct NtfsScanOptions {
     std::string source;
@@ -32,7 +36,7 @@ struct NtfsScanOptions {
     bool json = false;
     FindDrivesOption findDrives;  // found volumes follow the listed ones in --drive's count
 };
-int runNtfsScan(const NtfsScanOptions& options);
+int runNtfsScan(const NtfsScanOptions& options, EngineContext& engine);
 
 struct NtfsRecoverOptions {
     std::string source;
@@ -46,13 +50,13 @@ struct NtfsRecoverOptions {
     bool keepFolders = false;         // the files go into their folders' tree below out
     FindDrivesOption findDrives;
 };
-int runNtfsRecover(const NtfsRecoverOptions& options);
+int runNtfsRecover(const NtfsRecoverOptions& options, EngineContext& engine);
 
 struct DevicesOptions {
     std::vector<std::string> images;  // attached to the drive map before the scan
     bool json = false;
 };
-int runDevices(const DevicesOptions& options);
+int runDevices(const DevicesOptions& options, EngineContext& engine);
 
 struct DrivesOptions {
     std::vector<std::string> sources;
@@ -60,13 +64,13 @@ struct DrivesOptions {
     FindDrivesOption findDrives;
 };
 // The logical drives of each source in the drive list's order.
-int runDrives(const DrivesOptions& options);
+int runDrives(const DrivesOptions& options, EngineContext& engine);
 
 struct SysinfoOptions {
     bool json = false;
 };
 // The system information report: hardware, software, drives, environment (secrets masked).
-int runSysinfo(const SysinfoOptions& options);
+int runSysinfo(const SysinfoOptions& options, EngineContext& engine);
 
 }  // namespace tarvik::cli
 
@@ -106,7 +110,7 @@ struct ListOptions {
     bool json = false;
 };
 // The items of a folder as the browser's list shows them, folders first.
-int runList(const ListOptions& options);
+int runList(const ListOptions& options, EngineContext& engine);
 
 struct SaveOptions {
     FatSourceOptions from;
@@ -118,7 +122,7 @@ struct SaveOptions {
     bool json = false;
     bool keepTimes = true;             // the files get their entries' modified times and access dates
 };
-int runSave(const SaveOptions& options);
+int runSave(const SaveOptions& options, EngineContext& engine);
 
 struct CatOptions {
     FatSourceOptions from;
@@ -126,21 +130,21 @@ struct CatOptions {
     bool hex = false;
     std::string path;
 };
-int runCat(const CatOptions& options);
+int runCat(const CatOptions& options, EngineContext& engine);
 
 struct FindOptions {
     FatSourceOptions from;
     std::string mask;
     bool json = false;
 };
-int runFind(const FindOptions& options);
+int runFind(const FindOptions& options, EngineContext& engine);
 
 struct LostOptions {
     FatSourceOptions from;  // from.lost.run is always set
     bool json = false;
 };
 // The lost-data search, and what the Lost folder then holds.
-int runLost(const LostOptions& options);
+int runLost(const LostOptions& options, EngineContext& engine);
 
 }  // namespace tarvik::cli
 
@@ -152,7 +156,7 @@ struct AnalyseOptions {
     bool json = false;
 };
 // What each sector holds as the sector analyser sees it, one line per sector that is something.
-int runAnalyse(const AnalyseOptions& options);
+int runAnalyse(const AnalyseOptions& options, EngineContext& engine);
 
 }  // namespace tarvik::cli
 
@@ -164,6 +168,6 @@ struct FindDrivesOptions {
     bool json = false;
 };
 // The drives the lost-drive search finds, with the index that --drive takes with --find-drives.
-int runFindDrives(const FindDrivesOptions& options);
+int runFindDrives(const FindDrivesOptions& options, EngineContext& engine);
 
 }  // namespace tarvik::cli

@@ -7,6 +7,7 @@
 #include "devices/DeviceList.h"
 #include "platform/DriveMap.h"
 #include "platform/SourceVolumes.h"
+#include "ports/EngineContext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,7 +67,7 @@ NotListed whyNotListed(const std::string& image) {
 
 }  // namespace
 
-int runDevices(const DevicesOptions& options) {
+int runDevices(const DevicesOptions& options, EngineContext& engine) {
     auto& map = platform::systemDriveMap();
     for (const auto& image : options.images) {
         std::string error;
@@ -75,7 +76,7 @@ int runDevices(const DevicesOptions& options) {
             return exitBadSource;
         }
     }
-    TDeviceList list;
+    TDeviceList list(engine);
     {
         TerminalProgress progress;
         progress.Setup({.Caption = "Scanning drives"});
@@ -126,7 +127,7 @@ Subcommand AddDevicesCommand(CLI::App& app) {
     AddOption(command, "IMAGE", options->images,
               "Images to attach first: one with a partition table becomes a disk, any other a volume");
     AddJsonFlag(command, options->json);
-    return {command, [options] { return runDevices(*options); }};
+    return {command, [options](EngineContext& engine) { return runDevices(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

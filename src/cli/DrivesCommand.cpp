@@ -11,7 +11,7 @@
 #include "devices/DriveList.h"
 #include "devices/ImageDevices.h"
 #include "fat/FatDrive.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 
 #include "platform/SourceVolumes.h"
@@ -116,10 +116,10 @@ bool printExfatDrive(const TExfatDrive& drive, std::int32_t index, const std::st
 
 }  // namespace
 
-int runDrives(const DrivesOptions& options) {
+int runDrives(const DrivesOptions& options, EngineContext& engine) {
     StderrDialogs dialogs;
-    const ScopedUserDialogs installedDialogs(&dialogs);
-    TDeviceList devices;
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &dialogs);
+    TDeviceList devices(engine);
     TDriveList drives(FatDriveClass(), ExfatDriveClass());
     int code = exitOk;
     const bool header = !options.json && ::isatty(STDOUT_FILENO) == 1;
@@ -242,7 +242,7 @@ Subcommand AddDrivesCommand(CLI::App& app) {
     AddSourceOption(command, options->sources);
     AddJsonFlag(command, options->json);
     AddFindDrivesOptions(command, options->findDrives);
-    return {command, [options] { return runDrives(*options); }};
+    return {command, [options](EngineContext& engine) { return runDrives(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

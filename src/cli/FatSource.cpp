@@ -7,7 +7,7 @@
 
 #include "devices/ImageDevices.h"
 #include "fat/DisplayName.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 
 #include <iostream>
 #include <algorithm>
@@ -34,7 +34,7 @@ void ReadFailureCounter::Warn(const std::string& caption, const std::string& tex
     if (inner_)
         inner_->Warn(caption, text);
     else
-        ReadErrorPrompt::Warn(caption, text);
+        engine_.Log(caption + ": " + text, 1);
 }
 
 bool OpenFatSource(const std::string& source, int driveIndex, std::optional<int> fatMode, FatSource& out,
@@ -139,7 +139,7 @@ bool OpenCommandSource(const std::string& command, const FatSourceOptions& from,
     // With the search, the source's own drives may be what was lost (a zeroed boot sector):
     // their boxes were shown on standard error, but they are not what the command reads.
     if (from.findDrives.enabled)
-        if (auto* messages = dynamic_cast<StderrMessages*>(CurrentUserDialogs())) messages->problems = 0;
+        if (auto* messages = dynamic_cast<StderrMessages*>(out.devices.Engine.Dialogs)) messages->problems = 0;
     if (!from.lost.run) return true;
     if (!RunLostSearch(command, from, out)) return false;
     if (out.searchReadFailed) readFailures.failures = std::max(readFailures.failures, 1);

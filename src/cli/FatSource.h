@@ -35,8 +35,8 @@ public:
 // them), so that a command that went on past one can still end with exit code 1.
 class ReadFailureCounter : public ReadErrorPrompt {
 public:
-    ReadFailureCounter() : inner_(CurrentReadErrorPrompt()) { SetReadErrorPrompt(this); }
-    ~ReadFailureCounter() override { SetReadErrorPrompt(inner_); }
+    explicit ReadFailureCounter(EngineContext& engine) : engine_(engine), inner_(engine.Prompt) { engine.Prompt = this; }
+    ~ReadFailureCounter() override { engine_.Prompt = inner_; }
     ReadFailureCounter(const ReadFailureCounter&) = delete;
     ReadFailureCounter& operator=(const ReadFailureCounter&) = delete;
     ReadErrorAnswer Ask(const std::string& caption, const std::string& text) override;
@@ -44,6 +44,7 @@ public:
     int failures = 0;
 
 private:
+    EngineContext& engine_;
     ReadErrorPrompt* inner_;
     std::string last_;
 };
@@ -73,6 +74,7 @@ bool DeletedView(TopFolder top, bool deletedOption);
 std::string EmptyTreeNotice(TopFolder top, bool lostSearched);
 
 struct FatSource {
+    explicit FatSource(EngineContext& engine) : devices(engine) {}
     TDeviceList devices;
     TDriveList drives{FatDriveClass(), ExfatDriveClass()};
     // The chosen drive: a FAT one, or an exFAT one (the commands then take their exFAT way,

@@ -7,7 +7,7 @@
 #include "cli/Output.h"
 
 #include "fat/DisplayName.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 #include "ports/FindDialog.h"
 
@@ -52,18 +52,18 @@ public:
 
 }  // namespace
 
-int runFind(const FindOptions& options) {
+int runFind(const FindOptions& options, EngineContext& engine) {
     StderrMessages messages;
     messages.source = options.from.source;
-    const ScopedUserDialogs installedDialogs(&messages);
-    ReadFailureCounter readFailures;
-    FatSource source;
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &messages);
+    ReadFailureCounter readFailures(engine);
+    FatSource source(engine);
     if (!OpenCommandSource("find", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     PrintingFind dialog;
     dialog.mask = NormaliseFindMask(options.mask);
     dialog.json = options.json;
-    const ScopedFindDialog installedFindDialog(&dialog);
+    const ScopedPort<FindDialog> installedFindDialog(engine.Find, &dialog);
     interruptFlag();
     if (!options.from.lost.run && !source.exfat)
         std::cerr << "tarvik-cli find: " << EmptyTreeNotice(TopFolder::Lost, false) << "; Deleted and Root are searched\n";
@@ -86,7 +86,7 @@ Subcommand AddFindCommand(CLI::App& app) {
                        "Name mask with ? and *; a mask without '.' matches anywhere in the name"));
     AddJsonFlag(command, options->json);
     AddLostSearchOptions(command, options->from.lost, true);
-    return {command, [options] { return runFind(*options); }};
+    return {command, [options](EngineContext& engine) { return runFind(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -20,6 +20,7 @@
 #include "exfat/ExfatDrive.h"
 #include "fat/FatDrive.h"
 #include "platform/SourceVolumes.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 
 #include <algorithm>
@@ -77,9 +78,9 @@ std::optional<FoundRow> describeFound(TCustomDrive* item) {
 
 }  // namespace
 
-int runFindDrives(const FindDrivesOptions& options) {
+int runFindDrives(const FindDrivesOptions& options, EngineContext& engine) {
     QuietDialogs dialogs;
-    const ScopedUserDialogs installedDialogs(&dialogs);
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &dialogs);
     std::string error;
     // A source that cannot be read at all is named before the search.
     const auto layout = platform::readSourceLayout(options.source, &error);
@@ -87,7 +88,7 @@ int runFindDrives(const FindDrivesOptions& options) {
         std::cerr << "tarvik-cli find-drives: " << error << "\n";
         return exitBadSource;
     }
-    TDeviceList devices;
+    TDeviceList devices(engine);
     TDevice* device = AddImageDevice(devices, options.source, &error);
     if (!device) {
         std::cerr << "tarvik-cli find-drives: " << error << "\n";
@@ -199,7 +200,7 @@ Subcommand AddFindDrivesCommand(CLI::App& app) {
     AddOption(command, "--sectors", options->sectors,
               "Only the sectors FIRST:LAST (both included; default: every sector)");
     AddJsonFlag(command, options->json);
-    return {command, [options] { return runFindDrives(*options); }};
+    return {command, [options](EngineContext& engine) { return runFindDrives(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -48,12 +48,12 @@ std::string FoundNtfsLabel(const platform::SourceLayout& layout, const TFoundNtf
 
 std::string FoundNtfsName(const std::string& label) { return (label.empty() ? "NONAME" : label) + " (lost)"; }
 
-std::optional<std::vector<TFoundNtfsVolume>> SearchNtfsVolumes(const std::string& command, const std::string& path,
+std::optional<std::vector<TFoundNtfsVolume>> SearchNtfsVolumes(EngineContext& engine, const std::string& command, const std::string& path,
                                                                const platform::SourceLayout& layout,
                                                                const std::string& sectors, std::uint32_t* sectorBytes,
                                                                int* exitCode) {
     std::string error;
-    TDeviceList devices;
+    TDeviceList devices(engine);
     TDevice* device = AddImageDevice(devices, path, &error);
     if (!device) {
         std::cerr << "tarvik-cli " << command << ": " << error << "\n";

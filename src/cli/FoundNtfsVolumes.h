@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::cli {
 
 // The found volumes where no NTFS volume of the source's own list starts.
@@ -35,7 +39,7 @@ std::string FoundNtfsName(const std::string& label);
 // it found that the source does not list. *exitCode: 0, or 1 when a sector could not be read
 // (the search ended there, keeping its finds). Nullopt after a message on standard error, with
 // *exitCode 2 (an unusable range or source) or 130 (interrupted).
-std::optional<std::vector<TFoundNtfsVolume>> SearchNtfsVolumes(const std::string& command, const std::string& path,
+std::optional<std::vector<TFoundNtfsVolume>> SearchNtfsVolumes(EngineContext& engine, const std::string& command, const std::string& path,
                                                                const platform::SourceLayout& layout,
                                                                const std::string& sectors, std::uint32_t* sectorBytes,
                                                                int* exitCode);

@@ -14,7 +14,7 @@
 #include "fat/DisplayName.h"
 #include "fat/ListRow.h"
 #include "fat/Recoverable.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 
 #include <iostream>
@@ -70,13 +70,13 @@ struct Lister {
 
 }  // namespace
 
-int runList(const ListOptions& options) {
+int runList(const ListOptions& options, EngineContext& engine) {
     StderrMessages messages;
     messages.source = options.from.source;
-    const ScopedUserDialogs installedDialogs(&messages);
-    ReadFailureCounter readFailures;
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &messages);
+    ReadFailureCounter readFailures(engine);
     interruptFlag();
-    FatSource source;
+    FatSource source(engine);
     if (!OpenCommandSource("ls", options.from, source, readFailures)) return source.openFailure;
     if (source.exfat) {
         const int code = ListExfat(options, source);
@@ -124,7 +124,7 @@ Subcommand AddListCommand(CLI::App& app) {
     AddLostSearchOptions(command, options->from.lost, true);
     AddFlag(command, "-r,--recursive", options->recursive, "Every folder below as well");
     AddJsonFlag(command, options->json, "One JSON object per line (times ISO 8601 wall-clock, no zone)");
-    return {command, [options] { return runList(*options); }};
+    return {command, [options](EngineContext& engine) { return runList(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

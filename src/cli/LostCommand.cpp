@@ -10,6 +10,7 @@
 
 #include "devices/MemoryViews.h"
 #include "fat/ListRow.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 
 #include <iostream>
@@ -26,12 +27,12 @@ std::string foundAs(const TItem& item) {
 
 }  // namespace
 
-int runLost(const LostOptions& options) {
+int runLost(const LostOptions& options, EngineContext& engine) {
     StderrMessages messages;
     messages.source = options.from.source;
-    const ScopedUserDialogs installedDialogs(&messages);
-    ReadFailureCounter readFailures;
-    FatSource source;
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &messages);
+    ReadFailureCounter readFailures(engine);
+    FatSource source(engine);
     FatSourceOptions from = options.from;
     from.lost.run = true;
     if (!OpenCommandSource("lost", from, source, readFailures)) return source.openFailure;
@@ -69,7 +70,7 @@ Subcommand AddLostCommand(CLI::App& app) {
     AddLostSearchOptions(command, options->from.lost, false);
     AddJsonFlag(command, options->json,
                 "One JSON object per line: the keys of ls --json and found_as (folder, root or file)");
-    return {command, [options] { return runLost(*options); }};
+    return {command, [options](EngineContext& engine) { return runLost(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -10,6 +10,7 @@
 
 #include "ntfs/RecoveryLoop.h"
 #include "platform/ExaminedSources.h"
+#include "ports/EngineContext.h"
 
 #include <filesystem>
 #include <iostream>
@@ -61,7 +62,7 @@ private:
 
 }  // namespace
 
-int runNtfsRecover(const NtfsRecoverOptions& options) {
+int runNtfsRecover(const NtfsRecoverOptions& options, EngineContext& engine) {
     const std::string command = "ntfs-recover";
     const auto overwrite = ParseOverwrite(options.overwrite);
     if (!overwrite) {
@@ -79,7 +80,7 @@ int runNtfsRecover(const NtfsRecoverOptions& options) {
         wanted.insert(*position);
     }
     int searchExit = exitOk;
-    auto source = OpenNtfsVolume(command, options.source, options.drive, options.findDrives, &searchExit);
+    auto source = OpenNtfsVolume(engine, command, options.source, options.drive, options.findDrives, &searchExit);
     if (!source) return searchExit == exitInterrupted ? exitInterrupted : exitBadSource;
     // Checked before the folder is made: even making it would write onto the examined disk.
     if (const auto refusal = platform::RefusalForTargetFolder(options.out)) {
@@ -165,7 +166,7 @@ Subcommand AddNtfsRecoverCommand(CLI::App& app) {
     AddFlag(command, "--keep-folders", options->keepFolders,
             "Write each file into its folder's path below --out, as ntfs-scan --json shows it");
     AddFindNtfsVolumesOptions(command, options->findDrives);
-    return {command, [options] { return runNtfsRecover(*options); }};
+    return {command, [options](EngineContext& engine) { return runNtfsRecover(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -6,6 +6,7 @@
 #include "cli/NtfsScanRunner.h"
 #include "cli/Output.h"
 #include "cli/SourceCheck.h"
+#include "ports/EngineContext.h"
 
 #include "ntfs/FileTime.h"
 
@@ -196,9 +197,9 @@ bool warnIncompleteScan(const std::string& command, const std::string& path, con
     return !text.empty();
 }
 
-int runNtfsScan(const NtfsScanOptions& options) {
+int runNtfsScan(const NtfsScanOptions& options, EngineContext& engine) {
     int searchExit = exitOk;
-    auto source = OpenNtfsVolume("ntfs-scan", options.source, options.drive, options.findDrives, &searchExit);
+    auto source = OpenNtfsVolume(engine, "ntfs-scan", options.source, options.drive, options.findDrives, &searchExit);
     if (!source) return searchExit == exitInterrupted ? exitInterrupted : exitBadSource;
     // A header for a person at a terminal; a pipe gets the rows alone.
     std::string out;
@@ -238,7 +239,7 @@ Subcommand AddNtfsScanCommand(CLI::App& app) {
     AddDriveOption(command, options->drive, "The Nth NTFS volume of a partitioned source, from 0 (default 0)");
     AddJsonFlag(command, options->json, "One JSON object per line (times ISO 8601 in UTC, with Z)");
     AddFindNtfsVolumesOptions(command, options->findDrives);
-    return {command, [options] { return runNtfsScan(*options); }};
+    return {command, [options](EngineContext& engine) { return runNtfsScan(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -9,6 +9,7 @@
 #include "ntfs/Volume.h"
 #include "platform/SourceVolumes.h"
 #include "util/PartitionTable.h"
+#include "ports/EngineContext.h"
 
 #include <cstdio>
 #include <iostream>
@@ -29,7 +30,7 @@ std::string serialText(const platform::VolumeInformation& info) {
 
 }  // namespace
 
-int runProbe(const ProbeOptions& options) {
+int runProbe(const ProbeOptions& options, EngineContext& engine) {
     int code = exitOk;
     for (const auto& path : options.sources) {
         std::string error;
@@ -88,7 +89,7 @@ Subcommand AddProbeCommand(CLI::App& app) {
         AddCommand(app, "probe", "Show the file system, label, serial number and size of each volume of a source");
     AddSourceOption(command, options->sources, "Volume or disk image, or block device");
     AddJsonFlag(command, options->json);
-    return {command, [options] { return runProbe(*options); }};
+    return {command, [options](EngineContext& engine) { return runProbe(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -11,7 +11,7 @@
 
 #include "platform/ExaminedSources.h"
 #include "platform/TargetPaths.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 
 #include <filesystem>
@@ -55,7 +55,7 @@ std::string partlyInUseWarning(const SaveOutcome& outcome) {
 
 }  // namespace
 
-int runSave(const SaveOptions& options) {
+int runSave(const SaveOptions& options, EngineContext& engine) {
     SaveMessages messages;
     messages.source = options.from.source;
     const auto overwrite = ParseOverwrite(options.overwrite);
@@ -69,9 +69,9 @@ int runSave(const SaveOptions& options) {
     }
     const ReplaceDecision replace(*overwrite);
     messages.ask = replace.asks();
-    const ScopedUserDialogs installedDialogs(&messages);
-    ReadFailureCounter readFailures;
-    FatSource source;
+    const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &messages);
+    ReadFailureCounter readFailures(engine);
+    FatSource source(engine);
     if (!OpenCommandSource("save", options.from, source, readFailures)) return source.openFailure;
     std::string error;
     // Checked before the folder is made: even making it would write onto the examined disk.
@@ -202,7 +202,7 @@ Subcommand AddSaveCommand(CLI::App& app) {
                       "Give files and the folders made the modified time and access date of their entries, read as "
                       "local time (the default)",
                       "Give them the time of writing (wins over --keep-times)");
-    return {command, [options] { return runSave(*options); }};
+    return {command, [options](EngineContext& engine) { return runSave(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

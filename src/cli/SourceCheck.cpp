@@ -52,7 +52,7 @@ std::string PartitionsWithoutFat(const platform::SourceLayout& layout) {
            (ntfs ? ": use ntfs-scan --drive N" : "");
 }
 
-std::unique_ptr<platform::ByteSource> OpenNtfsVolume(const std::string& command, const std::string& path,
+std::unique_ptr<platform::ByteSource> OpenNtfsVolume(EngineContext& engine, const std::string& command, const std::string& path,
                                                      int drive, const FindDrivesOption& findDrives, int* searchExit) {
     const auto refuse = [&](const std::string& why) {
         std::cerr << "tarvik-cli " << command << ": " << path << ": " << why << "\n";
@@ -70,7 +70,7 @@ std::unique_ptr<platform::ByteSource> OpenNtfsVolume(const std::string& command,
     if (findDrives.enabled) {
         int code = exitOk;
         std::uint32_t sectorBytes = 512;
-        const auto found = SearchNtfsVolumes(command, path, *layout, findDrives.sectors, &sectorBytes, &code);
+        const auto found = SearchNtfsVolumes(engine, command, path, *layout, findDrives.sectors, &sectorBytes, &code);
         if (searchExit) *searchExit = code;
         if (!found) return nullptr;
         const std::size_t total = ntfs.size() + found->size();

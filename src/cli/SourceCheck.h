@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::cli {
 
 // FAT12, FAT16, FAT32 and exFAT: what the FAT commands (ls, find, save, cat) read.
@@ -28,7 +32,7 @@ std::string PartitionsWithoutFat(const platform::SourceLayout& layout);
 // follow the listed ones; *searchExit (when given) gets the search's exit code (0, 1 when a
 // sector could not be read, 130 interrupted). Null after a message on standard error naming
 // what was found instead.
-std::unique_ptr<platform::ByteSource> OpenNtfsVolume(const std::string& command, const std::string& path,
+std::unique_ptr<platform::ByteSource> OpenNtfsVolume(EngineContext& engine, const std::string& command, const std::string& path,
                                                      int drive, const FindDrivesOption& findDrives = {},
                                                      int* searchExit = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "app/core/SystemInfoRows.h"
 #include "diskio/Helpers.h"
+#include "ports/EngineContext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,7 +57,7 @@ void printDrives(const std::vector<DriveRow>& rows, bool json) {
 
 }  // namespace
 
-int runSysinfo(const SysinfoOptions& options) {
+int runSysinfo(const SysinfoOptions& options, EngineContext& engine) {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
     const std::uint64_t hertz = IsWindowsNT() ? platform::ReadCpuFrequency() : 0;
     // A terminal program has no screen of its own to measure.
@@ -72,7 +73,7 @@ Subcommand AddSysinfoCommand(CLI::App& app) {
     auto* command = AddCommand(
         app, "sysinfo", "Show the system information report: hardware, software, drives, environment (secrets masked)");
     AddJsonFlag(command, options->json);
-    return {command, [options] { return runSysinfo(*options); }};
+    return {command, [options](EngineContext& engine) { return runSysinfo(*options, engine); }};
 }
 
 }  // namespace tarvik::cli

@@ -10,7 +10,7 @@ namespace tarvik::cli {
 
 class TerminalProgress : public Progress {
 public:
-    explicit TerminalProgress(std::FILE* out = stderr, const platform::Clock& clock = platform::systemClock());
+    explicit TerminalProgress(std::FILE* out = stderr, const platform::Clock& clock = platform::steadyClock());
     ~TerminalProgress() override;
     // Ends the bar's line so the next message starts on a fresh one.
     void finish();

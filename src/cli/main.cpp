@@ -3,7 +3,7 @@
 #include "cli/CliReadErrorPrompt.h"
 #include "cli/CommandLine.h"
 #include "cli/NearestName.h"
-#include "ports/ScopedPort.h"
+#include "ports/EngineContext.h"
 
 #include <CLI/CLI.hpp>
 
@@ -52,7 +52,7 @@ Subcommand addHelpCommand(CLI::App& app) {
     auto topic = std::make_shared<std::string>();
     auto* command = app.add_subcommand("help", "Show the help of tarvik-cli, or of one subcommand");
     command->add_option("SUBCOMMAND", *topic, "The subcommand to explain");
-    return {command, [&app, topic] {
+    return {command, [&app, topic](tarvik::EngineContext&) {
                 if (topic->empty()) {
                     // App::help() would explain the subcommand parsed last: "help" itself.
                     std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
         return exitBadSource;
     }
     CliReadErrorPrompt prompt(policy);
-    const tarvik::ScopedReadErrorPrompt installedPrompt(&prompt);
+    tarvik::EngineContext engine;
+    engine.Prompt = &prompt;
     for (const auto& subcommand : subcommands)
-        if (*subcommand.command) return subcommand.run();
+        if (*subcommand.command) return subcommand.run(engine);
     return exitBadSource;
 }

@@ -1,5 +1,7 @@
 #include "devices/CustomItems.h"
 
+#include "devices/Device.h"
+
 namespace tarvik {
 
 void TItem::CopyItemTo(TItem& Target) const {
@@ -40,5 +42,7 @@ void TCustomDirectory::ForgetChildren() {
     ClearChildren();
     Children.reset();
 }
+
+EngineContext& TCustomDrive::Context() const { return Device->Context(); }
 
 }  // namespace tarvik

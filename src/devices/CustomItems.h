@@ -22,6 +22,7 @@
 namespace tarvik {
 
 class TDevice;
+class EngineContext;
 class Progress;
 class TCustomDrive;
 class TCustomDirectory;
@@ -134,6 +135,8 @@ public:
     TCustomDrive& operator=(const TCustomDrive&) = delete;
 
     TDevice* Device = nullptr;  // not owned
+    // The engine context of the device: the drive logs and shows its messages through it.
+    EngineContext& Context() const;
     std::string Name;           // volume label, with the creator's suffixes
     std::uint8_t DriveFlags = 0;
     std::uint32_t BootSector = 0;   // absolute device sector of the boot sector

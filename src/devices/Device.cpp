@@ -15,10 +15,9 @@ constexpr std::uint32_t kMeasureMs = 100;
 constexpr std::uint32_t kSmallestMeasuredDevice = 2048;
 }  // namespace
 
-TDevice::TDevice() : Cache(SharedReadCache()) {}
-
-TDevice::TDevice(std::shared_ptr<platform::ByteSource> source, std::shared_ptr<TReadCache> cache)
-    : Cache(std::move(cache)) {
+TDevice::TDevice(EngineContext& engine, std::shared_ptr<platform::ByteSource> source,
+                 std::shared_ptr<TReadCache> cache)
+    : Cache(std::move(cache)), engine_(engine) {
     if (auto sectors = std::dynamic_pointer_cast<SectorSource>(source))
         source_ = std::move(sectors);
     else if (source)
@@ -29,8 +28,8 @@ TDevice::~TDevice() {
     if (Cache) Cache->Forget(this);
 }
 
-std::unique_ptr<TDevice> DeviceOverSource(std::shared_ptr<platform::ByteSource> source, bool partitioned,
-                                          std::shared_ptr<TReadCache> cache) {
+std::unique_ptr<TDevice> DeviceOverSource(EngineContext& engine, std::shared_ptr<platform::ByteSource> source,
+                                          bool partitioned, std::shared_ptr<TReadCache> cache) {
     const std::uint64_t sectors = source ? source->size() / kPhysicalSectorBytes : 0;
     // A disk reads by the physical path, which asks about failed reads; a volume by the
     // logical one, which does not.
@@ -40,7 +39,7 @@ std::unique_ptr<TDevice> DeviceOverSource(std::shared_ptr<platform::ByteSource> 
                            : NtLogicalSource(std::move(source), kPhysicalSectorBytes);
     else
         path = std::move(source);
-    auto device = std::make_unique<TDevice>(std::move(path), std::move(cache));
+    auto device = std::make_unique<TDevice>(engine, std::move(path), std::move(cache));
     device->Access = partitioned ? daPhysical : daLogical;
     device->DriveNumber = partitioned ? 0x80 : 0;
     device->Kind = dkFixed;
@@ -61,16 +60,7 @@ bool TDevice::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowEr
 }
 
 bool TDevice::ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer) {
-    if (!source_) {
-        // A device made field by field (a test, a rebuilt drive) opens its source at the
-        // first read and keeps it from then on, as if it had been given it.
-        if (Access == daPhysical)
-            source_ = OpenPhysicalSource(DriveNumber, nullptr);
-        else if (Access == daLogical)
-            source_ = OpenLogicalSource(DriveNumber, BytesPerSector, nullptr);
-        if (!source_) return false;
-    }
-    return source_->ReadSectors(Sector, Count, ShowErrors, Buffer);
+    return source_ && source_->ReadSectors(Sector, Count, ShowErrors ? &engine_ : nullptr, Buffer);
 }
 
 void TDevice::MeasureReadAhead() {
@@ -86,7 +76,7 @@ void TDevice::MeasureReadAhead() {
         ReadAhead = 0;
         return;
     }
-    const platform::Clock& clock = platform::systemClock();
+    const platform::Clock& clock = engine_.clock();
     const std::uint32_t start = clock.tickMs();
     std::uint32_t i = 0;
     // The difference keeps the rule right when the tick count wraps during the measurement.
@@ -106,10 +96,7 @@ void TDevice::MeasureReadAhead() {
 }
 
 std::string TDevice::LinuxSource() const {
-    if (source_) return source_->LinuxSource();
-    if (Access == daPhysical) return PhysicalDriveSource(DriveNumber);
-    if (Access == daLogical) return LogicalDriveSource(DriveNumber);
-    return {};
+    return source_ ? source_->LinuxSource() : std::string();
 }
 
 }  // namespace tarvik

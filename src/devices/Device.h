@@ -2,15 +2,15 @@
 // the one place every sector of the FAT half is read through. The device holds the source
 // its sectors come from (SectorSource.h), chosen for its platform path when it is made, and
 // keeps it open for its whole life. Reads may be served by a read-ahead cache (ReadCache.h)
-// that the device shares with the other devices of its list.
-//
-// A device made field by field, without a source, opens the one its Access and DriveNumber
-// name at its first read and keeps it.
+// that the device shares with the other devices of its list. The device carries the engine
+// context of its list (EngineContext.h): a failed read asks through it, and the drives on
+// the device log and show their messages through it.
 #pragma once
 
 #include "devices/LostDriveSearch.h"
 #include "devices/ReadCache.h"
 #include "diskio/SectorSource.h"
+#include "ports/EngineContext.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,12 +31,10 @@ inline constexpr std::uint32_t kCacheLineBytes = 2 * 1024 * 1024;
 
 class TDevice {
 public:
-    // Uses the shared cache; Source() null until SetSource or the first read.
-    TDevice();
     // A device over a source: a SectorSource as it is, any other byte source through the NT
     // physical path. Access, sizes and kind are the caller's to fill (see DeviceOverSource).
-    explicit TDevice(std::shared_ptr<platform::ByteSource> source,
-                     std::shared_ptr<TReadCache> cache = SharedReadCache());
+    TDevice(EngineContext& engine, std::shared_ptr<platform::ByteSource> source,
+            std::shared_ptr<TReadCache> cache = SharedReadCache());
     // Empties every cache line this device owns.
     virtual ~TDevice();
     TDevice(const TDevice&) = delete;
@@ -62,7 +60,7 @@ public:
     // Reads Count sectors from the source itself, past the cache and without asking about a
     // failure. Workers of a long pass may call it at once when ReadsFromAnyThread().
     bool ReadStraight(std::uint32_t Sector, std::uint16_t Count, std::span<std::uint8_t> Buffer) const {
-        return source_ && source_->ReadSectors(Sector, Count, false, Buffer);
+        return source_ && source_->ReadSectors(Sector, Count, nullptr, Buffer);
     }
     bool ReadsFromAnyThread() const { return source_ && source_->ReadsFromAnyThread(); }
     // Sets ReadAhead: ten times the sectors read one by one in 100 ms, at most one line.
@@ -73,24 +71,28 @@ public:
     TLostDriveSearchResult FindLostDrives(std::uint32_t FirstSector, std::uint32_t LastSector, TDriveList& Drives,
                                           TLostDriveAnalyser& Analyser, Progress& Progress);
 
+    // The platform read of this device's path, without the cache (the cache fills its lines
+    // with it).
+    bool ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer);
+
     // The Linux path behind the device, for showing to the user.
     std::string LinuxSource() const;
 
     SectorSource* Source() const { return source_.get(); }
+    // Another source in place of the one given at the start (a test's wrapper).
     void SetSource(std::shared_ptr<SectorSource> source) { source_ = std::move(source); }
+    EngineContext& Context() const { return engine_; }
 
 private:
-    friend class TReadCache;
-    // The platform read of this device's path, without the cache.
-    bool ReadDirect(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors, std::span<std::uint8_t> Buffer);
-
+    EngineContext& engine_;
     std::shared_ptr<SectorSource> source_;
 };
 
 // A whole disk (partitioned: the physical path, BIOS number 0x80) or one volume (the logical
 // path) over a byte source of 512-byte sectors: the source's size in sectors, fixed, not
 // measured. Tests and fuzz targets make their drives' devices with it.
-std::unique_ptr<TDevice> DeviceOverSource(std::shared_ptr<platform::ByteSource> source, bool partitioned,
+std::unique_ptr<TDevice> DeviceOverSource(EngineContext& engine, std::shared_ptr<platform::ByteSource> source,
+                                          bool partitioned,
                                           std::shared_ptr<TReadCache> cache = SharedReadCache());
 
 }  // namespace tarvik

@@ -2,7 +2,6 @@
 
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
-#include "ports/Log.h"
 #include "ports/Progress.h"
 
 #include <algorithm>
@@ -42,13 +41,13 @@ void detectPhysical(TDeviceList& list, Progress* progress) {
         if (progress)
             progress->PumpMessages();
         else
-            PumpMessages();
+            list.Engine.PumpMessages();
         TDriveGeometry g;
         if (!GetPhysicalGeometry(static_cast<std::uint8_t>(n), g)) continue;
         // A drive that answers but cannot be opened (no rights) is left out.
         auto source = OpenPhysicalSource(static_cast<std::uint8_t>(n), nullptr);
         if (!source) continue;
-        auto device = std::make_unique<TDevice>(std::move(source), list.Cache);
+        auto device = std::make_unique<TDevice>(list.Engine, std::move(source), list.Cache);
         device->Access = daPhysical;
         device->DriveNumber = static_cast<std::uint8_t>(n);
         device->TotalSectors = PhysicalSectorCount(g);
@@ -73,7 +72,7 @@ void detectLogical(TDeviceList& list, Progress* progress) {
         if (progress)
             progress->PumpMessages();
         else
-            PumpMessages();
+            list.Engine.PumpMessages();
         platform::VolumeInformation info;
         if (!GetLogicalVolumeInformation(letter, info)) continue;
         std::string fileSystem = info.fileSystem;
@@ -81,7 +80,7 @@ void detectLogical(TDeviceList& list, Progress* progress) {
         if (fileSystem.find("FAT") == std::string::npos) continue;
         auto source = OpenLogicalSource(letter, g.BytesPerSector, nullptr);
         if (!source) continue;
-        auto device = std::make_unique<TDevice>(std::move(source), list.Cache);
+        auto device = std::make_unique<TDevice>(list.Engine, std::move(source), list.Cache);
         device->Access = daLogical;
         device->DriveNumber = letter;
         device->Kind = kindOfDriveType(LogicalDriveType(letter));
@@ -167,7 +166,7 @@ std::string DeviceMessageName(const TDevice& device) {
 }
 
 void TDeviceList::Detect(Progress* progress) {
-    Log("detect devices...", 1);
+    Engine.Log("detect devices...", 1);
     detectPhysical(*this, progress);
     detectLogical(*this, progress);
     for (std::int32_t i = 0; i < Count(); ++i) items_[static_cast<std::size_t>(i)]->Name = GetName(i, true);

@@ -15,8 +15,10 @@ class Progress;
 
 class TDeviceList {
 public:
-    // The devices found share `cache` (the program's shared one unless given another).
-    explicit TDeviceList(std::shared_ptr<TReadCache> cache = SharedReadCache()) : Cache(std::move(cache)) {}
+    // The devices found carry `engine` and share `cache` (the program's shared one unless
+    // given another).
+    explicit TDeviceList(EngineContext& engine, std::shared_ptr<TReadCache> cache = SharedReadCache())
+        : Engine(engine), Cache(std::move(cache)) {}
     ~TDeviceList() { Clear(); }
     TDeviceList(const TDeviceList&) = delete;
     TDeviceList& operator=(const TDeviceList&) = delete;
@@ -37,6 +39,8 @@ public:
     // Appends a device the caller made (tests, the lost-drive search).
     TDevice* Add(std::unique_ptr<TDevice> device);
 
+    // The context the devices of this list carry.
+    EngineContext& Engine;
     // The read-ahead cache of the devices this list makes.
     const std::shared_ptr<TReadCache> Cache;
 

@@ -6,7 +6,7 @@
 #include "platform/VolumeProbe.h"
 #include "util/GptTable.h"
 #include "util/PartitionTable.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 #include "util/ExfatBootTest.h"
 
 #include <algorithm>
@@ -100,7 +100,7 @@ TCustomDrive* TDriveList::addDrive(TDevice& device, std::uint8_t flags, std::uin
 }
 
 void TDriveList::DetectDrives(TDevice& Device) {
-    Log("detect drives on device " + Device.Name + "...", 1);
+    Device.Context().Log("detect drives on device " + Device.Name + "...", 1);
     auto sector = sectorBuffer(Device);
     // A removable medium and nothing else (Flags exactly 1) may be empty: no question then.
     const bool showErrors = Device.Flags != 1;
@@ -126,11 +126,11 @@ void TDriveList::DetectDrives(TDevice& Device) {
 // maps its sectors onto the device's (TFATdrive::SectorScale).
 void TDriveList::ReadPartitionTable(TDevice& Device, std::uint32_t TableSector, std::uint32_t ExtendedBase) {
     if (tablesRead_.size() >= kMostTablesPerWalk) {
-        Log("more than " + std::to_string(kMostTablesPerWalk) + " partition tables; the rest are not read", 3);
+        Device.Context().Log("more than " + std::to_string(kMostTablesPerWalk) + " partition tables; the rest are not read", 3);
         return;
     }
     if (!tablesRead_.insert(TableSector).second) {
-        Log("partition table at sector " + std::to_string(TableSector) + " is linked twice; not read again", 3);
+        Device.Context().Log("partition table at sector " + std::to_string(TableSector) + " is linked twice; not read again", 3);
         return;
     }
     auto sector = sectorBuffer(Device);
@@ -166,10 +166,10 @@ void TDriveList::ReadGptDrives(TDevice& Device) {
     };
     const auto gpt = ReadGpt(read, Device.TotalSectors / scale, sectorBytes * static_cast<std::uint32_t>(scale));
     if (!gpt) {
-        Log("no intact GUID partition table behind the protective entry", 2);
+        Device.Context().Log("no intact GUID partition table behind the protective entry", 2);
         return;
     }
-    if (gpt->fromBackup) Log("the primary GUID partition table is damaged; read the backup copy", 2);
+    if (gpt->fromBackup) Device.Context().Log("the primary GUID partition table is damaged; read the backup copy", 2);
     const std::size_t mbrDrives = items_.size();
     for (const GptPartition& p : gpt->partitions) {
         // Sector numbers of a drive are 32-bit: a partition beyond 2 TiB cannot be one.

@@ -11,12 +11,12 @@ namespace tarvik {
 
 namespace {
 
-std::unique_ptr<TDevice> diskDevice(std::uint8_t number, const std::shared_ptr<TReadCache>& cache) {
+std::unique_ptr<TDevice> diskDevice(EngineContext& engine, std::uint8_t number, const std::shared_ptr<TReadCache>& cache) {
     TDriveGeometry g;
     if (!GetPhysicalGeometry(number, g)) return nullptr;
     auto source = OpenPhysicalSource(number, nullptr);
     if (!source) return nullptr;
-    auto device = std::make_unique<TDevice>(std::move(source), cache);
+    auto device = std::make_unique<TDevice>(engine, std::move(source), cache);
     device->Access = daPhysical;
     device->DriveNumber = number;
     device->Kind = dkFixed;
@@ -26,13 +26,13 @@ std::unique_ptr<TDevice> diskDevice(std::uint8_t number, const std::shared_ptr<T
     return device;
 }
 
-std::unique_ptr<TDevice> volumeDevice(char letter, const std::shared_ptr<TReadCache>& cache) {
+std::unique_ptr<TDevice> volumeDevice(EngineContext& engine, char letter, const std::shared_ptr<TReadCache>& cache) {
     const auto index = static_cast<std::uint8_t>(letter - 'A' + 1);
     TDriveGeometry g;
     if (!GetLogicalGeometry(index, g)) return nullptr;
     auto source = OpenLogicalSource(index, g.BytesPerSector, nullptr);
     if (!source) return nullptr;
-    auto device = std::make_unique<TDevice>(std::move(source), cache);
+    auto device = std::make_unique<TDevice>(engine, std::move(source), cache);
     device->Access = daLogical;
     device->DriveNumber = index;
     device->Kind = dkFixed;
@@ -50,11 +50,11 @@ TDevice* AddImageDevice(TDeviceList& devices, const std::string& path, std::stri
     std::unique_ptr<TDevice> device;
     const auto disks = map.disks();
     for (auto it = disks.rbegin(); it != disks.rend() && !device; ++it)
-        if (it->image && it->path == path) device = diskDevice(it->biosNumber, devices.Cache);
+        if (it->image && it->path == path) device = diskDevice(devices.Engine, it->biosNumber, devices.Cache);
     if (!device) {
         const auto volumes = map.volumes();
         for (auto it = volumes.rbegin(); it != volumes.rend() && !device; ++it)
-            if (it->image && it->path == path) device = volumeDevice(it->letter, devices.Cache);
+            if (it->image && it->path == path) device = volumeDevice(devices.Engine, it->letter, devices.Cache);
     }
     if (!device) {
         if (error) *error = path + ": cannot be read as a disk or a volume";

@@ -34,8 +34,8 @@ LogicalState& state() {
     return s;
 }
 
-void ensureStarted() {
-    if (!state().started) StartLogicalDiskIo();
+void ensureStarted(const EngineContext* warn = nullptr) {
+    if (!state().started) StartLogicalDiskIo(warn);
 }
 
 std::string rootOf(std::uint8_t drive) {
@@ -98,13 +98,13 @@ std::string LogicalDeviceName(std::uint8_t Drive) {
     return std::string(R"(\\.\)") + static_cast<char>('A' + Drive - 1) + ":";
 }
 
-bool ReadLogicalSectors(std::uint8_t Drive, std::uint32_t Sector, std::uint16_t Count,
+bool ReadLogicalSectors(std::uint8_t Drive, std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                         std::span<std::uint8_t> Buffer) {
     if (Count == 0) return true;
-    ensureStarted();
+    ensureStarted(Ask);
     LogicalState& s = state();
     if (s.isNT) return NtReadVolume(Drive, Sector, Count, Buffer);
-    if (win9xio::CdIsCdRom(Drive)) return win9xio::CdReadSectors(Drive, Sector, Count, true, Buffer);
+    if (win9xio::CdIsCdRom(Drive)) return win9xio::CdReadSectors(Drive, Sector, Count, Ask, Buffer);
     if (!s.useInt25) return false;
     return HasFat32Api() ? win9xio::Ext7305Read(Drive, Sector, Count, Buffer)
                          : win9xio::Int25Read(Drive, Sector, Count, Buffer);
@@ -129,13 +129,13 @@ bool GetLogicalGeometry(std::uint8_t Drive, TDriveGeometry& Geometry) {
     return ok;
 }
 
-void StartLogicalDiskIo() {
+void StartLogicalDiskIo(const EngineContext* Warn) {
     LogicalState& s = state();
     if (s.started) StopLogicalDiskIo();
     s.started = true;
     s.isNT = IsWindowsNT();
     s.useInt25 = true;
-    if (!s.isNT) win9xio::OpenLogicalServices();
+    if (!s.isNT) win9xio::OpenLogicalServices(Warn);
 }
 
 void StopLogicalDiskIo() {

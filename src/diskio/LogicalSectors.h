@@ -17,17 +17,22 @@
 
 namespace tarvik {
 
+class EngineContext;
+
 inline constexpr std::uint32_t kCdSectorBytes = 2048;
 
 // Reads Count sectors of the volume's sector size from Sector into Buffer. True when all are
-// there; Count 0 is true. A Buffer shorter than the request gives false without a read.
-bool ReadLogicalSectors(std::uint8_t Drive, std::uint32_t Sector, std::uint16_t Count,
+// there; Count 0 is true. A Buffer shorter than the request gives false without a read. A
+// failed CD-ROM read asks through Ask when it is given.
+bool ReadLogicalSectors(std::uint8_t Drive, std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                         std::span<std::uint8_t> Buffer);
 
 // True when the letter answers and Geometry was filled; on false Geometry is unchanged.
 bool GetLogicalGeometry(std::uint8_t Drive, TDriveGeometry& Geometry);
 
-void StartLogicalDiskIo();
+// Start-up warns through Warn (9x: a service that does not load); a read or a query starts
+// the module by itself when nobody did.
+void StartLogicalDiskIo(const EngineContext* Warn = nullptr);
 void StopLogicalDiskIo();
 
 // The option UseINT25 (ApplyOptions).

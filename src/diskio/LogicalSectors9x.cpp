@@ -2,7 +2,7 @@
 
 #include "diskio/LogicalSectors.h"
 #include "diskio/Win9xDiskCalls.h"
-#include "ports/ReadErrorPrompt.h"
+#include "ports/EngineContext.h"
 #include "util/ByteView.h"
 
 #include <algorithm>
@@ -56,12 +56,12 @@ std::array<std::uint8_t, 10> CdReadPacket(std::uint8_t driveFromA0, std::uint32_
     return p;
 }
 
-void OpenLogicalServices() {
+void OpenLogicalServices(const EngineContext* warn) {
     auto& machine = win9xMachine();
     vwin32Handle = machine.createFile(R"(\\.\vwin32)");
-    if (vwin32Handle == kInvalidHandle) WarnUser("Error", "Error loading \"VWIN32.VXD (INT25/26)\"");
+    if (vwin32Handle == kInvalidHandle && warn) warn->WarnUser("Error", "Error loading \"VWIN32.VXD (INT25/26)\"");
     int2fHandle = machine.createFile(R"(\\.\INT2F.VXD)");
-    if (int2fHandle == kInvalidHandle) WarnUser("Error", "Error loading \"INT2F.VXD\" (MSCDEX/CDFS)");
+    if (int2fHandle == kInvalidHandle && warn) warn->WarnUser("Error", "Error loading \"INT2F.VXD\" (MSCDEX/CDFS)");
 }
 
 void CloseLogicalServices() {
@@ -77,7 +77,7 @@ bool CdIsCdRom(std::uint8_t drive) {
     return win9xMachine().deviceIoControl(int2fHandle, platform::win9x::kInt2fIsCdRom, in, out) && out[0] == 1;
 }
 
-bool CdReadSectors(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, bool showErrors,
+bool CdReadSectors(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, EngineContext* ask,
                    std::span<std::uint8_t> buffer) {
     // Only the low 8 bits of the count reach the driver's loop.
     const std::uint32_t sectors = count % 256;
@@ -88,9 +88,9 @@ bool CdReadSectors(std::uint8_t drive, std::uint32_t sector, std::uint16_t count
     for (std::uint32_t i = 0; i < sectors; ++i) {
         const auto packet = CdReadPacket(static_cast<std::uint8_t>(drive - 1), sector + i, mapped.address());
         bool good = machine.deviceIoControl(int2fHandle, platform::win9x::kInt2fRead, packet, {});
-        while (!good && showErrors) {
+        while (!good && ask) {
             const ReadErrorAnswer answer =
-                AskReadError(CdReadErrorCaption(machine.lastError()), CdReadErrorText(drive, sector, count));
+                ask->AskReadError(CdReadErrorCaption(machine.lastError()), CdReadErrorText(drive, sector, count));
             if (answer == ReadErrorAnswer::Retry) {
                 good = machine.deviceIoControl(int2fHandle, platform::win9x::kInt2fRead, packet, {});
             } else {

@@ -9,14 +9,18 @@
 #include <optional>
 #include <span>
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::win9xio {
 
 // Opens VWIN32 and loads INT2F.VXD (warning through the prompt port on failure); closes both.
-void OpenLogicalServices();
+void OpenLogicalServices(const EngineContext* warn);
 void CloseLogicalServices();
 
 bool CdIsCdRom(std::uint8_t drive);
-bool CdReadSectors(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, bool showErrors,
+bool CdReadSectors(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, EngineContext* ask,
                    std::span<std::uint8_t> buffer);
 bool Int25Read(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, std::span<std::uint8_t> buffer);
 bool Ext7305Read(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, std::span<std::uint8_t> buffer);

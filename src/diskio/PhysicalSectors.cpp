@@ -5,7 +5,7 @@
 #include "diskio/Helpers.h"
 #include "diskio/TransferReads.h"
 #include "diskio/Win9xDiskCalls.h"
-#include "ports/ReadErrorPrompt.h"
+#include "ports/EngineContext.h"
 
 #include <algorithm>
 #include <array>
@@ -32,8 +32,8 @@ PhysicalState& state() {
     return s;
 }
 
-void ensureStarted() {
-    if (!state().started) StartPhysicalDiskIo();
+void ensureStarted(const EngineContext* warn = nullptr) {
+    if (!state().started) StartPhysicalDiskIo(warn);
 }
 
 bool NtOpenDrive(std::uint8_t drive) {
@@ -47,18 +47,18 @@ bool NtOpenDrive(std::uint8_t drive) {
     return s.ntHandle != nullptr;
 }
 
-bool NtReadSectors(std::uint8_t drive, std::uint32_t lba, std::uint16_t count, bool showErrors,
+bool NtReadSectors(std::uint8_t drive, std::uint32_t lba, std::uint16_t count, EngineContext* ask,
                    std::span<std::uint8_t> buffer) {
     if (!NtOpenDrive(drive)) return false;
     PhysicalState& s = state();
-    const auto ask = [&](const platform::ReadStatus& failure) {
-        return AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(failure.error), drive, lba,
+    const auto askUser = [&](const platform::ReadStatus& failure) {
+        return ask->AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(failure.error), drive, lba,
                                                                  count, failure.reason));
     };
     // 64-bit byte positions: the last sector of the 32-bit range lies just below 2 TiB.
     return ReadThroughTransfer(*s.ntHandle, std::uint64_t(lba) * kPhysicalSectorBytes,
                                buffer.first(std::size_t(count) * kPhysicalSectorBytes), s.transferBuffer,
-                               showErrors ? TransferErrorHandler(ask) : TransferErrorHandler());
+                               ask ? TransferErrorHandler(askUser) : TransferErrorHandler());
 }
 
 bool NtGetGeometry(std::uint8_t drive, TDriveGeometry& geometry) {
@@ -79,15 +79,15 @@ std::string PhysicalDeviceName(std::uint8_t Drive) {
     return {};
 }
 
-bool ReadPhysicalSectors(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count, bool ShowErrors,
+bool ReadPhysicalSectors(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count, EngineContext* Ask,
                          std::span<std::uint8_t> Buffer) {
     if (Count == 0) return true;
     if (Buffer.size() < std::size_t(Count) * kPhysicalSectorBytes) return false;
-    ensureStarted();
+    ensureStarted(Ask);
     PhysicalState& s = state();
-    if (s.isNT) return NtReadSectors(Drive, Lba, Count, ShowErrors, Buffer);
+    if (s.isNT) return NtReadSectors(Drive, Lba, Count, Ask, Buffer);
     if (!s.useInt13Ext) return false;
-    return win9xio::Ext13ReadSectors(s.driver, Drive, Lba, Count, ShowErrors, Buffer);
+    return win9xio::Ext13ReadSectors(s.driver, Drive, Lba, Count, Ask, Buffer);
 }
 
 bool GetPhysicalGeometry(std::uint8_t Drive, TDriveGeometry& Geometry) {
@@ -105,7 +105,7 @@ bool GetPhysicalGeometry(std::uint8_t Drive, TDriveGeometry& Geometry) {
     return ok;
 }
 
-void StartPhysicalDiskIo() {
+void StartPhysicalDiskIo(const EngineContext* Warn) {
     PhysicalState& s = state();
     if (s.started) StopPhysicalDiskIo();
     s.started = true;
@@ -114,7 +114,7 @@ void StartPhysicalDiskIo() {
     s.useInt13Ext = true;
     if (!s.isNT) {
         s.driver = platform::win9x::win9xMachine().createFile(R"(\\.\INT13EXT.VXD)");
-        if (s.driver == platform::win9x::kInvalidHandle) WarnUser("Error", "Error loading \"INT13EXT.VXD\"");
+        if (s.driver == platform::win9x::kInvalidHandle && Warn) Warn->WarnUser("Error", "Error loading \"INT13EXT.VXD\"");
     }
 }
 

@@ -6,7 +6,7 @@
 //     kept open for the last drive read, reads of at most 64 KiB through one transfer buffer;
 //   9x: INT13EXT.VXD request 2, one 512-byte sector per request; geometry by VWIN32 INT 13h
 //     function 08h (drives below 0x80) or INT13EXT.VXD request 4 (0x80 and above).
-// A failed read asks the ReadErrorPrompt port (Abort, Retry, Ignore) when ShowErrors is set.
+// A failed read asks Abort, Retry or Ignore through the engine context given to the read.
 // Not reentrant: one transfer buffer and one cached handle for the process.
 #pragma once
 
@@ -18,21 +18,24 @@
 
 namespace tarvik {
 
+class EngineContext;
+
 inline constexpr std::uint32_t kPhysicalSectorBytes = 512;
 inline constexpr std::size_t kTransferBufferBytes = 65536;
 
 // Reads Count sectors from Lba into Buffer (at least Count x 512 bytes, else false without a
 // read). True when all are there; sectors the user chose to ignore count as read. Count 0
-// is true and leaves Buffer untouched.
-bool ReadPhysicalSectors(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count, bool ShowErrors,
+// is true and leaves Buffer untouched. A failed read asks through Ask when it is given.
+bool ReadPhysicalSectors(std::uint8_t Drive, std::uint32_t Lba, std::uint16_t Count, EngineContext* Ask,
                          std::span<std::uint8_t> Buffer);
 
 // True when the drive exists and Geometry was filled; on false Geometry is unchanged.
 bool GetPhysicalGeometry(std::uint8_t Drive, TDriveGeometry& Geometry);
 
 // Start-up (once, before use) and shutdown of the module. On the 9x platform start-up loads
-// INT13EXT.VXD and warns through the prompt port when that fails.
-void StartPhysicalDiskIo();
+// INT13EXT.VXD and warns through Warn when that fails. A read or a query starts the module by
+// itself when nobody did (the read warning through its Ask).
+void StartPhysicalDiskIo(const EngineContext* Warn = nullptr);
 void StopPhysicalDiskIo();
 
 // The options UseINT13 and UseINT13EXT (ApplyOptions).

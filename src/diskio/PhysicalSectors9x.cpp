@@ -3,7 +3,7 @@
 // parameters of 0x80 and above).
 #include "diskio/PhysicalSectors.h"
 #include "diskio/Win9xDiskCalls.h"
-#include "ports/ReadErrorPrompt.h"
+#include "ports/EngineContext.h"
 #include "util/ByteView.h"
 
 #include <algorithm>
@@ -72,7 +72,7 @@ bool Int13GetParams(std::uint8_t drive, TDriveGeometry& geometry) {
     return true;
 }
 
-bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std::uint16_t count, bool showErrors,
+bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std::uint16_t count, EngineContext* ask,
                       std::span<std::uint8_t> buffer) {
     auto& machine = win9xMachine();
     std::array<std::uint8_t, kPhysicalSectorBytes> sector{};
@@ -81,9 +81,9 @@ bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std:
         // The sector number wraps at 2^32 like the driver's 32-bit field.
         const auto packet = Ext13Packet(drive, lba + i, 1, mapped.address());
         bool good = machine.deviceIoControl(driver, platform::win9x::kInt13ExtRead, packet, {});
-        while (!good && showErrors) {
+        while (!good && ask) {
             const ReadErrorAnswer answer =
-                AskReadError(kExtendedReadErrorCaption, ExtendedReadErrorText(drive, lba, count));
+                ask->AskReadError(kExtendedReadErrorCaption, ExtendedReadErrorText(drive, lba, count));
             if (answer == ReadErrorAnswer::Retry) {
                 Int13ResetDisk(drive);
                 good = machine.deviceIoControl(driver, platform::win9x::kInt13ExtRead, packet, {});

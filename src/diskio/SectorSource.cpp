@@ -5,6 +5,7 @@
 #include "diskio/PhysicalSectors.h"
 #include "diskio/TransferReads.h"
 #include "platform/RawDevices.h"
+#include "ports/EngineContext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,7 +28,7 @@ platform::ReadStatus readBySectors(SectorSource& source, std::uint64_t offset, s
         const auto count = static_cast<std::uint16_t>(std::min<std::uint64_t>(0xFFFF, last - s + 1));
         const auto at = static_cast<std::size_t>((s - first) * bytesPerSector);
         if (s > UINT32_MAX ||
-            !source.ReadSectors(static_cast<std::uint32_t>(s), count, false,
+            !source.ReadSectors(static_cast<std::uint32_t>(s), count, nullptr,
                                 std::span<std::uint8_t>(sectors).subspan(at, count * bytesPerSector)))
             return platform::ReadStatus::failure(EIO, offset, out.size());
     }
@@ -52,17 +53,17 @@ public:
     // Straight reads of the raw source, which takes reads from any thread.
     bool ReadsFromAnyThread() const override { return true; }
 
-    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                      std::span<std::uint8_t> Buffer) override {
         if (Count == 0) return true;
         if (Buffer.size() < std::size_t(Count) * kPhysicalSectorBytes) return false;
         const auto ask = [&](const platform::ReadStatus& failure) {
-            return AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(failure.error), drive_,
+            return Ask->AskReadError(kNtReadErrorCaption, NtReadErrorText(static_cast<std::uint32_t>(failure.error), drive_,
                                                                      Sector, Count, failure.reason));
         };
         return ReadStraightInChunks(*raw_, std::uint64_t(Sector) * kPhysicalSectorBytes,
                                     Buffer.first(std::size_t(Count) * kPhysicalSectorBytes), kTransferBufferBytes,
-                                    ShowErrors ? TransferErrorHandler(ask) : TransferErrorHandler());
+                                    Ask ? TransferErrorHandler(ask) : TransferErrorHandler());
     }
 
 private:
@@ -86,7 +87,7 @@ public:
     // Straight reads of the raw source, which takes reads from any thread.
     bool ReadsFromAnyThread() const override { return true; }
 
-    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool, std::span<std::uint8_t> Buffer) override {
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext*, std::span<std::uint8_t> Buffer) override {
         if (Count == 0) return true;
         const std::size_t bytes = std::size_t(Count) * bytesPerSector_;
         if (bytesPerSector_ == 0 || Buffer.size() < bytes) return false;
@@ -112,9 +113,9 @@ public:
     std::uint32_t sectorSize() const override { return kPhysicalSectorBytes; }
     std::string name() const override { return PhysicalDeviceName(drive_); }
     std::string LinuxSource() const override { return PhysicalDriveSource(drive_); }
-    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                      std::span<std::uint8_t> Buffer) override {
-        return ReadPhysicalSectors(drive_, Sector, Count, ShowErrors, Buffer);
+        return ReadPhysicalSectors(drive_, Sector, Count, Ask, Buffer);
     }
 
 private:
@@ -133,8 +134,9 @@ public:
     std::uint32_t sectorSize() const override { return bytesPerSector_; }
     std::string name() const override { return LogicalDeviceName(letter_); }
     std::string LinuxSource() const override { return LogicalDriveSource(letter_); }
-    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool, std::span<std::uint8_t> Buffer) override {
-        return ReadLogicalSectors(letter_, Sector, Count, Buffer);
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
+                     std::span<std::uint8_t> Buffer) override {
+        return ReadLogicalSectors(letter_, Sector, Count, Ask, Buffer);
     }
 
 private:

@@ -19,16 +19,19 @@
 
 namespace tarvik {
 
+class EngineContext;
+
 class SectorSource : public platform::ByteSource {
 public:
     // Reads Count sectors of sectorSize() bytes from Sector into Buffer (at least that long,
-    // else false without a read). Sectors the user chose to ignore count as read and hold
-    // what the failed read left; so does a failed part after Abort. Count 0 is true.
-    virtual bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+    // else false without a read). A failed read asks through Ask, when given and when the
+    // path asks at all. Sectors the user chose to ignore count as read and hold what the
+    // failed read left; so does a failed part after Abort. Count 0 is true.
+    virtual bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                              std::span<std::uint8_t> Buffer) = 0;
     // The Linux path behind the device, for showing to the user.
     virtual std::string LinuxSource() const = 0;
-    // ReadSectors without ShowErrors may be called from several threads at once.
+    // ReadSectors without Ask may be called from several threads at once.
     virtual bool ReadsFromAnyThread() const { return false; }
     // The size of the sectors the disk's partition tables count: its own logical sectors
     // (4,096 bytes on a 4Kn disk, or what an EWF image records), which a path that moves

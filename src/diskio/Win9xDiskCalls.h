@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <span>
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::win9xio {
 
 using platform::win9x::DiocRegisters;
@@ -20,8 +24,8 @@ bool Int13Call(DiocRegisters& registers);
 bool Int13ResetDisk(std::uint8_t drive);
 bool Int13GetParams(std::uint8_t drive, TDriveGeometry& geometry);
 
-// INT13EXT.VXD: one sector per request, with the Abort/Retry/Ignore question when showErrors.
-bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std::uint16_t count, bool showErrors,
+// INT13EXT.VXD: one sector per request, with the Abort/Retry/Ignore question through ask.
+bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std::uint16_t count, EngineContext* ask,
                       std::span<std::uint8_t> buffer);
 bool Ext13GetParams(Handle driver, std::uint8_t drive, TDriveGeometry& geometry);
 

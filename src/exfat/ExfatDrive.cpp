@@ -3,7 +3,7 @@
 #include "devices/Device.h"
 #include "exfat/EntrySets.h"
 #include "exfat/ExfatItems.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 
 #include <algorithm>
@@ -97,7 +97,7 @@ bool TExfatDrive::openBootRegion(std::string& why) {
         if (ReadVolumeBytes(backupByte, region)) {
             if (auto backup = DecodeExfatBoot(ByteView(std::span(region).first(512), backupByte), nullptr);
                 backup && backup->bytesPerSector() == bps && BootRegionIntact(region, bps)) {
-                Log("exFAT: " + mainWhy + "; the backup boot region is used", 1);
+                Context().Log("exFAT: " + mainWhy + "; the backup boot region is used", 1);
                 Layout = *backup;
                 BackupBootRegionUsed = true;
                 return true;
@@ -107,7 +107,7 @@ bool TExfatDrive::openBootRegion(std::string& why) {
     }
     // A main boot sector that decodes but fails the checksum is still better than nothing.
     if (layout) {
-        Log("exFAT: " + mainWhy + " and the backup is no better; the main boot sector is used", 1);
+        Context().Log("exFAT: " + mainWhy + " and the backup is no better; the main boot sector is used", 1);
         Layout = *layout;
         return true;
     }
@@ -121,14 +121,14 @@ bool TExfatDrive::Open(bool Quiet) {
     std::string why;
     if (!openBootRegion(why)) {
         openFailure_ = why;
-        if (!Quiet) ShowMessageBox(MessageKind::Information, "Error", "exFAT volume: " + why);
+        if (!Quiet) Context().ShowMessageBox(MessageKind::Information, "Error", "exFAT volume: " + why);
         createVirtualFolders();
         return false;
     }
     if (Layout.bytesPerSector() < sectorBytes()) {
         openFailure_ = "exFAT sectors of " + std::to_string(Layout.bytesPerSector()) +
                        " bytes are smaller than the device's";
-        if (!Quiet) ShowMessageBox(MessageKind::Information, "Error", openFailure_);
+        if (!Quiet) Context().ShowMessageBox(MessageKind::Information, "Error", openFailure_);
         createVirtualFolders();
         return false;
     }
@@ -136,7 +136,7 @@ bool TExfatDrive::Open(bool Quiet) {
     std::uint64_t origin = 0;
     const auto rootBytes = ReadDirectoryBytes({Layout.rootCluster, 0, 0, false, false}, &origin);
     const DirectoryContents root = DecodeDirectory(ByteView(rootBytes, origin), false);
-    for (const auto& p : root.problems) Log("exFAT root directory: " + p, 3);
+    for (const auto& p : root.problems) Context().Log("exFAT root directory: " + p, 3);
     Label = root.label.value_or("");
     Name = Label;
     VolumeGuid = root.guid;
@@ -145,7 +145,7 @@ bool TExfatDrive::Open(bool Quiet) {
         bitmapLength_ = std::min<std::uint64_t>(root.bitmaps.front().length, (std::uint64_t(Layout.clusterCount) + 7) / 8);
         bitmapRoute_ = RouteOf({bitmapCluster_, bitmapLength_, bitmapLength_, false, false});
     } else {
-        Log("exFAT: no allocation bitmap in the root directory; every cluster counts as in use", 1);
+        Context().Log("exFAT: no allocation bitmap in the root directory; every cluster counts as in use", 1);
     }
     if (root.upcase && Layout.validCluster(root.upcase->firstCluster) && root.upcase->length <= 0x20000) {
         const StreamPlace place{root.upcase->firstCluster, root.upcase->length, root.upcase->length, false, false};
@@ -153,7 +153,7 @@ bool TExfatDrive::Open(bool Quiet) {
         const auto route = RouteOf(place);
         if (ReadStream(place, route, 0, table) == table.size()) {
             if (UpcaseTable::Checksum(table) != root.upcase->checksum)
-                Log("exFAT: the up-case table fails its checksum; it is used all the same", 1);
+                Context().Log("exFAT: the up-case table fails its checksum; it is used all the same", 1);
             Upcase = UpcaseTable::Decode(table);
         }
     }
@@ -357,7 +357,7 @@ std::vector<std::uint8_t> TExfatDrive::ReadDirectoryBytes(const StreamPlace& Pla
 }
 
 void TExfatDrive::FindLostData(Progress&) {
-    ShowMessageBox(MessageKind::Information, "Information", "The lost-data search reads FAT volumes only.");
+    Context().ShowMessageBox(MessageKind::Information, "Information", "The lost-data search reads FAT volumes only.");
 }
 
 TDriveClass ExfatDriveClass() {

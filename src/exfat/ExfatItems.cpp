@@ -3,7 +3,7 @@
 #include "devices/FolderListing.h"
 #include "diskio/Helpers.h"
 #include "fat/ListCompare.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 
 #include <exception>
@@ -115,7 +115,7 @@ void TExfatDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     const StreamPlace place = IsVirtual() ? StreamPlace{drive->Layout.rootCluster, 0, 0, false, false} : Place(deleted);
     const auto bytes = drive->ReadDirectoryBytes(place, &origin);
     const DirectoryContents contents = DecodeDirectory(ByteView(bytes, origin), IncludeDeleted);
-    for (const auto& p : contents.problems) Log("exFAT folder " + GetPath(nullptr) + ": " + p, 3);
+    for (const auto& p : contents.problems) Drive->Context().Log("exFAT folder " + GetPath(nullptr) + ": " + p, 3);
     for (const EntrySet& listed : contents.sets) {
         // What a deleted folder holds is as gone as the folder, whatever its own bits say.
         EntrySet set = listed;
@@ -129,7 +129,7 @@ void TExfatDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
                 loops = first == set.firstCluster;
             }
             if (loops) {
-                Log("exFAT folder " + set.name + " leads back to a folder above it; left out", 3);
+                Drive->Context().Log("exFAT folder " + set.name + " leads back to a folder above it; left out", 3);
                 continue;
             }
             auto folder = std::make_unique<TExfatDirectory>();
@@ -217,7 +217,7 @@ void TExfatDirectory::ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMod
         Tree.SortChildren(Node, true);
         Expanded = true;
     } catch (const std::exception& e) {
-        ShowMessageBox(MessageKind::Error, "Error", std::string("Error: ") + e.what());
+        Drive->Context().ShowMessageBox(MessageKind::Error, "Error", std::string("Error: ") + e.what());
     }
     Tree.EndUpdate();
 }

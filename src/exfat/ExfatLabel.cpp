@@ -6,7 +6,9 @@
 namespace tarvik::exfat {
 
 std::string ReadExfatLabel(std::shared_ptr<platform::ByteSource> volume) {
-    auto device = DeviceOverSource(std::move(volume), false);
+    // A label is read quietly: what the open would log or show is of no use here.
+    EngineContext quiet;
+    auto device = DeviceOverSource(quiet, std::move(volume), false);
     if (!device) return "";
     TExfatDrive drive;
     drive.Device = device.get();

@@ -7,7 +7,7 @@
 #include "fat/FatMode.h"
 #include "platform/OutputFile.h"
 #include "platform/ExaminedSources.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Progress.h"
 #include "ports/SaveTarget.h"
 #include "util/SafeFileName.h"
@@ -136,7 +136,7 @@ void TExfatDrive::SaveItems(const std::vector<TItem*>& Items, const std::string&
     const std::string target = Target.empty() || Target.back() == '/' ? Target : Target + "/";
     if (const auto refusal = platform::RefusalForTargetFolder(target)) {
         LastSave.Refused = *refusal;
-        ShowMessageBox(MessageKind::Warning, "Warning", *refusal);
+        Context().ShowMessageBox(MessageKind::Warning, "Warning", *refusal);
         return;
     }
     Saver saver{*this, Way, DeletedMode, Progress, ReplaceFiles, LastSave};
@@ -149,7 +149,7 @@ void TExfatDrive::SaveItems(const std::vector<TItem*>& Items, const std::string&
 }
 
 void TExfatDrive::SaveSelected(ListSink& ListView) {
-    SaveTargetDialog* dialog = CurrentSaveTargetDialog();
+    SaveTargetDialog* dialog = Context().SaveTarget;
     if (!dialog) return;
     // The choices of a FAT drive with one FAT: "no FAT (consecutive)", "FAT 1" (as each
     // file's stream says) and "free clusters only".
@@ -167,7 +167,7 @@ void TExfatDrive::SaveSelected(ListSink& ListView) {
     SaveItems(items, choice->Folder.substr(0, 4096), way, deletedMode, dialog->SaveProgress());
     dialog->SetBrowserEnabled(true);
     if (const std::string notice = PartlyInUseNotice(LastSave); !notice.empty())
-        ShowMessageBox(MessageKind::Warning, "Warning", notice);
+        Context().ShowMessageBox(MessageKind::Warning, "Warning", notice);
 }
 
 }  // namespace tarvik

@@ -5,7 +5,7 @@
 #include "exfat/ExfatDrive.h"
 #include "exfat/ExfatItems.h"
 #include "ports/FindDialog.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 
 namespace tarvik {
 
@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::int32_t kScanningPathChars = 30;
 
-bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDirectory& searched) {
+bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDirectory& searched,
+           const EngineContext& engine) {
     if (auto* file = ExfatFileOf(&item)) {
         const std::string path = file->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
@@ -24,7 +25,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
             copy->Parent = &searched;
             searched.Children->push_back(std::move(copy));
         }
-        PumpMessages();
+        engine.PumpMessages();
     } else if (auto* folder = ExfatFolderOf(&item)) {
         const std::string path = folder->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
@@ -37,7 +38,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
             copy->Parent = &searched;
             searched.Children->push_back(std::move(copy));
         }
-        PumpMessages();
+        engine.PumpMessages();
     }
     return !dialog.Cancelled();
 }
@@ -58,7 +59,7 @@ void TExfatDrive::FillTree(TreeSink& Tree) {
 void TExfatDrive::SetupColumns(ListSink& ListView) { AddItemColumns(ListView); }
 
 bool TExfatDrive::Find() {
-    FindDialog* dialog = CurrentFindDialog();
+    FindDialog* dialog = Context().Find;
     if (!dialog || !SearchedFolder) return false;
     if (!dialog->Execute()) return false;
     SearchedFolder->ClearChildren();
@@ -68,7 +69,7 @@ bool TExfatDrive::Find() {
     const auto walk = [&](TCustomDirectory* top, bool deleted) {
         auto* folder = ExfatFolderOf(top);
         if (!folder || !Readable()) return true;
-        return folder->ForEach([&](TItem& item) { return visit(item, deleted, *dialog, searched); }, deleted, true,
+        return folder->ForEach([&](TItem& item) { return visit(item, deleted, *dialog, searched, Context()); }, deleted, true,
                                deleted);
     };
     if (walk(DeletedFolder.get(), true)) walk(RootFolder.get(), false);

@@ -16,7 +16,7 @@
 
 #include "fat/DirEntry.h"
 #include "fat/FolderContinuation.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 
 #include <algorithm>
 #include <vector>
@@ -138,7 +138,7 @@ const std::vector<std::uint32_t>* TFATdrive::DeletedFolderRoute(std::uint32_t Fi
         claimEntriesOf(bytes, claimed);
     }
     if (route.size() > 1)
-        Log("Deleted folder at cluster " + std::to_string(FirstCluster) + " goes on in " +
+        Context().Log("Deleted folder at cluster " + std::to_string(FirstCluster) + " goes on in " +
                 std::to_string(route.size() - 1) + " more cluster(s) found among the free ones",
             3);
     return &(folderRoutes_[FirstCluster] = std::move(route));

@@ -21,6 +21,7 @@
 namespace tarvik {
 
 class TDevice;
+class EngineContext;
 class TDriveList;
 class TFATdrive;
 
@@ -114,6 +115,8 @@ private:
     bool rebuildDrive(TDevice& device);
 
     TDriveList* drives_ = nullptr;
+    // The context of the scanned device, which hears the scan's log lines (BeginScan).
+    const EngineContext* engine_ = nullptr;
     std::vector<std::uint8_t> firstFatSectorCopy_;
     SectorScanState scan_;
 };

@@ -8,7 +8,7 @@
 #include "fat/FatDrive.h"
 
 #include "fat/SectorTests.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 
 #include <algorithm>
@@ -74,8 +74,8 @@ TFatMode TFATdrive::ChooseFatCopy(bool Quiet) {
     if (*chosen != 0) {
         const std::string text = "FAT 1 of this volume looks damaged or empty, while FAT " + std::to_string(*chosen + 1) +
                                  " holds cluster chains: FAT " + std::to_string(*chosen + 1) + " is read instead.";
-        Log(text, 1);
-        if (!Quiet) ShowMessageBox(MessageKind::Information, "Information", text);
+        Context().Log(text, 1);
+        if (!Quiet) Context().ShowMessageBox(MessageKind::Information, "Information", text);
     }
     return TFatMode::Copy(static_cast<std::uint8_t>(*chosen + 1));
 }

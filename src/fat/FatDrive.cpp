@@ -3,7 +3,7 @@
 
 #include "devices/Device.h"
 #include "fat/FatItems.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 
 #include <algorithm>
@@ -104,7 +104,7 @@ bool TFATdrive::Open(bool Quiet) {
         openFailure_ = "the boot sector could not be read";
         return false;
     }
-    LogHexDump(sector, kFatSectorBytes);
+    Context().LogHexDump(sector, kFatSectorBytes);
     std::copy_n(sector.begin(), BootRecord.size(), BootRecord.begin());
     const bool result = DecodeBootSector(BootRecord, Quiet);
     CreateVirtualFolders();
@@ -123,8 +123,8 @@ void TFATdrive::noteClaimPastDevice(bool Quiet) const {
                              mib(Layout.TotalSectors) + "), but its device holds " + std::to_string(held) +
                              " sectors from the volume's start (" + mib(held) +
                              "): nothing past the device's end is read.";
-    Log(text, 1);
-    if (!Quiet) ShowMessageBox(MessageKind::Information, "Information", text);
+    Context().Log(text, 1);
+    if (!Quiet) Context().ShowMessageBox(MessageKind::Information, "Information", text);
 }
 
 bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quiet, std::uint8_t KnownFatType) {
@@ -149,14 +149,14 @@ bool TFATdrive::DecodeBootSector(std::span<const std::uint8_t> Record, bool Quie
     readable_ = d.ok();
     openFailure_.clear();
     for (const BootNotice& notice : d.notices) {
-        Log("boot sector of " + (Device ? Device->Name : std::string("no device")) + ", " +
+        Context().Log("boot sector of " + (Device ? Device->Name : std::string("no device")) + ", " +
                 NoticePositionText(notice, deviceBytes) + notice.text,
             3);
         if (!readable_ && notice.error && openFailure_.empty()) openFailure_ = notice.text;
     }
     if (!Quiet)
         for (const BootNotice& notice : d.notices)
-            ShowMessageBox(MessageKind::Information, notice.error ? "Error" : "Information", notice.text);
+            Context().ShowMessageBox(MessageKind::Information, notice.error ? "Error" : "Information", notice.text);
     if (d.failure == BootFailure::BadParameters) return false;
     Name = Layout.Label;
     if (!d.ok()) return false;

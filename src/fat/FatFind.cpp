@@ -5,7 +5,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "ports/FindDialog.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 
 namespace tarvik {
 
@@ -15,7 +15,8 @@ constexpr std::int32_t kScanningPathChars = 30;
 
 // One item of the walk; onlyDeletedFolders: in the Deleted tree, where every live folder is
 // listed only to reach the deleted items below it.
-bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDirectory& searched) {
+bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDirectory& searched,
+           const EngineContext& engine) {
     if (auto* file = FatFileOf(&item)) {
         const std::string path = file->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
@@ -27,7 +28,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
             copy->Parent = &searched;
             searched.Children->push_back(std::move(copy));
         }
-        PumpMessages();
+        engine.PumpMessages();
     } else if (auto* folder = FatFolderOf(&item)) {
         const std::string path = folder->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
@@ -42,7 +43,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
                 searched.Children->push_back(std::move(copy));
             }
         }
-        PumpMessages();
+        engine.PumpMessages();
     }
     return !dialog.Cancelled();
 }
@@ -50,7 +51,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
 }  // namespace
 
 bool TFATdrive::Find() {
-    FindDialog* dialog = CurrentFindDialog();
+    FindDialog* dialog = Context().Find;
     if (!dialog || !SearchedFolder) return false;
     if (!dialog->Execute()) return false;
     SearchedFolder->ClearChildren();
@@ -60,7 +61,7 @@ bool TFATdrive::Find() {
     const auto walk = [&](TCustomDirectory* top, bool deleted) {
         auto* folder = FatFolderOf(top);
         if (!folder) return true;
-        return folder->ForEach([&](TItem& item) { return visit(item, deleted, *dialog, searched); }, deleted, true,
+        return folder->ForEach([&](TItem& item) { return visit(item, deleted, *dialog, searched, Context()); }, deleted, true,
                                deleted);
     };
     if (walk(DeletedFolder.get(), true) && walk(LostFolder.get(), false)) walk(RootFolder.get(), false);

@@ -6,7 +6,7 @@
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
 #include "fat/FatMode.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 
 #include <algorithm>
 #include <array>
@@ -107,7 +107,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     TFATdrive* drive = FatDrive();
     if (!drive) return;
     if (Depth() >= kMaxFolderDepth) {
-        Log("ReadChildren: folder " + GetPath(nullptr) + " lies deeper than " + std::to_string(kMaxFolderDepth) +
+        Drive->Context().Log("ReadChildren: folder " + GetPath(nullptr) + " lies deeper than " + std::to_string(kMaxFolderDepth) +
                 " levels; its items are not read",
             1);
         return;
@@ -122,7 +122,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     const auto leftOut = [this, drive, &cursor](std::string name) {
         for (char& c : name)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a long-name piece's NUL bytes
-        Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
+        Drive->Context().Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
                 " is no file or folder, or names clusters or a size the volume cannot hold; left out",
             3);
     };
@@ -142,7 +142,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             }
             if ((deleted || untrusted) && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
             if (leadsBack(this, f.FirstCluster, 0)) {
-                Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: folder " +
+                Drive->Context().Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: folder " +
                         DisplayName(name) + " in " + GetPath(nullptr) + " leads back to a folder above it; left out",
                     1);
                 continue;

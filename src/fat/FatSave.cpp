@@ -12,8 +12,7 @@
 #include "platform/ExaminedSources.h"
 #include "platform/FileTimes.h"
 #include "platform/TargetPaths.h"
-#include "ports/CurrentDialogs.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 #include "ports/Progress.h"
 #include "ports/SaveTarget.h"
 #include "util/SafeFileName.h"
@@ -22,8 +21,8 @@ namespace tarvik {
 
 namespace {
 
-Answer ask(Progress* progress, const std::string& text) {
-    UserDialogs* dialogs = CurrentUserDialogs();
+Answer ask(const EngineContext& engine, Progress* progress, const std::string& text) {
+    UserDialogs* dialogs = engine.Dialogs;
     // Without dialogs nothing is replaced: the safe answer.
     const Answer answer = dialogs ? dialogs->AskYesNoAll("Confirm", text) : Answer::No;
     if (progress) progress->RestartEstimate();
@@ -51,7 +50,7 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
     const std::string name = DisplayName(File.Name);
     const std::string target = Folder + SafeFileName(name);
     if (!AskNoMore && platform::pathKindOf(target) != platform::PathKind::Missing) {
-        const Answer a = ask(Progress, "This folder already contains a file called '" + target +
+        const Answer a = ask(Context(), Progress, "This folder already contains a file called '" + target +
                                            "'.\n\nWould you like to replace the existing file?");
         if (a == Answer::No || a == Answer::Cancel) {
             ++LastSave.Skipped;
@@ -62,7 +61,7 @@ bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoM
     }
     const std::string root = DriveRootOf(Folder);
     if (GetFreeBytes(root) < File.Size) {
-        ShowMessageBox(MessageKind::Error, "Error",
+        Context().ShowMessageBox(MessageKind::Error, "Error",
                        "Cannot save file " + name + ". There is not enough free space on drive " + root + ".");
         if (Progress) Progress->RestartEstimate();
         ++LastSave.Failures;
@@ -96,7 +95,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
     const std::string name = DisplayName(Item.Name);
     const std::string target = Path + SafeFileName(name);
     if (platform::pathKindOf(target) == platform::PathKind::Directory && !AllFolders) {
-        const Answer a = ask(Progress, "This folder already contains a folder called '" + name +
+        const Answer a = ask(Context(), Progress, "This folder already contains a folder called '" + name +
                                            "'\n\nIf the files in the existing folder have the same name as files "
                                            "you are saving, do you want to replace the existing files?");
         if (a == Answer::No || a == Answer::Cancel) {
@@ -120,7 +119,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
     // A file or a link in the folder's place: nothing goes into it, least of all through a
     // link that leads elsewhere.
     if (platform::pathKindOf(target) != platform::PathKind::Directory) {
-        ShowMessageBox(MessageKind::Warning, "Warning", "Could not create directory: " + target + "!");
+        Context().ShowMessageBox(MessageKind::Warning, "Warning", "Could not create directory: " + target + "!");
         if (Progress) Progress->RestartEstimate();
         ++LastSave.Failures;
         LastSave.Outcomes.push_back({SaveOutcome::Kind::Failed, true, target, 0, "could not create the folder", std::nullopt});
@@ -150,7 +149,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
     if (madeHere && SaveKeepsTimes) {
         std::string error;
         if (!platform::SetPathTimes(target, EntryFileTimes(Item.Time, Item.Date, Item.AccessDate), &error))
-            Log("SaveFolder: " + error, 1);
+            Context().Log("SaveFolder: " + error, 1);
     }
     return result;
 }
@@ -170,7 +169,7 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
         platform::ExaminedSource::OfPath(source.substr(0, source.find(" (bytes from ")));
     if (auto refusal = platform::RefusalForTargetFolder(Target)) {
         LastSave.Refused = std::move(*refusal);
-        ShowMessageBox(MessageKind::Error, "Error", "Nothing was saved: " + LastSave.Refused + ".");
+        Context().ShowMessageBox(MessageKind::Error, "Error", "Nothing was saved: " + LastSave.Refused + ".");
         return;
     }
     const std::string folder = Target.empty() || Target.back() == '/' ? Target : Target + "/";
@@ -214,7 +213,7 @@ void TFATdrive::SaveItems(const std::vector<TItem*>& Items, const std::string& T
 }
 
 void TFATdrive::SaveSelected(ListSink& ListView) {
-    SaveTargetDialog* dialog = CurrentSaveTargetDialog();
+    SaveTargetDialog* dialog = Context().SaveTarget;
     if (!dialog) return;
     const std::uint8_t copies = Layout.NumberOfFats;
     const std::vector<std::string> choices = FatModeChoices(copies, true);
@@ -233,7 +232,7 @@ void TFATdrive::SaveSelected(ListSink& ListView) {
     dialog->SetBrowserEnabled(true);
     // One notice after the save for the deleted files whose clusters others hold now.
     if (const std::string notice = PartlyInUseNotice(LastSave); !notice.empty())
-        ShowMessageBox(MessageKind::Warning, "Warning", notice);
+        Context().ShowMessageBox(MessageKind::Warning, "Warning", notice);
 }
 
 }  // namespace tarvik

@@ -9,7 +9,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceList.h"
 #include "platform/OutputFile.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Progress.h"
 #include "util/SafeFileName.h"
 
@@ -37,7 +37,7 @@ bool TFATFile::SaveTo(const std::string& Folder, TFatMode FatMode, Progress* Pro
     auto out = platform::OutputFile::create(path, &error);
     const auto writeFailed = [&] {
         drive->LastSave.Problem = "could not write: " + error;
-        ShowMessageBox(MessageKind::Warning, "Warning", "Could not write to destination file: " + path + "! (" + error + ")");
+        drive->Context().ShowMessageBox(MessageKind::Warning, "Warning", "Could not write to destination file: " + path + "! (" + error + ")");
         if (Progress) Progress->RestartEstimate();
         return false;
     };
@@ -57,7 +57,7 @@ bool TFATFile::SaveTo(const std::string& Folder, TFatMode FatMode, Progress* Pro
             const std::string device = drive->Device ? DeviceMessageName(*drive->Device) : std::string();
             drive->LastSave.Problem = "could not read cluster chain from cluster " + std::to_string(FirstCluster);
             // The cluster and size alone do not tell the user which file it was.
-            ShowMessageBox(MessageKind::Warning, "Warning",
+            drive->Context().ShowMessageBox(MessageKind::Warning, "Warning",
                            "Could not read source file! (dev:" + device + ", cluster:" + std::to_string(FirstCluster) +
                                ", size: " + std::to_string(Size) + ") " + path + " was not saved.");
             if (Progress) Progress->RestartEstimate();
@@ -80,7 +80,7 @@ bool TFATFile::SaveTo(const std::string& Folder, TFatMode FatMode, Progress* Pro
     if (chain.CutShort()) {
         drive->LastSave.Problem = "cut short after " + std::to_string(chain.Position) + " of " + std::to_string(Size) +
                                   " bytes: " + ChainCutReason(chain);
-        ShowMessageBox(MessageKind::Warning, "Warning", "File " + path + " was " + drive->LastSave.Problem + ".");
+        drive->Context().ShowMessageBox(MessageKind::Warning, "Warning", "File " + path + " was " + drive->LastSave.Problem + ".");
         if (Progress) Progress->RestartEstimate();
         return false;
     }

@@ -4,7 +4,7 @@
 
 #include "devices/Device.h"
 #include "fat/FolderContinuation.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,12 +59,12 @@ std::string TFATdrive::UnreadSectorsText() const {
 
 std::uint32_t TFATdrive::GetFatEntry(std::uint32_t N, std::uint8_t Copy) {
     if (N < 2 || N > Layout.MaxCluster()) {
-        Log(rangeText("GetFAT", "N", N, 2, Layout.MaxCluster()), 3);
+        Context().Log(rangeText("GetFAT", "N", N, 2, Layout.MaxCluster()), 3);
         return 0;
     }
     // A copy the volume does not have would read sectors that are no FAT at all.
     if (!readable_ || Copy >= Layout.NumberOfFats) {
-        Log("GetFAT error, wrong parameter: FAT copy " + std::to_string(Copy + 1) + " (the volume has " +
+        Context().Log("GetFAT error, wrong parameter: FAT copy " + std::to_string(Copy + 1) + " (the volume has " +
                 std::to_string(Layout.NumberOfFats) + ")",
             3);
         return 0;
@@ -128,15 +128,15 @@ bool TFATdrive::logCursorStep(const CursorStep& step, const char* operation, con
     switch (step.kind) {
     case StepKind::Read: return true;
     case StepKind::OutOfRange:
-        Log(link + rangeText(operation, "cluster", step.badCluster, 0, Layout.MaxCluster()), 3);
+        Context().Log(link + rangeText(operation, "cluster", step.badCluster, 0, Layout.MaxCluster()), 3);
         return false;
     case StepKind::Loop:
-        Log(link + operation + ": the cluster chain goes round in a loop; the walk ends at cluster " +
+        Context().Log(link + operation + ": the cluster chain goes round in a loop; the walk ends at cluster " +
                 std::to_string(step.badCluster),
             3);
         return false;
     case StepKind::PastVolume:
-        Log(std::string(operation) + ": sector " + std::to_string(step.sector) + " is past the end of the volume",
+        Context().Log(std::string(operation) + ": sector " + std::to_string(step.sector) + " is past the end of the volume",
             3);
         return false;
     case StepKind::EndOfChain: return false;

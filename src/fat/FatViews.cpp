@@ -7,7 +7,7 @@
 #include "fat/FatItems.h"
 #include "fat/ListCompare.h"
 #include "fat/ListRow.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 
 #include <exception>
 
@@ -66,7 +66,7 @@ void TFATDirectory::ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMode)
         Tree.SortChildren(Node, true);
         Expanded = true;
     } catch (const std::exception& e) {
-        ShowMessageBox(MessageKind::Error, "Error", std::string("Error: ") + e.what());
+        Drive->Context().ShowMessageBox(MessageKind::Error, "Error", std::string("Error: ") + e.what());
     }
     Tree.EndUpdate();
 }

@@ -6,7 +6,7 @@
 #include "fat/LostDataSearch.h"
 
 #include "fat/DirEntry.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 #include "ports/Progress.h"
 
 #include <algorithm>
@@ -162,7 +162,7 @@ void LostDataSearch::joinLaterClusters() {
     while (!progress_.Cancelled() && !leftovers_.empty() && joinRound(facts)) {
         if (progress_.RefreshDue()) pump();
     }
-    Log("Find lost data: " + std::to_string(found - leftovers_.size()) + " of " + std::to_string(found) +
+    drive_.Context().Log("Find lost data: " + std::to_string(found - leftovers_.size()) + " of " + std::to_string(found) +
             " later folder clusters joined to the folders they continue",
         1);
     if (!progress_.Cancelled() && !leftovers_.empty()) foldersOfLeftovers(facts);

@@ -16,7 +16,7 @@
 #include "fat/ContentSize.h"
 #include "fat/FolderContinuation.h"
 #include "fat/LostSizes.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/LostDataDialog.h"
 #include "ports/Log.h"
 #include "ports/Progress.h"
@@ -372,7 +372,7 @@ LostSearchReport LostDataSearch::Run() {
     if (!lost_.Children) lost_.Children = std::make_shared<TItemList>();
     lost_.Expanded = false;
     if (!drive_.Readable() || drive_.Layout.ClusterCount == 0) return report;
-    const ReadAbortWatch abortWatch(progress_);
+    const ReadAbortWatch abortWatch(drive_.Context(), progress_);
     const bool empty = first_ > last_;
     progress_.Maximum = empty ? 0 : last_ - first_ + 1;
     progress_.Step = 1;
@@ -381,7 +381,7 @@ LostSearchReport LostDataSearch::Run() {
     progress_.Show();
     map_ = ClusterBits(empty ? 0 : last_);
     claimed_ = fileStarts_ = ClusterBits(empty ? 0 : last_);
-    if (empty) Log("Find lost data: the range holds no cluster of the volume", 1);
+    if (empty) drive_.Context().Log("Find lost data: the range holds no cluster of the volume", 1);
 
     {
         // The two linear passes read through the cache; every walk of a folder tree reads
@@ -416,9 +416,9 @@ LostSearchReport TFATdrive::SearchLostData(const LostSearchSettings& Settings, P
 }
 
 void TFATdrive::FindLostData(Progress& Progress) {
-    LostDataDialog* dialog = CurrentLostDataDialog();
+    LostDataDialog* dialog = Context().LostData;
     if (!dialog || !LostFolder) {
-        Log("Find lost data: no cluster dialog to ask for the range", 1);
+        Context().Log("Find lost data: no cluster dialog to ask for the range", 1);
         return;
     }
     ClusterRange range;
@@ -439,12 +439,12 @@ void TFATdrive::FindLostData(Progress& Progress) {
     dialog->SetBrowserEnabled(true);
     // What was not searched, and why; the Lost folder keeps what the search found.
     if (LastLostSearch.PastDeviceEnd)
-        ShowMessageBox(MessageKind::Warning, "Find lost data",
+        Context().ShowMessageBox(MessageKind::Warning, "Find lost data",
                        "Clusters " + std::to_string(LastLostSearch.Last + 1) + " to " +
                            std::to_string(std::min<std::uint64_t>(range.EndCluster, Layout.MaxCluster())) +
                            " lie past the end of the source: the image is cut short, the search ended there.");
     else if (LastLostSearch.ReadAborted)
-        ShowMessageBox(MessageKind::Warning, "Find lost data",
+        Context().ShowMessageBox(MessageKind::Warning, "Find lost data",
                        "The search ended at a read error answered with Abort; the Lost folder holds what it "
                        "found until then.");
 }

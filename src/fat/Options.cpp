@@ -4,7 +4,7 @@
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "platform/ErrorMode.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 
 #include <functional>
 #include <vector>
@@ -82,7 +82,7 @@ const std::vector<Setting>& settings() {
 
 }  // namespace
 
-void TOptions::Load(platform::Registry& registry) {
+void TOptions::Load(const EngineContext& engine, platform::Registry& registry) {
     if (!registry.keyExists(RegHive::CurrentUser, kOptionsKey)) return;
     for (const Setting& s : settings()) {
         const auto value = registry.readValue(RegHive::CurrentUser, kOptionsKey, s.name);
@@ -92,7 +92,7 @@ void TOptions::Load(platform::Registry& registry) {
             continue;
         }
         if (!value || value->type != s.type) {
-            ShowMessageBox(MessageKind::Error, "Error",
+            engine.ShowMessageBox(MessageKind::Error, "Error",
                            std::string("Could not read from registry: Invalid data type for '") + s.name + "'");
             return;
         }
@@ -100,10 +100,10 @@ void TOptions::Load(platform::Registry& registry) {
     }
 }
 
-void TOptions::Save(platform::Registry& registry) {
-    const auto fail = [&registry](const std::string& what) {
+void TOptions::Save(const EngineContext& engine, platform::Registry& registry) {
+    const auto fail = [&engine, &registry](const std::string& what) {
         const std::string why = registry.lastProblem().empty() ? what : registry.lastProblem();
-        ShowMessageBox(MessageKind::Error, "Error", "Could not write to registry: " + why);
+        engine.ShowMessageBox(MessageKind::Error, "Error", "Could not write to registry: " + why);
     };
     if (!registry.createKey(RegHive::CurrentUser, kOptionsKey)) {
         fail(std::string("Failed to create key ") + kOptionsKey);

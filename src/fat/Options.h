@@ -10,6 +10,8 @@
 
 namespace tarvik {
 
+class EngineContext;
+
 class TReadCache;
 
 inline constexpr const char* kOptionsKey = "\\SOFTWARE\\Morvane\\Kestrune\\1.8beta3";
@@ -50,9 +52,9 @@ public:
     // Reads the key. Without it every default stays, silently. A value that is missing or of
     // another type stops the reading with the box "Could not read from registry: ...": what
     // was read stays, the rest keep their defaults. A missing string reads as empty text.
-    void Load(platform::Registry& registry = platform::systemRegistry());
+    void Load(const EngineContext& engine, platform::Registry& registry = platform::systemRegistry());
     // Writes every value, creating the key; an error stops with "Could not write to registry: ...".
-    void Save(platform::Registry& registry = platform::systemRegistry());
+    void Save(const EngineContext& engine, platform::Registry& registry = platform::systemRegistry());
 };
 
 // The engine's part of putting the options into effect: the 9x access switches of the disk

@@ -15,7 +15,7 @@
 #include "fat/FatDrive.h"
 #include "fat/RebuiltVolumeMatch.h"
 #include "fat/SectorVerdict.h"
-#include "ports/Log.h"
+#include "ports/EngineContext.h"
 #include "util/FatBootLayout.h"
 
 #include <algorithm>
@@ -109,6 +109,7 @@ void BuildBootRecord(const TDevice& Device, std::span<std::uint8_t, 90> Record, 
 
 void TFATAnalyser::BeginScan(TDevice& Device, TDriveList& Drives) {
     drives_ = &Drives;
+    engine_ = &Device.Context();
     firstFatSectorCopy_.assign(std::max<std::size_t>(Device.BytesPerSector, kFatSectorBytes), 0);
     ResetScan();
 }
@@ -119,6 +120,7 @@ void TFATAnalyser::EndScan() {
     firstFatSectorCopy_.clear();
     firstFatSectorCopy_.shrink_to_fit();
     drives_ = nullptr;
+    engine_ = nullptr;
 }
 
 void TFATAnalyser::noteFatSector(std::uint32_t sector, std::span<const std::uint8_t> buffer,
@@ -159,7 +161,7 @@ void TFATAnalyser::noteFolderStart(std::uint32_t sector, std::uint32_t dotCluste
     // anything else (a copy of the same folder, a folder of lower number further on) is
     // passed over, and the scan waits for a pair that works.
     const auto skip = [&](const char* why) {
-        Log("folder start at sector " + std::to_string(sector) + " (cluster " + std::to_string(dotCluster) +
+        engine_->Log("folder start at sector " + std::to_string(sector) + " (cluster " + std::to_string(dotCluster) +
                 ") gives no cluster size: " + why,
             3);
     };
@@ -174,8 +176,8 @@ void TFATAnalyser::noteFolderStart(std::uint32_t sector, std::uint32_t dotCluste
         s.FatEnd = s.DataStart - 1;
         s.FatSize = s.FatEnd - s.FatStart + 1;
     }
-    Log("FAT startsec: " + std::to_string(s.FatStart) + ", endsec: " + std::to_string(s.FatEnd), 3);
-    Log("data startsec: " + std::to_string(s.DataStart), 3);
+    engine_->Log("FAT startsec: " + std::to_string(s.FatStart) + ", endsec: " + std::to_string(s.FatEnd), 3);
+    engine_->Log("data startsec: " + std::to_string(s.DataStart), 3);
 }
 
 bool TFATAnalyser::AnalyseSector(TDevice& Device, std::uint32_t Sector, std::span<const std::uint8_t> Buffer) {
@@ -219,7 +221,7 @@ bool TFATAnalyser::analyse(TDevice& Device, std::uint32_t Sector, std::span<cons
 bool TFATAnalyser::rebuildDrive(TDevice& device) {
     SectorScanState& s = scan_;
     s.RootCluster = (s.RootSector - s.DataStart) / s.SectorsPerCluster + 2;
-    Log("root clus: " + std::to_string(s.RootCluster) + "\r", 3);
+    engine_->Log("root clus: " + std::to_string(s.RootCluster) + "\r", 3);
     // Without a sector that starts a FAT the volume has no place to begin.
     if (!drives_ || s.FatStart == 0) {
         ResetScan();
@@ -245,7 +247,7 @@ bool TFATAnalyser::rebuildDrive(TDevice& device) {
     // A volume whose boot sector opened it already (from a partition entry or found earlier in
     // this search) is not listed again as a rebuilt one.
     if (const std::int32_t same = DriveReadingRebuiltVolume(*drives_, drive); same >= 0) {
-        Log("the FAT and folders from sector " + std::to_string(s.FatStart) + " are those of drive " +
+        engine_->Log("the FAT and folders from sector " + std::to_string(s.FatStart) + " are those of drive " +
                 std::to_string(same) + ": not rebuilt",
             3);
         ResetScan();

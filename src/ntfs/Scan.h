@@ -67,7 +67,7 @@ inline constexpr std::uint32_t kBatchMs = 50;
 // Scans a volume opened read-only. The stop flag is polled before each record; the
 // geometry is stored as soon as the boot sector is read, for the recovery.
 ScanResult RunScan(platform::ByteSource& volume, ScanSink& sink, const std::atomic<bool>& stop,
-                   TNtfsGeometry* geometryOut, const platform::Clock& clock = platform::systemClock());
+                   TNtfsGeometry* geometryOut, const platform::Clock& clock = platform::steadyClock());
 
 // The fact texts, one place for the window, the command line and the tests.
 std::string DriveSizeText(std::uint64_t volumeBytes);

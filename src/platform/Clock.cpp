@@ -11,12 +11,10 @@ std::uint32_t SteadyClock::tickMs() const {
                                       static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
-namespace {
-SteadyClock steadyClock;
-std::atomic<Clock*> currentClock{&steadyClock};
-}  // namespace
-
-Clock& systemClock() { return *currentClock.load(); }
-void setSystemClock(Clock* clock) { currentClock.store(clock ? clock : &steadyClock); }
+const Clock& steadyClock() {
+    // Keeps no state: every copy reads the same system clock.
+    static const SteadyClock clock;
+    return clock;
+}
 
 }  // namespace tarvik::platform

@@ -30,8 +30,7 @@ private:
     std::atomic<std::uint32_t> now_;
 };
 
-// The clock the program runs on; tests may replace it (null restores the steady clock).
-Clock& systemClock();
-void setSystemClock(Clock* clock);
+// The steady clock of the system; the engine takes its clock from its context.
+const Clock& steadyClock();
 
 }  // namespace tarvik::platform

@@ -1,11 +1,7 @@
-// The find port's mask rule and the current dialog.
+// The find port's mask rule.
 #include "ports/FindDialog.h"
 
 namespace tarvik {
-
-namespace {
-FindDialog* current = nullptr;
-}  // namespace
 
 std::string NormaliseFindMask(std::string_view Text) {
     if (Text.empty()) return "*";
@@ -15,8 +11,5 @@ std::string NormaliseFindMask(std::string_view Text) {
         return (Text.starts_with('*') ? "" : "*") + std::string(Text) + (Text.ends_with('*') ? "" : "*");
     return std::string(Text);
 }
-
-void SetFindDialog(FindDialog* Dialog) { current = Dialog; }
-FindDialog* CurrentFindDialog() { return current; }
 
 }  // namespace tarvik

@@ -41,8 +41,4 @@ public:
 // searches "*text*" (so NOTE finds every name that holds NOTE), anything else as typed.
 std::string NormaliseFindMask(std::string_view Text);
 
-// The find dialog of the running front end; null: the find command does nothing.
-void SetFindDialog(FindDialog* Dialog);
-FindDialog* CurrentFindDialog();
-
 }  // namespace tarvik

@@ -3,32 +3,7 @@
 #include "util/Hex.h"
 #include "util/Utf.h"
 
-#include <atomic>
-#include <mutex>
-
 namespace tarvik {
-
-namespace {
-std::mutex logMutex;
-LogSink* logSink = nullptr;
-std::function<void()> messagePump;
-}  // namespace
-
-void SetLogSink(LogSink* sink) {
-    std::lock_guard lock(logMutex);
-    logSink = sink;
-}
-
-LogSink* CurrentLogSink() {
-    std::lock_guard lock(logMutex);
-    return logSink;
-}
-
-void Log(std::string_view text, int level) {
-    if (level > LogLevel) return;
-    std::lock_guard lock(logMutex);
-    if (logSink) logSink->Add(std::string(text));
-}
 
 std::vector<std::string> HexDumpLines(std::span<const std::uint8_t> buffer, std::size_t count) {
     std::vector<std::string> lines{"Hexdump: "};
@@ -52,16 +27,6 @@ std::vector<std::string> HexDumpLines(std::span<const std::uint8_t> buffer, std:
     } while (offset < count);
     lines.emplace_back();
     return lines;
-}
-
-void LogHexDump(std::span<const std::uint8_t> buffer, std::size_t count) {
-    for (const auto& line : HexDumpLines(buffer, count)) Log(line, 3);
-}
-
-void SetMessagePump(std::function<void()> pump) { messagePump = std::move(pump); }
-
-void PumpMessages() {
-    if (messagePump) messagePump();
 }
 
 }  // namespace tarvik

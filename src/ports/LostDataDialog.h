@@ -33,8 +33,4 @@ public:
     virtual void SetBrowserEnabled(bool /*Enabled*/) {}
 };
 
-// The lost-data dialog of the running front end; null: "Find lost data" does nothing.
-void SetLostDataDialog(LostDataDialog* Dialog);
-LostDataDialog* CurrentLostDataDialog();
-
 }  // namespace tarvik

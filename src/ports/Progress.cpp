@@ -102,6 +102,6 @@ void Progress::Hide() {
     showWindow(false);
 }
 
-void Progress::PumpMessages() { tarvik::PumpMessages(); }
+void Progress::PumpMessages() {}
 
 }  // namespace tarvik

@@ -29,7 +29,7 @@ struct ProgressSetup {
 
 class Progress {
 public:
-    explicit Progress(const platform::Clock& clock = platform::systemClock()) : clock_(&clock) {}
+    explicit Progress(const platform::Clock& clock = platform::steadyClock()) : clock_(&clock) {}
     virtual ~Progress() = default;
 
     // Set by the caller before stepping.
@@ -57,7 +57,8 @@ public:
     void Hide();
     bool Visible() const { return visible_; }
 
-    // Keeps the program responsive between two steps of a long operation.
+    // Keeps the program responsive between two steps of a long operation (the window's
+    // dialog runs its events; the base has nothing to run).
     virtual void PumpMessages();
 
     // State, for the forms and for tests.

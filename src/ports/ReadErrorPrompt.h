@@ -1,8 +1,8 @@
 // The read-error port: the Abort, Retry or Ignore question of a failed sector read, and the
 // warning with only an OK button that a disk service which could not be loaded gives at
 // start-up. The desktop program answers with a message box, the command line on a terminal
-// or by its --read-errors option, tests with a scripted answer. Without a prompt every
-// failed read is aborted.
+// or by its --read-errors option, tests with a scripted answer. The engine asks through its
+// context (EngineContext.h); without a prompt every failed read is aborted.
 #pragma once
 
 #include <string>
@@ -17,27 +17,21 @@ public:
     virtual ~ReadErrorPrompt() = default;
     // Caption and text are complete; the answer decides what happens to the failed part.
     virtual ReadErrorAnswer Ask(const std::string& caption, const std::string& text) = 0;
-    // A warning box with OK; the default writes it to the log at level 1.
-    virtual void Warn(const std::string& caption, const std::string& text);
+    // A warning box with OK.
+    virtual void Warn(const std::string& caption, const std::string& text) = 0;
 };
 
-// The prompt of the running front end; null makes every question answer Abort.
-void SetReadErrorPrompt(ReadErrorPrompt* prompt);
-ReadErrorPrompt* CurrentReadErrorPrompt();
-
-ReadErrorAnswer AskReadError(const std::string& caption, const std::string& text);
-void WarnUser(const std::string& caption, const std::string& text);
-
+class EngineContext;
 class Progress;
 
 // Abort ends a search: while a watch is in place, an Abort answer to a failed read cancels the
 // search's progress (so the search stops as after Cancel, keeping what it found) and is
 // remembered, so that the search can tell the two ends apart; the reads the search makes
-// on its way out are answered Abort without a question. Watches nest; the innermost one
-// hears the answer.
+// on its way out are answered Abort without a question. Watches nest; the innermost one of
+// the context hears the answer.
 class ReadAbortWatch {
 public:
-    explicit ReadAbortWatch(Progress& progress);
+    ReadAbortWatch(EngineContext& engine, Progress& progress);
     ~ReadAbortWatch();
     ReadAbortWatch(const ReadAbortWatch&) = delete;
     ReadAbortWatch& operator=(const ReadAbortWatch&) = delete;
@@ -46,6 +40,7 @@ public:
     void NoteAbort();
 
 private:
+    EngineContext& engine_;
     Progress& progress_;
     ReadAbortWatch* outer_;
     bool aborted_ = false;

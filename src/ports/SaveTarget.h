@@ -32,8 +32,4 @@ public:
     virtual void SetBrowserEnabled(bool /*Enabled*/) {}
 };
 
-// The save dialog of the running front end; null: the save command does nothing.
-void SetSaveTargetDialog(SaveTargetDialog* Dialog);
-SaveTargetDialog* CurrentSaveTargetDialog();
-
 }  // namespace tarvik

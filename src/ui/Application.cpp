@@ -4,16 +4,14 @@
 #include "app/core/StartArguments.h"
 #include "diskio/Helpers.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
 #include "ports/Log.h"
-#include "ports/ScopedPort.h"
+#include "ports/EngineContext.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDebugBox.h"
 #include "ui/ports/QtReadErrorPrompt.h"
 #include "ui/ports/QtLostData.h"
 #include "ui/ports/QtSaveTarget.h"
 #include "ui/ports/QtUserDialogs.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/fat/TFindDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TWelcomeDialog.h"
@@ -34,14 +32,13 @@ namespace tarvik::ui {
 
 namespace {
 
-// The desktop's handlers of the engine's shell services and message pump, installed while
-// the object lives (the QApplication's life) and taken out again with it.
+// The desktop's handlers of the engine's shell services, installed while the object lives
+// (the QApplication's life) and taken out again with it.
 struct DesktopServices {
     DesktopServices();
     ~DesktopServices() {
         SetShellOpenHandler({});
         SetShellTypeNameProvider({});
-        SetMessagePump({});
     }
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;
@@ -60,7 +57,6 @@ DesktopServices::DesktopServices() {
         if (!type.isValid() || type.isDefault()) return std::string();
         return type.comment().toStdString();
     });
-    SetMessagePump([] { QApplication::processEvents(); });
 }
 
 }  // namespace
@@ -106,28 +102,31 @@ int RunApplication(int argc, char** argv) {
         }
     }
 
+    // The engine context of the desktop program: the windows below fill in its ports.
+    EngineContext engine;
+    engine.Pump = [] { QApplication::processEvents(); };
     // One instance of each window, kept for the whole run; the NTFS window is the main one.
-    TMainForm mainForm;
+    TMainForm mainForm(engine);
     TAboutDialog about(&mainForm);
     TDebugBox debugBox;
     mainForm.setAboutDialog(&about);
-    const ScopedLogSink installedLog(&debugBox);
+    engine.LogLines = &debugBox;
     QtReadErrorPrompt readErrors;  // a failed sector read asks: Abort, Retry or Ignore
-    const ScopedReadErrorPrompt installedReadErrors(&readErrors);
+    engine.Prompt = &readErrors;
     QtUserDialogs dialogs(&mainForm);  // the engine's own message boxes
-    const ScopedUserDialogs installedDialogs(&dialogs);
+    engine.Dialogs = &dialogs;
     if (debug) debugBox.setVisible(true);
     // The FAT browser, created after the log and the dialogs so its start-up messages reach them.
-    TMainForm_FAT browser(&mainForm);
+    TMainForm_FAT browser(engine, &mainForm);
     browser.setWindowFlag(Qt::Window);
     browser.setAboutDialog(&about);
     mainForm.setFatBrowser([&browser] { browser.showModal(); });
-    QtSaveTarget saveTarget(&browser, &browser.progressDialog());
-    const ScopedSaveTargetDialog installedSaveTarget(&saveTarget);
-    QtLostData lostData(&browser, browser.Options);  // the cluster dialog of "Find lost data"
-    const ScopedLostDataDialog installedLostData(&lostData);
+    QtSaveTarget saveTarget(&browser, &browser.progressDialog(), &engine);
+    engine.SaveTarget = &saveTarget;
+    QtLostData lostData(&browser, browser.Options, &engine);  // the cluster dialog of "Find lost data"
+    engine.LostData = &lostData;
     TFindDialog find(&browser);
-    const ScopedFindDialog installedFind(&find);
+    engine.Find = &find;
     TWelcomeDialog welcome(browser);
     browser.FirstActivation = [&welcome] { welcome.ShowWelcome(); };
 
@@ -137,7 +136,7 @@ int RunApplication(int argc, char** argv) {
     const int code = app.exec();
     // Closing the main window ends the program at once, without waiting for a scan or a
     // recovery to reach its next record or file.
-    if (Scanning || Recovering) {
+    if (mainForm.Scanning || mainForm.Recovering) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -18,7 +18,7 @@ class TStatusDialog : public QDialog, public Progress {
     Q_OBJECT
 public:
     explicit TStatusDialog(QWidget* parent = nullptr,
-                           const platform::Clock& clock = platform::systemClock());
+                           const platform::Clock& clock = platform::steadyClock());
 
     void PumpMessages() override;
 

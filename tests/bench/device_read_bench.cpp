@@ -42,11 +42,11 @@ fs::path benchImage() {
 }
 
 // The device over the image's file source, with a read-ahead cache of its own.
-std::unique_ptr<TDevice> imageDevice(const std::shared_ptr<TReadCache>& cache) {
+std::unique_ptr<TDevice> imageDevice(EngineContext& engine, const std::shared_ptr<TReadCache>& cache) {
     std::string error;
     std::shared_ptr<platform::ByteSource> source = platform::openFileSource(benchImage().string(), &error);
     if (!source) return nullptr;
-    return DeviceOverSource(source, true, cache);
+    return DeviceOverSource(engine, source, true, cache);
 }
 
 void BM_PlainSequentialRead(benchmark::State& state) {
@@ -67,7 +67,8 @@ void BM_PlainSequentialRead(benchmark::State& state) {
 
 void oneSectorReads(benchmark::State& state, bool cached) {
     const auto cache = std::make_shared<TReadCache>();
-    const auto device = imageDevice(cache);
+    EngineContext engine;
+    const auto device = imageDevice(engine, cache);
     if (!device) {
         state.SkipWithError("cannot open the image");
         return;

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fat-browser-listing: %s\n", error.c_str());
         return 2;
     }
-    ui::TMainForm_FAT browser;
+    EngineContext engine;
+    ui::TMainForm_FAT browser(engine);
     browser.show();
     browser.DevicesPending = false;
 

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hex-viewer-scroll: %s\n", error.c_str());
         return 2;
     }
-    ui::TMainForm_FAT browser;
+    EngineContext engine;
+    ui::TMainForm_FAT browser(engine);
     browser.DevicesPending = false;
     browser.ScanDevices();
     int index = -1;

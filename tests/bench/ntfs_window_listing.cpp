@@ -7,7 +7,7 @@
 // does, to show the listing alone at sizes no test volume holds.
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
-#include "ui/ntfs/NtfsRunFlags.h"
+#include "ports/EngineContext.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    ui::TMainForm form(map);
+    EngineContext engine;
+    ui::TMainForm form(engine, map);
     form.show();
     form.DriveList->setCurrentRow(0);
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     ticker.start(10);
     if (synthetic) {
         const long total = std::atol(argv[2]);
-        ui::Scanning = true;
+        form.Scanning = true;
         form.startWorker([&form, total] {
             for (long first = 0; first < total; first += 500) {
                 std::vector<ui::FoundRow> rows;
@@ -68,14 +69,14 @@ int main(int argc, char** argv) {
                 }
                 form.onWindowThread([&] { form.foundFiles().append(std::move(rows)); });
             }
-            ui::Scanning = false;
+            form.Scanning = false;
         });
     } else {
         form.btnScan->click();
     }
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!ui::Scanning) app.quit();
+        if (!form.Scanning) app.quit();
     });
     poll.start(1);
     app.exec();

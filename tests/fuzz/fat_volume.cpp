@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tarvik;
     if (size < 512) return 0;
     auto source = std::make_shared<platform::MemorySource>(std::vector<std::uint8_t>(data, data + size));
-    auto device = DeviceOverSource(source, false, std::make_shared<TReadCache>());
+    EngineContext engine;  // quiet: no dialogs, no log
+    auto device = DeviceOverSource(engine, source, false, std::make_shared<TReadCache>());
     TFATdrive drive;
     drive.Device = device.get();
     drive.SectorCount = static_cast<std::uint32_t>(size / 512);

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "TestEngine.h"
 
 #include "app/core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ui/fat/FileListModel.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TMainForm_FAT.h"
@@ -47,7 +48,7 @@ struct FixtureStart {
 inline FixtureStart startWithFixture(const TempDir& config, UserDialogs& dialogs, const std::string& fixture) {
     qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
     LoadSettings(platform::systemRegistry());
-    SetUserDialogs(&dialogs);
+    tarvik::test::Engine().Dialogs = &dialogs;
     FixtureStart start;
     const auto image = fixtureImage(fixture, &start.why);
     if (image.empty()) {
@@ -108,7 +109,7 @@ inline void answerDriveDialog(ui::TMainForm_FAT& browser, const QString& label) 
 // A shown browser after its device scan, with the logical drive labelled label opened
 // through the drive dialog (no drive when the scan was cancelled or the label is missing).
 inline std::unique_ptr<ui::TMainForm_FAT> openBrowserOn(const QString& label) {
-    auto browser = std::make_unique<ui::TMainForm_FAT>();
+    auto browser = std::make_unique<ui::TMainForm_FAT>(tarvik::test::Engine());
     browser->show();
     browser->DevicesPending = false;
     if (!browser->ScanDevices()) return browser;

@@ -2,6 +2,7 @@
 // model as on FAT: the drive dialog lists it by its label, the tree has its four top nodes,
 // Root lists the live items and Deleted the deleted files with the folders above them.
 #include "BrowserTestSupport.h"
+#include "TestEngine.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -72,10 +73,10 @@ private slots:
         test::TempDir target;
         FixedSaveTarget save;
         save.folder = target.path().string();
-        SetSaveTargetDialog(&save);
+        tarvik::test::Engine().SaveTarget = &save;
         list.Item(std::size_t(row))->SetSelected(true);
         browser->MenuSaveToClick();
-        SetSaveTargetDialog(nullptr);
+        tarvik::test::Engine().SaveTarget = nullptr;
         QCOMPARE(save.preset.value_or(9), std::uint8_t(0));
         const auto saved = target.path() / "gone-whole.bin";
         QVERIFY(std::filesystem::exists(saved));

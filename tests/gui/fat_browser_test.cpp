@@ -2,13 +2,14 @@
 // dialog, Root and Deleted browsed, sorted, renamed with the duplicate refusal, a deleted
 // file saved, the options changed, and the menu states of the modes and selections.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
 #include "devices/Device.h"
 #include "fat/FatDrive.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/FindDialog.h"
 #include "ports/SaveTarget.h"
 #include "ui/TStatusDialog.h"
@@ -98,7 +99,7 @@ class FatBrowserTest : public QObject {
 
     // A browser with the fixture's drive open through the drive dialog.
     std::unique_ptr<TMainForm_FAT> openBrowser() {
-        auto browser = std::make_unique<TMainForm_FAT>();
+        auto browser = std::make_unique<TMainForm_FAT>(tarvik::test::Engine());
         browser->show();
         browser->DevicesPending = false;
         if (!browser->ScanDevices()) return browser;
@@ -125,7 +126,7 @@ private slots:
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
         SetShellOpenHandler([this](const std::string& target) { opened.push_back(target); });
         LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
+        tarvik::test::Engine().Dialogs = &dialogs;
         std::string why;
         image = test::fixtureImage("fat16-browser", &why);
         if (image.empty()) QSKIP(why.c_str());
@@ -134,7 +135,7 @@ private slots:
     }
 
     void startsWithoutADrive() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         QCOMPARE(browser.windowTitle(), QString("FAT/FAT32"));
         QCOMPARE(browser.Mode, 1);
         QCOMPARE(browser.Notebook1->currentWidget(), browser.DummyPage);
@@ -187,7 +188,7 @@ private slots:
     }
 
     void aCancelledFirstScanOpensNoDialogAndIsNotRepeated() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         TStatusDialog& progress = browser.progressDialog();
         auto* poll = new QTimer(&browser);
         connect(poll, &QTimer::timeout, &browser, [poll, &progress] {
@@ -444,11 +445,11 @@ private slots:
         test::TempDir target;
         FixedSaveTarget save;
         save.folder = target.path().string();
-        SetSaveTargetDialog(&save);
+        tarvik::test::Engine().SaveTarget = &save;
         list.Item(std::size_t(row))->SetSelected(true);
         QVERIFY(browser->MenuSaveTo->isEnabled());
         browser->MenuSaveToClick();
-        SetSaveTargetDialog(nullptr);
+        tarvik::test::Engine().SaveTarget = nullptr;
         std::vector<std::filesystem::path> saved;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(target.path()))
             if (entry.is_regular_file()) saved.push_back(entry.path());
@@ -489,7 +490,7 @@ private slots:
         auto browser = openBrowser();
         QVERIFY(browser->SearchedNode);
         TFindDialog find(browser.get());
-        SetFindDialog(&find);
+        tarvik::test::Engine().Find = &find;
         auto* poll = new QTimer(browser.get());
         connect(poll, &QTimer::timeout, browser.get(), [poll, &find] {
             if (!find.isVisible() || !find.ButtonStart->isEnabled()) return;
@@ -500,7 +501,7 @@ private slots:
         poll->start(10);
         QVERIFY(browser->MenuFind->isEnabled());
         browser->MenuFindClick();
-        SetFindDialog(nullptr);
+        tarvik::test::Engine().Find = nullptr;
         QCOMPARE(find.Mask(), std::string("*NE*"));
         QVERIFY(!find.isVisible());
         QCOMPARE(static_cast<QTreeWidgetItem*>(browser->CurrentNode), browser->SearchedNode);
@@ -512,7 +513,7 @@ private slots:
     }
 
     void viewStylesAndBars() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         struct Case {
             QAction* menu;
             QAbstractItemView* view;
@@ -544,7 +545,7 @@ private slots:
     }
 
     void helpAndHomePageOpenTheirPages() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         opened.clear();
         browser.MenuHelpTopicClick();
         browser.MenuKestruneHomepageClick();

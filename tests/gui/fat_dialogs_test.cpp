@@ -3,6 +3,7 @@
 // FAT selection; the rows name their images, a disk image's partition is listed once, and a
 // volume whose boot sector is gone gets one notice per scan.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "BrowserTestSupport.h"
@@ -10,7 +11,7 @@
 #include "app/core/Settings.h"
 #include "fat/FatDrive.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/TMainForm_FAT.h"
@@ -59,7 +60,7 @@ private slots:
     }
 
     void driveDialogListsTheImageAndKeepsTheFatChoice() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();
         dialog.FormActivate();
@@ -105,7 +106,7 @@ private slots:
 
     void optionsDialogReadsItsControls() {
         TOptions options;
-        TOptionsDialog dialog(options);
+        TOptionsDialog dialog(tarvik::test::Engine(), options);
         QCOMPARE(dialog.EditLostDefaultSize->text(), QString("1474560"));
         QVERIFY(dialog.RadioAnsi->isChecked());
         QCOMPARE(dialog.EditDeletedCharAnsi->maxLength(), 1);
@@ -155,7 +156,7 @@ private slots:
         const auto e01 = disk.parent_path() / "ewf-gpt-disk.sets" / "segmented.E01";
         std::string error;
         QVERIFY2(platform::systemDriveMap().attachImage(e01.string(), &error), error.c_str());
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();
         dialog.FormActivate();
@@ -186,7 +187,7 @@ private slots:
         std::string error;
         QVERIFY2(platform::systemDriveMap().attachImage(disk.string(), &error), error.c_str());
         QVERIFY2(platform::systemDriveMap().attachImage(damaged.string(), &error), error.c_str());
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         for (int scan = 0; scan < 2; ++scan) {
             dialogs.messages.clear();
             QVERIFY(browser.ScanDevices());

@@ -3,6 +3,7 @@
 // live items, the mask rules, the hit list that keeps its last five lines in view, the
 // browser's Searched folder, and Cancel before and during the search.
 #include "BrowserTestSupport.h"
+#include "TestEngine.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -10,7 +11,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/FindDialog.h"
 #include "ports/Log.h"
 #include "ui/fat/TFindDialog.h"
@@ -69,14 +70,14 @@ class FatFindDialogTest : public QObject {
     };
     Session open() {
         Session s;
-        s.browser = std::make_unique<TMainForm_FAT>();
+        s.browser = std::make_unique<TMainForm_FAT>(tarvik::test::Engine());
         s.browser->show();
         s.browser->DevicesPending = false;
         if (!s.browser->ScanDevices()) return s;
         test::answerDriveDialog(*s.browser, "BROWSER");
         s.browser->MenuDriveClick();
         s.find = std::make_unique<TFindDialog>(s.browser.get());
-        SetFindDialog(s.find.get());
+        tarvik::test::Engine().Find = s.find.get();
         if (!s.browser->CurrentDrive || !s.browser->RootNode) return s;
         test::selectNode(*s.browser, s.browser->RootNode);
         auto& list = s.browser->listModel();
@@ -102,8 +103,8 @@ private slots:
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
         SetShellOpenHandler([](const std::string&) {});
         LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
-        SetMessagePump([] { QApplication::processEvents(); });
+        tarvik::test::Engine().Dialogs = &dialogs;
+        tarvik::test::Engine().Pump = [] { QApplication::processEvents(); };
         std::string why;
         image = test::fixtureImage("fat16-browser", &why);
         if (image.empty()) QSKIP(why.c_str());
@@ -112,8 +113,8 @@ private slots:
     }
 
     void cleanupTestCase() {
-        SetFindDialog(nullptr);
-        SetMessagePump(nullptr);
+        tarvik::test::Engine().Find = nullptr;
+        tarvik::test::Engine().Pump = nullptr;
     }
 
     void masksFindDeletedLostAndLiveItems() {

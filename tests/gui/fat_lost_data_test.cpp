@@ -4,6 +4,7 @@
 // expands and lists it; a lost folder is browsed like any other; the options' size estimate
 // reaches the search.
 #include "BrowserTestSupport.h"
+#include "TestEngine.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -12,7 +13,7 @@
 #include "fat/FatItems.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/ScopedPort.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/TClusterDialog.h"
@@ -47,7 +48,7 @@ private slots:
     void initTestCase() {
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
         LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
+        tarvik::test::Engine().Dialogs = &dialogs;
         std::string why;
         image = test::fixtureImage("fat16-quick-formatted", &why);
         if (image.empty()) QSKIP(why.c_str());
@@ -57,6 +58,7 @@ private slots:
 
     void clusterDialogProposesTheWholeVolumeAndShowsTheSize() {
         TClusterDialog dialog;
+        dialog.Engine = &tarvik::test::Engine();
         QCOMPARE(dialog.windowTitle(), QString("Select cluster range"));
         dialog.MaxCluster = 1000;
         dialog.StartCluster = 40;  // the first use proposes 2 .. MaxCluster + 1 whatever is written
@@ -82,6 +84,7 @@ private slots:
 
     void slidersEditsApplyAndOk() {
         TClusterDialog dialog;
+        dialog.Engine = &tarvik::test::Engine();
         dialog.MaxCluster = 1000;
         dialog.BytesPerCluster = 4096;
         QString afterDrag, sizeAfterApply, sizeBeforeApply;
@@ -113,8 +116,8 @@ private slots:
     void findLostDataFillsSelectsAndListsTheLostFolder() {
         auto browser = openBrowser();
         QVERIFY(browser->LostNode);
-        QtLostData lostData(browser.get(), browser->Options);
-        const ScopedLostDataDialog installed(&lostData);
+        QtLostData lostData(browser.get(), browser->Options, &browser->Engine);
+        const ScopedPort<LostDataDialog> installed(tarvik::test::Engine().LostData, &lostData);
         whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
         QVERIFY(browser->MenuFindLostData->isEnabled());
         browser->MenuFindLostDataClick();
@@ -144,13 +147,13 @@ private slots:
 
     void cancelEndsTheSearchAndKeepsWhatItFound() {
         SteppingClock clock;
-        platform::setSystemClock(&clock);
+        tarvik::test::Engine().Clock = &clock;
         auto browser = openBrowser();
-        platform::setSystemClock(nullptr);
+        tarvik::test::Engine().Clock = nullptr;
         auto* drive = dynamic_cast<TFATdrive*>(browser->CurrentDrive);
         QVERIFY(drive);
-        QtLostData lostData(browser.get(), browser->Options);
-        const ScopedLostDataDialog installed(&lostData);
+        QtLostData lostData(browser.get(), browser->Options, &browser->Engine);
+        const ScopedPort<LostDataDialog> installed(tarvik::test::Engine().LostData, &lostData);
         // The whole search first, for what it finds.
         whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
         browser->MenuFindLostDataClick();
@@ -191,8 +194,8 @@ private slots:
 
     void lostFoldersShowTheirDeletedItemsWhenAsked() {
         auto browser = openBrowser();
-        QtLostData lostData(browser.get(), browser->Options);
-        const ScopedLostDataDialog installed(&lostData);
+        QtLostData lostData(browser.get(), browser->Options, &browser->Engine);
+        const ScopedPort<LostDataDialog> installed(tarvik::test::Engine().LostData, &lostData);
         whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
         browser->MenuFindLostDataClick();
         QVERIFY(browser->MenuLostDeleted->isEnabled());
@@ -226,8 +229,8 @@ private slots:
     void theOptionsSizeEstimateReachesTheSearch() {
         auto browser = openBrowser();
         browser->Options.LostEstimateSizes = true;
-        QtLostData lostData(browser.get(), browser->Options);
-        const ScopedLostDataDialog installed(&lostData);
+        QtLostData lostData(browser.get(), browser->Options, &browser->Engine);
+        const ScopedPort<LostDataDialog> installed(tarvik::test::Engine().LostData, &lostData);
         whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });
         browser->MenuFindLostDataClick();
         auto* drive = dynamic_cast<TFATdrive*>(browser->CurrentDrive);
@@ -241,12 +244,12 @@ private slots:
     }
 
     void welcomeTaskSearchesIntoTheLostFolder() {
-        auto browser = std::make_unique<TMainForm_FAT>();
+        auto browser = std::make_unique<TMainForm_FAT>(tarvik::test::Engine());
         browser->show();
         browser->DevicesPending = false;
         QVERIFY(browser->ScanDevices());
-        QtLostData lostData(browser.get(), browser->Options);
-        const ScopedLostDataDialog installed(&lostData);
+        QtLostData lostData(browser.get(), browser->Options, &browser->Engine);
+        const ScopedPort<LostDataDialog> installed(tarvik::test::Engine().LostData, &lostData);
         TWelcomeDialog welcome(*browser);
         test::answerDriveDialog(*browser, "QUICK16");
         whenShown(lostData.dialog(), [&] { QTest::mouseClick(lostData.dialog().ButtonOK, Qt::LeftButton); });

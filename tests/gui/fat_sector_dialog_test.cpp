@@ -5,6 +5,7 @@
 // backup boot sector is named as such, not listed as a second drive; Cancel in its progress
 // dialog, over the modal drive dialog, ends it.
 #include "BrowserTestSupport.h"
+#include "TestEngine.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -13,7 +14,7 @@
 #include "fat/FatDrive.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/TClusterDialog.h"
 #include "ui/fat/TDriveDlg.h"
@@ -75,11 +76,12 @@ private slots:
     void initTestCase() {
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
         LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
+        tarvik::test::Engine().Dialogs = &dialogs;
     }
 
     void captionsSizesAndSliders() {
         TSectorDialog dialog;
+        dialog.Engine = &tarvik::test::Engine();
         dialog.TotalSectors = 1000;
         dialog.StartSector = 0;
         dialog.EndSector = 999;
@@ -115,6 +117,7 @@ private slots:
 
     void executeReturnsWhatWasTyped() {
         TSectorDialog dialog;
+        dialog.Engine = &tarvik::test::Engine();
         dialog.TotalSectors = 200000;
         dialog.StartSector = 0;
         dialog.EndSector = 100000;
@@ -135,9 +138,11 @@ private slots:
 
     void okRefusesARangeOutsideTheLimitsOrBackwards() {
         TSectorDialog sectors;
+        sectors.Engine = &tarvik::test::Engine();
         sectors.TotalSectors = 1000;  // sectors 0 to 999
         sectors.BytesPerSector = 512;
         TClusterDialog clusters;
+        clusters.Engine = &tarvik::test::Engine();
         clusters.MaxCluster = 32696;  // clusters 2 to 32697
         clusters.BytesPerCluster = 4096;
         struct Case {
@@ -196,7 +201,7 @@ private slots:
         std::string why;
         const auto image = attachLostPartitionDisk(why);
         if (image.empty()) QSKIP(why.c_str());
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();
         dialog.FormActivate();
@@ -246,7 +251,7 @@ private slots:
         const auto image = test::fixtureImage("disk-lost-ntfs-boot-sector", &why);
         if (image.empty()) QSKIP(why.c_str());
         QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &why), why.c_str());
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();
         dialog.FormActivate();
@@ -277,9 +282,9 @@ private slots:
         const auto image = attachLostPartitionDisk(why);
         if (image.empty()) QSKIP(why.c_str());
         SteppingClock clock;
-        platform::setSystemClock(&clock);
-        TMainForm_FAT browser;
-        platform::setSystemClock(nullptr);
+        tarvik::test::Engine().Clock = &clock;
+        TMainForm_FAT browser(tarvik::test::Engine());
+        tarvik::test::Engine().Clock = nullptr;
         browser.show();
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();

@@ -4,6 +4,7 @@
 // file saved with them through the directory dialog; the directory dialog's linked folder
 // tree, ancestor list and label; a cancelled save that writes nothing.
 #include "BrowserTestSupport.h"
+#include "TestEngine.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
@@ -14,7 +15,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/SaveTarget.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/TDirSelectDialog.h"
@@ -88,7 +89,7 @@ private slots:
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
         SetShellOpenHandler([](const std::string&) {});
         LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
+        tarvik::test::Engine().Dialogs = &dialogs;
         std::string why;
         volume = test::fixtureImage("fat16-browser", &why);
         if (volume.empty()) QSKIP(why.c_str());
@@ -100,7 +101,7 @@ private slots:
     }
 
     void driveInfoShowsTheLogicalGeometryOfALetterAndThePhysicalOneOtherwise() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         QVERIFY(browser.ScanDevices());
         const TDevice* volumeLetter = deviceOf(browser.Devices, volume, daLogical);
         const TDevice* wholeDisk = deviceOf(browser.Devices, disk, daPhysical);
@@ -129,7 +130,7 @@ private slots:
         }
 
         // A device whose query fails shows zeros.
-        TDevice gone;
+        TDevice gone(tarvik::test::Engine(), nullptr);
         gone.Name = "gone";
         gone.Access = daPhysical;
         gone.DriveNumber = 0x7F;  // no floppy 127
@@ -271,8 +272,8 @@ private slots:
         QCOMPARE(list.data(list.index(row, 1), Qt::DisplayRole).toString(), QString("1000"));
 
         test::TempDir target;
-        QtSaveTarget save(browser.get(), nullptr);
-        SetSaveTargetDialog(&save);
+        QtSaveTarget save(browser.get(), nullptr, &browser->Engine);
+        tarvik::test::Engine().SaveTarget = &save;
         TDirSelectDialog& folder = save.dialog();
         whenShown(folder, [&] {
             QVERIFY(folder.SelectFolder(QString::fromStdString(target.path().string())));
@@ -285,7 +286,7 @@ private slots:
             QTest::mouseClick(folder.ButtonOK, Qt::LeftButton);
         });
         browser->MenuSaveToClick();
-        SetSaveTargetDialog(nullptr);
+        tarvik::test::Engine().SaveTarget = nullptr;
         const auto saved = filesBelow(target.path());
         QCOMPARE(saved.size(), std::size_t(1));
         QCOMPARE(saved[0].filename().string(), std::string("Found.txt"));
@@ -299,8 +300,8 @@ private slots:
         QVERIFY(test::selectNode(*browser, browser->RootNode));
         list.Item(std::size_t(rowOf(list, "BIG.BIN")))->SetSelected(true);
         test::TempDir target;
-        QtSaveTarget save(browser.get(), nullptr);
-        SetSaveTargetDialog(&save);
+        QtSaveTarget save(browser.get(), nullptr, &browser->Engine);
+        tarvik::test::Engine().SaveTarget = &save;
         TDirSelectDialog& folder = save.dialog();
         whenShown(folder, [&] {
             folder.SelectFolder(QString::fromStdString(target.path().string()));
@@ -320,7 +321,7 @@ private slots:
         browser->MenuSaveToClick();
         whenShown(folder, [&] { QTest::keyClick(&folder, Qt::Key_Escape); });
         browser->MenuSaveToClick();
-        SetSaveTargetDialog(nullptr);
+        tarvik::test::Engine().SaveTarget = nullptr;
         QVERIFY(filesBelow(untouched.path()).empty());
         const auto saved = filesBelow(target.path());
         QCOMPARE(saved.size(), std::size_t(1));
@@ -332,6 +333,7 @@ private slots:
         const QString root = QString::fromStdString(base.path().string());
         QVERIFY(QDir().mkpath(root + "/outer/inner"));
         TDirSelectDialog dialog;
+        dialog.Engine = &tarvik::test::Engine();
         QCOMPARE(dialog.windowTitle(), QString("Select Directory..."));
         QVERIFY(!dialog.SelectFolder(root + "/missing"));
         QVERIFY(dialog.SelectFolder(root + "/outer/inner"));
@@ -374,6 +376,7 @@ private slots:
         test::TempDir base;
         const QString root = QString::fromStdString(base.path().string());
         TDirSelectDialog dialog;
+        dialog.Engine = &tarvik::test::Engine();
         const struct {
             QString name;
             bool made;
@@ -409,7 +412,7 @@ private slots:
         const auto hashBefore = test::fileHash(image);
         std::string error;
         QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
-        auto browser = std::make_unique<TMainForm_FAT>();
+        auto browser = std::make_unique<TMainForm_FAT>(tarvik::test::Engine());
         browser->show();
         browser->DevicesPending = false;
         QVERIFY(browser->ScanDevices());
@@ -420,14 +423,14 @@ private slots:
         for (const char* name : {"HELLO.TXT", "KEEP.BIN"}) list.Item(std::size_t(rowOf(list, name)))->SetSelected(true);
         dialogs.messages.clear();
         dialogs.answer = Answer::All;
-        QtSaveTarget save(browser.get(), nullptr);
-        SetSaveTargetDialog(&save);
+        QtSaveTarget save(browser.get(), nullptr, &browser->Engine);
+        tarvik::test::Engine().SaveTarget = &save;
         whenShown(save.dialog(), [&] {
             save.dialog().SelectFolder(QString::fromStdString(folder.path().string()));
             QTest::keyClick(&save.dialog(), Qt::Key_Return);
         });
         browser->MenuSaveToClick();
-        SetSaveTargetDialog(nullptr);
+        tarvik::test::Engine().SaveTarget = nullptr;
         QCOMPARE(test::fileHash(image), hashBefore);
         QVERIFY(std::any_of(dialogs.messages.begin(), dialogs.messages.end(), [&](const std::string& m) {
             return m.find("cannot create " + image.string() + ": it is the source being examined") != std::string::npos;

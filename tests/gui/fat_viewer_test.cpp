@@ -4,13 +4,14 @@
 // damaged size and the bounded text page, and Escape closing both pages; and a file of a volume
 // of 4,096-byte sectors (fat16-4k-sectors.sh), whose chain runs around a deleted file.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "BrowserTestSupport.h"
 #include "app/core/Settings.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ui/fat/TFATSelectDialog.h"
 #include "ui/fat/THexDump.h"
 #include "ui/fat/TMainForm_FAT.h"
@@ -109,7 +110,7 @@ private slots:
         const auto start = test::startWithFixture(config, dialogs, "fat16-viewer");
         if (start.skip) QSKIP(start.why.c_str());
         QVERIFY2(start.ok, start.why.c_str());
-        browser = std::make_unique<TMainForm_FAT>();
+        browser = std::make_unique<TMainForm_FAT>(tarvik::test::Engine());
         browser->show();
         browser->DevicesPending = false;
         QVERIFY(browser->ScanDevices());
@@ -122,7 +123,7 @@ private slots:
     }
     void cleanupTestCase() {
         browser.reset();
-        SetUserDialogs(nullptr);
+        tarvik::test::Engine().Dialogs = nullptr;
     }
 
     void liveFileAsTextAndAsHex() {

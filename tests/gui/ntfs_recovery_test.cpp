@@ -3,13 +3,13 @@
 // naming options, stopping a scan and a recovery, the one message that ends a recovery,
 // and "Select all deleted files" over a second scan.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ports/Log.h"
 #include "ports/ScopedPort.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QCheckBox>
@@ -48,15 +48,15 @@ class NtfsRecoveryTest : public QObject {
     void scan() {
         form->DriveList->setCurrentRow(0);
         QTest::mouseClick(form->btnScan, Qt::LeftButton);
-        QVERIFY(Scanning);
-        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QVERIFY(form->Scanning);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Scanning, 60000);
         QCoreApplication::processEvents();
     }
 
     void recover(const std::filesystem::path& folder) {
         form->setSavePath(QString::fromStdString(folder.string()));
         QTest::mouseClick(form->btnRecover, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Recovering, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Recovering, 60000);
         QCoreApplication::processEvents();
     }
 
@@ -76,7 +76,7 @@ private slots:
         map = std::make_unique<platform::DriveMap>();
         std::string error;
         QVERIFY(map->attachImage(image.string(), &error));
-        form = std::make_unique<TMainForm>(*map, &dialogs);
+        form = std::make_unique<TMainForm>(tarvik::test::Engine(), *map, &dialogs);
     }
 
     void cleanupTestCase() { form.reset(); }
@@ -169,11 +169,11 @@ private slots:
         form->rb1->setChecked(true);
         const std::string blocked = model.row(0).name.toStdString();
         std::filesystem::create_directory(out / blocked);
-        const QMetaObject::Connection stopper = connect(form->PB, &QProgressBar::valueChanged, [](int value) {
-            if (value == 2) StopRecovery = true;
+        const QMetaObject::Connection stopper = connect(form->PB, &QProgressBar::valueChanged, [this](int value) {
+            if (value == 2) form->StopRecovery = true;
         });
         LogLines log;
-        const ScopedLogSink installed(&log);
+        const ScopedPort<LogSink> installed(tarvik::test::Engine().LogLines, &log);
         dialogs.messages.clear();
         recover(out.path());
         disconnect(stopper);
@@ -226,16 +226,16 @@ private slots:
         std::string error;
         QVERIFY(ownMap.attachImage(copy.string(), &error));
         test::RecordingDialogs ownDialogs;
-        TMainForm window(ownMap, &ownDialogs);
+        TMainForm window(tarvik::test::Engine(), ownMap, &ownDialogs);
         window.DriveList->setCurrentRow(0);
         QTest::mouseClick(window.btnScan, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Scanning, 60000);
         QCoreApplication::processEvents();
         window.foundFiles().setAllChecked(true);
         window.rb1->setChecked(true);
         window.setSavePath(QString::fromStdString(folder.path().string()));
         QTest::mouseClick(window.btnRecover, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Recovering, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Recovering, 60000);
         QCoreApplication::processEvents();
         QCOMPARE(test::fileHash(copy), hashBefore);
         QCOMPARE(ownDialogs.messages.size(), std::size_t(1));
@@ -252,8 +252,8 @@ private slots:
         // lands while the scan is still starting.
         QTest::mouseClick(form->btnScan, Qt::LeftButton);
         QTest::mouseClick(form->btnScan, Qt::LeftButton);
-        QVERIFY(StopScan);
-        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QVERIFY(form->StopScan);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Scanning, 60000);
         QCoreApplication::processEvents();
         QCOMPARE(form->foundFiles().count(), 0);  // cleared as the loop began, stopped at its first record
         QCOMPARE(form->btnScan->text(), QString("Start scan..."));

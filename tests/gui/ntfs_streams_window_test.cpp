@@ -2,10 +2,10 @@
 // each stream is a row of its own, "file:stream" with its own size, right after its file,
 // and is recovered when its row is checked, beside the file under its saved name.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "platform/DriveMap.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QListWidget>
@@ -42,7 +42,7 @@ class NtfsStreamsWindowTest : public QObject {
         form->rb1->setChecked(true);
         form->setSavePath(QString::fromStdString(folder.string()));
         QTest::mouseClick(form->btnRecover, Qt::LeftButton);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!Recovering, 60000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!form->Recovering, 60000); }();
         QCoreApplication::processEvents();
         std::map<std::string, std::uintmax_t> files;
         for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = e.file_size();
@@ -63,10 +63,10 @@ private slots:
         map = std::make_unique<platform::DriveMap>();
         std::string error;
         QVERIFY(map->attachImage(image.string(), &error));
-        form = std::make_unique<TMainForm>(*map, &dialogs);
+        form = std::make_unique<TMainForm>(tarvik::test::Engine(), *map, &dialogs);
         form->DriveList->setCurrentRow(0);
         QTest::mouseClick(form->btnScan, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Scanning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Scanning, 60000);
         QCoreApplication::processEvents();
     }
 

@@ -1,12 +1,12 @@
 // The NTFS window on real images: which volumes it lists, the facts it shows, its controls,
 // messages, sorting and selection, the about dialog.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
 #include "ui/TAboutDialog.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ private slots:
         QVERIFY(map.attachImage(ntfsImage.string(), &error));
         QVERIFY(map.attachImage(fatImage.string(), &error));  // D:, after the NTFS one
         test::RecordingDialogs dialogs;
-        TMainForm form(map, &dialogs);
+        TMainForm form(tarvik::test::Engine(), map, &dialogs);
         QCOMPARE(form.DriveList->count(), 1);
         QCOMPARE(form.DriveList->item(0)->data(Qt::UserRole).toString(), QString("C:"));
         QVERIFY(form.DriveList->item(0)->text().contains("ntfs-empty-labelled.img"));
@@ -90,7 +90,7 @@ private slots:
         QVERIFY2(map.attachImage(disk.string(), &error), error.c_str());
         QVERIFY2(map.attachImage(e01.string(), &error), error.c_str());
         test::RecordingDialogs dialogs;
-        TMainForm form(map, &dialogs);
+        TMainForm form(tarvik::test::Engine(), map, &dialogs);
         QCOMPARE(form.DriveList->count(), 2);
         QVERIFY(form.DriveList->item(0)->text().contains("ewf-gpt-disk.img"));
         QVERIFY(form.DriveList->item(1)->text().contains("segmented.E01"));
@@ -106,7 +106,7 @@ private slots:
         std::string error;
         QVERIFY2(map.attachImage(disk.string(), &error), error.c_str());
         test::RecordingDialogs dialogs;
-        TMainForm form(map, &dialogs);
+        TMainForm form(tarvik::test::Engine(), map, &dialogs);
         QCOMPARE(form.DriveList->count(), 0);
         platform::MappedVolume found;
         found.path = disk.string();
@@ -123,7 +123,7 @@ private slots:
 
     void designTimeTexts() {
         platform::DriveMap empty;
-        TMainForm form(empty);
+        TMainForm form(tarvik::test::Engine(), empty);
         const std::pair<QString, QString> texts[] = {
             {form.btnHome->text(), "Home"},
             {form.btnHelp->text(), "Help"},
@@ -157,13 +157,13 @@ private slots:
             QCOMPARE(form.foundFiles().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString(columns[c]));
             QCOMPARE(form.ListView1->columnWidth(c), widths[c]);
         }
-        QVERIFY(!Scanning && !StopScan && !Recovering && !StopRecovery);
+        QVERIFY(!form.Scanning && !form.StopScan && !form.Recovering && !form.StopRecovery);
     }
 
     void messagesWithoutADriveOrACheckedFile() {
         platform::DriveMap empty;
         test::RecordingDialogs dialogs;
-        TMainForm form(empty, &dialogs);
+        TMainForm form(tarvik::test::Engine(), empty, &dialogs);
         QCOMPARE(form.DriveList->count(), 0);
         QTest::mouseClick(form.btnScan, Qt::LeftButton);
         form.foundFiles().append({row("0x400", "a.txt", "1")});
@@ -173,7 +173,7 @@ private slots:
 
     void sortingIsTextualAndAscendingOnly() {
         platform::DriveMap empty;
-        TMainForm form(empty);
+        TMainForm form(tarvik::test::Engine(), empty);
         auto& model = form.foundFiles();
         model.append({row("0x10", "b.TXT", "200"), row("0x20", "A.txt", "1000"), row("0x30", "c.txt", "30")});
         form.ListView1ColumnClick(3);
@@ -190,7 +190,7 @@ private slots:
     // checked, and unchecking one item unticks it.
     void selectAllHoldsForTheItemsOfANewScan() {
         platform::DriveMap empty;
-        TMainForm form(empty);
+        TMainForm form(tarvik::test::Engine(), empty);
         auto& model = form.foundFiles();
         model.append({row("0x10", "a", "1"), row("0x20", "b", "2")});
         QCOMPARE(model.checkedCount(), 0);
@@ -212,12 +212,12 @@ private slots:
 
     void fatButtonDoesNothingWhileScanning() {
         platform::DriveMap empty;
-        TMainForm form(empty);
+        TMainForm form(tarvik::test::Engine(), empty);
         int shown = 0;
         form.setFatBrowser([&] { ++shown; });
-        Scanning = true;
+        form.Scanning = true;
         QTest::mouseClick(form.btnFAT, Qt::LeftButton);
-        Scanning = false;
+        form.Scanning = false;
         QCOMPARE(shown, 0);
         QTest::mouseClick(form.btnFAT, Qt::LeftButton);
         QCOMPARE(shown, 1);
@@ -225,7 +225,7 @@ private slots:
 
     void homeAndHelpOpenTheirPages() {
         platform::DriveMap empty;
-        TMainForm form(empty);
+        TMainForm form(tarvik::test::Engine(), empty);
         opened.clear();
         QTest::mouseClick(form.btnHome, Qt::LeftButton);
         QTest::mouseClick(form.btnHelp, Qt::LeftButton);
@@ -235,7 +235,7 @@ private slots:
 
     void saveFolderFollowsTheFolderList() {
         platform::DriveMap empty;
-        TMainForm form(empty);
+        TMainForm form(tarvik::test::Engine(), empty);
         test::TempDir target;
         const QString folder = QString::fromStdString(target.path().string());
         auto* model = qobject_cast<QFileSystemModel*>(form.DLB->model());

@@ -1,5 +1,6 @@
 // The progress dialog and the debug box as a user meets them.
 #include "platform/Clock.h"
+#include "TestEngine.h"
 #include "ports/Log.h"
 #include "ui/TDebugBox.h"
 #include "ui/TStatusDialog.h"
@@ -63,10 +64,10 @@ private slots:
         QCOMPARE(box.width(), 250);
         QCOMPARE(box.height(), 200);
         QVERIFY(!box.visible());
-        SetLogSink(&box);
-        Log("first", 1);
-        Log("", 3);
-        SetLogSink(nullptr);
+        tarvik::test::Engine().LogLines = &box;
+        tarvik::test::Engine().Log("first", 1);
+        tarvik::test::Engine().Log("", 3);
+        tarvik::test::Engine().LogLines = nullptr;
         QCOMPARE(box.list()->count(), 2);
         QCOMPARE(box.list()->item(1)->text(), QString());
         QCOMPARE(box.list()->currentRow(), 1);

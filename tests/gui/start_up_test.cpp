@@ -2,11 +2,12 @@
 // print and end without a window, an unknown option is refused), and the browser's error box
 // for a failure while it starts.
 #include "RecordingDialogs.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
 #include "platform/Registry.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 #include "ui/fat/TMainForm_FAT.h"
 
@@ -64,7 +65,7 @@ private slots:
     void initTestCase() {
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
         LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
+        tarvik::test::Engine().Dialogs = &dialogs;
     }
 
     void helpAndVersionPrintWithoutAWindow() {
@@ -92,10 +93,10 @@ private slots:
 
     void aFailureWhileStartingIsShownAndTheWindowStillOpens() {
         FailingLog log;
-        SetLogSink(&log);
+        tarvik::test::Engine().LogLines = &log;
         dialogs.messages.clear();
-        TMainForm_FAT browser;
-        SetLogSink(nullptr);
+        TMainForm_FAT browser(tarvik::test::Engine());
+        tarvik::test::Engine().LogLines = nullptr;
         QCOMPARE(dialogs.messages.size(), std::size_t(1));
         QCOMPARE(dialogs.messages[0],
                  std::string("An exception has occured while starting application:\nthe log cannot be written"));

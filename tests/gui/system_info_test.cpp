@@ -1,6 +1,7 @@
 // The system information dialog, opened from the browser's menu and closed with OK, Escape
 // and the close box: its pages, columns and rows.
 #include "BrowserTestSupport.h"
+#include "TestEngine.h"
 
 #include "ui/TDialogSystemInfo.h"
 #include "ui/fat/TMainForm_FAT.h"
@@ -54,7 +55,7 @@ private slots:
     }
 
     void theBrowserMenuOpensIt() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         bool shown = false;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(qobject_cast<TDialogSystemInfo*>(QApplication::activeModalWidget()));

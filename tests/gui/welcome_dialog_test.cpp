@@ -3,12 +3,13 @@
 // cancelled drive selection leaves it empty; Help keeps the dialog open; Escape and Enter
 // close it with OK; the browser shows it at its first activation only.
 #include "BrowserTestSupport.h"
+#include "TestEngine.h"
 #include "RecordingDialogs.h"
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ui/fat/TDriveDlg.h"
 #include "ui/fat/TMainForm_FAT.h"
 #include "ui/fat/TWelcomeDialog.h"
@@ -33,7 +34,7 @@ class WelcomeDialogTest : public QObject {
     std::vector<std::string> opened;
 
     std::unique_ptr<TMainForm_FAT> newBrowser() {
-        auto browser = std::make_unique<TMainForm_FAT>();
+        auto browser = std::make_unique<TMainForm_FAT>(tarvik::test::Engine());
         browser->show();
         return browser;
     }
@@ -50,7 +51,7 @@ private slots:
         qputenv("TARVIK_CONFIG_DIR", QByteArray::fromStdString(config.path().string()));
         SetShellOpenHandler([this](const std::string& target) { opened.push_back(target); });
         LoadSettings(platform::systemRegistry());
-        SetUserDialogs(&dialogs);
+        tarvik::test::Engine().Dialogs = &dialogs;
         std::string why;
         image = test::fixtureImage("fat16-browser", &why);
         if (image.empty()) QSKIP(why.c_str());
@@ -164,7 +165,7 @@ private slots:
     }
 
     void theBrowserShowsItAtItsFirstActivationOnly() {
-        TMainForm_FAT browser;
+        TMainForm_FAT browser(tarvik::test::Engine());
         int shown = 0;
         browser.FirstActivation = [&shown] { ++shown; };
         browser.show();

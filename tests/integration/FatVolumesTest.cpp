@@ -1,6 +1,7 @@
 // FAT volumes made by mkfs.fat and mtools, and a disk partitioned by sfdisk, opened by the
 // engine and by tarvik-cli drives, checked against fsck.fat, fsstat and istat of the same images.
 #include "FatTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
@@ -53,7 +54,7 @@ TEST_P(FatVolume, LayoutMatchesFsckAndChainsMatchIstat) {
     if (image.empty()) GTEST_SKIP() << why;
     const std::uint64_t hash = test::fileHash(image);
 
-    TDeviceList devices;
+    TDeviceList devices(tarvik::test::Engine());
     TDriveList drives(FatDriveClass());
     std::string error;
     TDevice* device = AddImageDevice(devices, image.string(), &error);
@@ -124,7 +125,7 @@ TEST_P(FatVolume, LayoutMatchesFsckAndChainsMatchIstat) {
     EXPECT_EQ(text == expected, !c.fragmented);
 
     // The same volume as bytes in memory, on a device made over a memory source: the same file.
-    const auto inMemory = DeviceOverSource(std::make_shared<platform::MemorySource>(test::readFile(image)), false);
+    const auto inMemory = DeviceOverSource(tarvik::test::Engine(), std::make_shared<platform::MemorySource>(test::readFile(image)), false);
     TFATdrive memoryDrive;
     memoryDrive.Device = inMemory.get();
     memoryDrive.SectorCount = inMemory->TotalSectors;

@@ -1,5 +1,7 @@
 #include "DiskTestSupport.h"
 
+#include "TestEngine.h"
+
 #include "devices/Device.h"
 #include "devices/ReadCache.h"
 #include "diskio/LogicalSectors.h"
@@ -148,8 +150,8 @@ DiskScope::DiskScope(platform::PlatformFamily family) {
     platform::setRawDevices(&devices);
     platform::win9x::setWin9xMachine(&machine);
     platform::setPlatformFamily(family);
-    platform::setSystemClock(&clock);
-    SetReadErrorPrompt(&prompt);
+    Engine().Clock = &clock;
+    Engine().Prompt = &prompt;
     ResetReadCache();
     SetCacheEnabled(true);
     restart();
@@ -158,8 +160,8 @@ DiskScope::DiskScope(platform::PlatformFamily family) {
 void DiskScope::restart() {
     StopPhysicalDiskIo();
     StopLogicalDiskIo();
-    StartPhysicalDiskIo();
-    StartLogicalDiskIo();
+    StartPhysicalDiskIo(&Engine());
+    StartLogicalDiskIo(&Engine());
 }
 
 DiskScope::~DiskScope() {
@@ -167,8 +169,8 @@ DiskScope::~DiskScope() {
     StopLogicalDiskIo();
     ResetReadCache();
     SetCacheEnabled(false);
-    SetReadErrorPrompt(nullptr);
-    platform::setSystemClock(nullptr);
+    Engine().Prompt = nullptr;
+    Engine().Clock = nullptr;
     platform::setPlatformFamily(platform::PlatformFamily::WindowsNT);
     platform::win9x::setWin9xMachine(nullptr);
     platform::setRawDevices(nullptr);

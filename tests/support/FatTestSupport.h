@@ -4,7 +4,8 @@
 #pragma once
 
 #include "platform/ByteSource.h"
-#include "ports/CurrentDialogs.h"
+#include "TestEngine.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 
 #include <atomic>
@@ -48,8 +49,8 @@ std::vector<std::uint8_t> MakeBootSector(const BootParams& p);
 
 class RecordingLog : public LogSink {
 public:
-    RecordingLog() { SetLogSink(this); }
-    ~RecordingLog() override { SetLogSink(nullptr); }
+    RecordingLog() { Engine().LogLines = this; }
+    ~RecordingLog() override { Engine().LogLines = nullptr; }
     void Add(const std::string& line) override { lines.push_back(line); }
     bool contains(const std::string& text) const;
     std::vector<std::string> lines;
@@ -57,8 +58,8 @@ public:
 
 class RecordingDialogs : public UserDialogs {
 public:
-    RecordingDialogs() { SetUserDialogs(this); }
-    ~RecordingDialogs() override { SetUserDialogs(nullptr); }
+    RecordingDialogs() { Engine().Dialogs = this; }
+    ~RecordingDialogs() override { Engine().Dialogs = nullptr; }
     struct Box {
         MessageKind kind;
         std::string caption, text;

@@ -7,7 +7,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "platform/Desktop.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ui/TAboutDialog.h"
 #include "ui/TDialogSystemInfo.h"
 #include "ui/TStatusDialog.h"
@@ -158,7 +158,7 @@ void TMainForm_FAT::RefreshList() {
 }
 
 void TMainForm_FAT::MenuOptionsClick() {
-    if (!TOptionsDialog::Edit(Options, this)) return;
+    if (!TOptionsDialog::Edit(Engine, Options, this)) return;
     ApplyOptions();
     RefreshList();
 }

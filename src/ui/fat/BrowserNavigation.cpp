@@ -8,7 +8,7 @@
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 #include "ports/ScopedPort.h"
 #include "ui/TStatusDialog.h"
@@ -109,9 +109,9 @@ bool TMainForm_FAT::ScanDevices() {
     progress.Show();
     progress.PumpMessages();
     Devices.Detect(&progress);
-    ScanNotices notices(CurrentUserDialogs());
+    ScanNotices notices(Engine.Dialogs);
     if (!progress.Cancelled()) {
-        const ScopedUserDialogs collected(&notices);
+        const ScopedPort<UserDialogs> collected(Engine.Dialogs, &notices);
         progress.Setup({.Caption = "Scanning drives", .Line2 = "Please wait..."});
         for (std::int32_t i = 0; i < Devices.Count(); ++i) {
             TDevice& device = *Devices.Items(i);
@@ -127,7 +127,7 @@ bool TMainForm_FAT::ScanDevices() {
     const bool cancelled = progress.Cancelled();
     progress.Hide();
     if (const std::string text = ScanNoticeText(Drives, Devices, notices.texts); !text.empty())
-        ShowMessageBox(MessageKind::Warning, "Scanning drives", text);
+        Engine.ShowMessageBox(MessageKind::Warning, "Scanning drives", text);
     return !cancelled;
 }
 
@@ -143,7 +143,7 @@ void TMainForm_FAT::MenuDriveClick() {
 bool TMainForm_FAT::OpenImage(const QString& path) {
     std::string error;
     if (!platform::systemDriveMap().attachImage(path.toStdString(), &error)) {
-        ShowMessageBox(MessageKind::Error, "Open image", error);
+        Engine.ShowMessageBox(MessageKind::Error, "Open image", error);
         return false;
     }
     DevicesPending = false;
@@ -165,7 +165,7 @@ void TMainForm_FAT::OpenDrive(int Index, std::uint8_t FatChoice, bool SkipBad) {
         fat->SearchFolderContinuation = Options.SearchDeletedFolders;
     }
     StatusBar3->setText("Folders");
-    Log("drive selected: " + drive->Name, 1);
+    Engine.Log("drive selected: " + drive->Name, 1);
     SetMode(2);
     ResetBrowser();
     list_.ClearColumns();
@@ -249,7 +249,7 @@ void TMainForm_FAT::TreeViewExpanding(QTreeWidgetItem* item) {
         try {
             folder->ExpandNode(*tree_, node, ShowsDeletedItems(node));
         } catch (const std::exception& e) {
-            ShowMessageBox(MessageKind::Error, "Error", e.what());
+            Engine.ShowMessageBox(MessageKind::Error, "Error", e.what());
             const QSignalBlocker quiet(TreeView);
             node->setExpanded(false);
             return;
@@ -364,7 +364,7 @@ bool TMainForm_FAT::RenameItem(FileListRow& row, const std::string& text) {
     if (parent->Children) {
         for (const auto& sibling : *parent->Children) {
             if (sibling.get() == item || DisplayNameOf(sibling.get()) != text) continue;
-            ShowMessageBox(MessageKind::Information, "Rename",
+            Engine.ShowMessageBox(MessageKind::Information, "Rename",
                            DisplayNameOf(item) +
                                " cannot be renamed: an item with this name already exists. Please choose another name.");
             row.SetCaption(DisplayNameOf(item));

@@ -1,6 +1,6 @@
 #include "ui/fat/TDirSelectDialog.h"
 
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ui/fat/TFATSelectDialog.h"
 
 #include <QComboBox>
@@ -135,7 +135,7 @@ bool TDirSelectDialog::MakeFolder(const QString& name) {
                        !trimmed.contains(QChar(0));
     const QString path = parent + (parent.endsWith('/') ? "" : "/") + trimmed;
     if (parent.isEmpty() || !plain || !QDir(parent).mkdir(trimmed)) {
-        ShowMessageBox(MessageKind::Warning, "New folder",
+        if (Engine) Engine->ShowMessageBox(MessageKind::Warning, "New folder",
                        "The folder \"" + trimmed.toStdString() + "\" could not be made in " + parent.toStdString() + ".");
         return false;
     }

@@ -15,12 +15,19 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TDirSelectDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TDirSelectDialog(QWidget* parent = nullptr);
+
+    // Where the warning of a folder that could not be made goes (none: it is not shown).
+    const EngineContext* Engine = nullptr;
 
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
     QComboBox* ShellComboBox1;  // the chosen folder and the folders above it

@@ -8,7 +8,7 @@
 #include "fat/FatDrive.h"
 #include "fat/LostDriveAnalyser.h"
 #include "platform/DriveMap.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Progress.h"
 #include "ui/fat/BrowserIcons.h"
 #include "ui/fat/TFATSelectDialog.h"
@@ -107,6 +107,7 @@ TDriveDlg::TDriveDlg(TDeviceList& devices, TDriveList& drives, std::function<boo
     ButtonFind = new QPushButton("&Find logical drives...");
     ButtonFind->setEnabled(false);
     SectorDialog = new TSectorDialog(this);
+    SectorDialog->Engine = &devices_.Engine;
 
     auto* options = new QHBoxLayout;
     options->addWidget(LabelFAT);
@@ -252,7 +253,7 @@ bool TDriveDlg::Execute() {
 }
 
 void TDriveDlg::Button3Click() {
-    auto* dialogs = CurrentUserDialogs();
+    auto* dialogs = devices_.Engine.Dialogs;
     const std::string text =
         "This will  also clear all 'lost drives' that have been found from the list!\r\nAre you sure to proceed? ";
     if (!dialogs || dialogs->AskYesNo("Rescan for drives", text) != Answer::Yes) return;
@@ -303,7 +304,7 @@ void TDriveDlg::ButtonFindClick() {
         for (const char letter : letters) backups += std::string(" ") + letter + ":";
         backups += " (listed in the NTFS window)\n";
     }
-    if (auto* dialogs = CurrentUserDialogs(); dialogs && !backups.empty())
+    if (auto* dialogs = devices_.Engine.Dialogs; dialogs && !backups.empty())
         dialogs->ShowMessage(MessageKind::Information, "Find logical drives", backups);
 }
 

@@ -6,7 +6,7 @@
 #include "exfat/ExfatDrive.h"
 #include "fat/FatDrive.h"
 #include "platform/ProcessMemory.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 #include "ports/Log.h"
 #include "ui/TStatusDialog.h"
 #include "ui/fat/BrowserIcons.h"
@@ -55,10 +55,11 @@ QLabel* panel(int width) {
 
 }  // namespace
 
-TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatDriveClass(), ExfatDriveClass()) {
+TMainForm_FAT::TMainForm_FAT(EngineContext& engine, QWidget* parent)
+    : QMainWindow(parent), Engine(engine), Devices(engine), Drives(FatDriveClass(), ExfatDriveClass()) {
     setWindowTitle("FAT/FAT32");
     resize(820, 500);
-    status_ = std::make_unique<TStatusDialog>(this);
+    status_ = std::make_unique<TStatusDialog>(this, Engine.clock());
     preview_ = std::make_unique<TPreviewDrvDialog>(this);
     fatSelect_ = std::make_unique<TFATSelectDialog>(this);
     viewer_ = std::make_unique<TViewerDialog>(this);
@@ -93,11 +94,11 @@ TMainForm_FAT::TMainForm_FAT(QWidget* parent) : QMainWindow(parent), Drives(FatD
     // Start-up: the options first, so the disk switches hold before any disk is read. A
     // failure is shown, and the window opens all the same.
     try {
-        Options.Load();
+        Options.Load(Engine);
         ApplyOptions();
-        Log("application started", 1);
+        Engine.Log("application started", 1);
     } catch (const std::exception& e) {
-        ShowMessageBox(MessageKind::Error, "Error",
+        Engine.ShowMessageBox(MessageKind::Error, "Error",
                        std::string("An exception has occured while starting application:\n") + e.what());
     }
     SetMode(1);
@@ -376,7 +377,7 @@ bool TMainForm_FAT::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TMainForm_FAT::closeEvent(QCloseEvent* e) {
-    Log("application closed", 1);
+    Engine.Log("application closed", 1);
     hide();
     e->accept();
 }

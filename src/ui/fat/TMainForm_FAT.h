@@ -57,7 +57,8 @@ std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
 class TMainForm_FAT : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm_FAT(QWidget* parent = nullptr);
+    // engine: the context the browser's devices and drives carry (its dialogs, log, prompt).
+    explicit TMainForm_FAT(EngineContext& engine, QWidget* parent = nullptr);
     ~TMainForm_FAT() override;
 
     void setAboutDialog(TAboutDialog* about) { about_ = about; }
@@ -65,6 +66,7 @@ public:
     void showModal();
 
     // Program-wide objects of the FAT half.
+    EngineContext& Engine;
     TOptions Options;
     // Names show the deleted character of these options while the window lives.
     ScopedDisplayNameOptions DisplayNames{&Options};

@@ -1,7 +1,7 @@
 #include "ui/fat/TOptionsDialog.h"
 
 #include "diskio/Helpers.h"
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 
 #include <QCheckBox>
 #include <QFontDialog>
@@ -43,7 +43,8 @@ std::uint32_t LeadingNumber(const QString& text) {
     return static_cast<std::uint32_t>(value);
 }
 
-TOptionsDialog::TOptionsDialog(TOptions& options, QWidget* parent) : QDialog(parent), options_(options) {
+TOptionsDialog::TOptionsDialog(EngineContext& engine, TOptions& options, QWidget* parent)
+    : QDialog(parent), engine_(engine), options_(options) {
     setWindowTitle("Options");
     setMinimumSize(389, 250);
 
@@ -202,19 +203,19 @@ void TOptionsDialog::ReadControls() {
 }
 
 void TOptionsDialog::ButtonSaveClick() {
-    auto* dialogs = CurrentUserDialogs();
+    auto* dialogs = engine_.Dialogs;
     const std::string text =
         "If you save the options any lost or deleted data\ron the system drive may be overwritten!\r\rAre you "
         "sure to proceed?";
     if (!dialogs || dialogs->AskYesNo("Warning", text) != Answer::Yes) return;
     ReadControls();
-    options_.Save();
+    options_.Save(engine_);
 }
 
-bool TOptionsDialog::Edit(TOptions& options, QWidget* parent) {
+bool TOptionsDialog::Edit(EngineContext& engine, TOptions& options, QWidget* parent) {
     // The dialog reads into the options themselves, so after "&Save" and Cancel they hold
     // what the registry holds.
-    TOptionsDialog dialog(options, parent);
+    TOptionsDialog dialog(engine, options, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     dialog.ReadControls();
     return true;

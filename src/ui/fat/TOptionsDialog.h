@@ -15,12 +15,17 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TOptionsDialog(TOptions& options, QWidget* parent = nullptr);
+    // engine: asks before "&Save" and shows a failed write.
+    TOptionsDialog(EngineContext& engine, TOptions& options, QWidget* parent = nullptr);
 
     QTabWidget* PageControl;
     QLineEdit *EditFont, *EditDeletedCharAnsi, *EditDeletedCharMultibyte, *EditLostDefaultSize;
@@ -39,10 +44,11 @@ public:
 
     // Shows the dialog for the options: true when closed with OK, the options then holding
     // the dialog's values.
-    static bool Edit(TOptions& options, QWidget* parent);
+    static bool Edit(EngineContext& engine, TOptions& options, QWidget* parent);
 
 private:
     void fill();
+    EngineContext& engine_;
     TOptions& options_;
 };
 

@@ -1,6 +1,6 @@
 #include "ui/fat/TRangeDialog.h"
 
-#include "ports/CurrentDialogs.h"
+#include "ports/EngineContext.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -99,7 +99,7 @@ void TRangeDialog::accept() {
     const std::uint64_t end = DecimalNumber(endEdit_->text()).value_or(endField_ ? *endField_ : 0);
     const std::uint64_t lowest = LowestValue(), highest = HighestValue();
     if (start < lowest || end > highest || start > end) {
-        ShowMessageBox(MessageKind::Warning, windowTitle().toStdString(), RangeLimitsMessage(UnitName(), lowest, highest));
+        if (Engine) Engine->ShowMessageBox(MessageKind::Warning, windowTitle().toStdString(), RangeLimitsMessage(UnitName(), lowest, highest));
         return;
     }
     QDialog::accept();

@@ -18,12 +18,19 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TRangeDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kSliderSteps = 50;
+
+    // Where the warning of a range out of limits goes (none: it is not shown).
+    const EngineContext* Engine = nullptr;
 
     QGroupBox *GroupBox1, *GroupBox2;
     QLabel* LabelSize;

@@ -4,7 +4,6 @@
 #include "ntfs/RecoveryLoop.h"
 #include "ntfs/Scan.h"
 #include "ntfs/Volume.h"
-#include "ui/ntfs/NtfsRunFlags.h"
 #include "ui/ntfs/TMainForm.h"
 
 #include <QDate>
@@ -178,11 +177,11 @@ void StartScanThread(TMainForm& form, const QString& driveText) {
         if (volume) {
             ntfs::TNtfsGeometry geometry;
             WindowScanSink sink(form, geometry);
-            const auto result = ntfs::RunScan(*volume, sink, StopScan, &geometry);
+            const auto result = ntfs::RunScan(*volume, sink, form.StopScan, &geometry);
             if (const std::string missed = ntfs::IncompleteScanText(result); !missed.empty() && !result.stopped)
                 form.onWindowThread([&] { form.reportIncompleteScan(missed); });
         }
-        Scanning = false;
+        form.Scanning = false;
     });
 }
 
@@ -196,17 +195,17 @@ void StartRecoverThread(TMainForm& form, const QString& driveText, int checkedCo
         std::string error;
         auto volume = ntfs::OpenVolume(drive, &error, form.driveMap());
         WindowRecoveryHost host(form);
-        if (volume) ntfs::RunRecovery(*volume, geometry, host, StopRecovery);
+        if (volume) ntfs::RunRecovery(*volume, geometry, host, form.StopRecovery);
         // The window is idle before the message shows, and the message has been shown when
         // Recovering reads false on the window's thread.
         form.onWindowThread([&] {
-            Recovering = false;
+            form.Recovering = false;
             form.btnRecover->setText("Recovery");
             form.btnScan->setEnabled(true);
             if (volume) host.Report();
             else form.reportVolumeError(QString::fromStdString(error));
         });
-        Recovering = false;  // also when the window is closing and took no more calls
+        form.Recovering = false;  // also when the window is closing and took no more calls
     });
 }
 

@@ -4,8 +4,7 @@
 #include "ntfs/Volume.h"
 #include "ui/TAboutDialog.h"
 #include "ntfs/RecoveryLoop.h"
-#include "ports/Log.h"
-#include "ui/ntfs/NtfsRunFlags.h"
+#include "ports/EngineContext.h"
 #include "ui/ntfs/NtfsWorkers.h"
 #include "ui/ports/QtUserDialogs.h"
 
@@ -51,8 +50,8 @@ QLabel* factLabel(const char* name, const char* text, QWidget* parent) {
 }
 }  // namespace
 
-TMainForm::TMainForm(platform::DriveMap& map, UserDialogs* dialogs, QWidget* parent)
-    : QWidget(parent), map_(map), dialogs_(dialogs) {
+TMainForm::TMainForm(EngineContext& engine, platform::DriveMap& map, UserDialogs* dialogs, QWidget* parent)
+    : QWidget(parent), map_(map), engine_(engine), dialogs_(dialogs) {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<QtUserDialogs>(this);
         dialogs_ = ownDialogs_.get();
@@ -160,11 +159,11 @@ void TMainForm::reportRecovery(const ntfs::RecoverySummary& summary, std::size_t
     std::string counts = std::to_string(summary.written) + (summary.written == 1 ? " file" : " files") + " written, " +
                          std::to_string(skipped) + " skipped, " + std::to_string(summary.failures.size()) + " failed";
     const std::string folder = savePath().toStdString();
-    Log("Recovery " + std::string(summary.stopped ? "stopped" : "finished") + ": " + counts + " into " + folder, 1);
-    for (const auto& s : summary.skipped) Log("Recovery: skipped " + s.path + ": " + s.reason, 1);
-    if (notReached > 0) Log("Recovery: " + std::to_string(notReached) + " checked files skipped: the recovery was stopped", 1);
+    engine_.Log("Recovery " + std::string(summary.stopped ? "stopped" : "finished") + ": " + counts + " into " + folder, 1);
+    for (const auto& s : summary.skipped) engine_.Log("Recovery: skipped " + s.path + ": " + s.reason, 1);
+    if (notReached > 0) engine_.Log("Recovery: " + std::to_string(notReached) + " checked files skipped: the recovery was stopped", 1);
     for (const auto& f : summary.failures)
-        Log("Recovery: failed " + f.name + " (" + f.caption + ")" + (f.path.empty() ? "" : " -> " + f.path) + ": " + f.reason,
+        engine_.Log("Recovery: failed " + f.name + " (" + f.caption + ")" + (f.path.empty() ? "" : " -> " + f.path) + ": " + f.reason,
             1);
 
     std::string text = (summary.stopped ? "Recovery stopped: " : "Recovery finished: ") + counts + ".\nSave folder: " + folder;

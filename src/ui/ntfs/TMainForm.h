@@ -32,6 +32,10 @@ namespace tarvik::ntfs {
 struct RecoverySummary;
 }
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TAboutDialog;
@@ -39,10 +43,18 @@ class TAboutDialog;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // map: the drives to list; dialogs: where messages go (a real box when null).
-    explicit TMainForm(platform::DriveMap& map = platform::systemDriveMap(), UserDialogs* dialogs = nullptr,
-                       QWidget* parent = nullptr);
+    // engine: where the log goes; map: the drives to list; dialogs: where messages go (a real
+    // box when null).
+    explicit TMainForm(EngineContext& engine, platform::DriveMap& map = platform::systemDriveMap(),
+                       UserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // Shared with the scan and recovery workers: set by the window before a worker starts,
+    // cleared by the worker when it ends; the Stop flags are polled before each record or file.
+    std::atomic<bool> Scanning{false};
+    std::atomic<bool> StopScan{false};
+    std::atomic<bool> Recovering{false};
+    std::atomic<bool> StopRecovery{false};
 
     // The window that "FAT/FAT32" shows modally; unset until the browser exists.
     void setFatBrowser(std::function<void()> show) { showFatBrowser_ = std::move(show); }
@@ -121,6 +133,7 @@ private:
 
     platform::DriveMap& map_;
     std::size_t listedFromMap_ = 0;  // the map's volumes when the list was built
+    EngineContext& engine_;
     UserDialogs* dialogs_;
     std::unique_ptr<UserDialogs> ownDialogs_;
     FoundFilesModel model_;

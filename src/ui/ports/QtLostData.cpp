@@ -6,8 +6,10 @@
 
 namespace tarvik::ui {
 
-QtLostData::QtLostData(QWidget* browser, const TOptions& options)
-    : browser_(browser), options_(options), dialog_(std::make_unique<TClusterDialog>(browser)) {}
+QtLostData::QtLostData(QWidget* browser, const TOptions& options, const EngineContext* engine)
+    : browser_(browser), options_(options), dialog_(std::make_unique<TClusterDialog>(browser)) {
+    dialog_->Engine = engine;
+}
 
 QtLostData::~QtLostData() = default;
 

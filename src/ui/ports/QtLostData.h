@@ -14,13 +14,18 @@ namespace tarvik {
 class TOptions;
 }
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TClusterDialog;
 
 class QtLostData : public LostDataDialog {
 public:
-    QtLostData(QWidget* browser, const TOptions& options);
+    // engine: where the cluster dialog's warnings go.
+    QtLostData(QWidget* browser, const TOptions& options, const EngineContext* engine = nullptr);
     ~QtLostData() override;
 
     bool ChooseClusterRange(ClusterRange& Range) override;

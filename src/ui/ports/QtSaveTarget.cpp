@@ -7,8 +7,10 @@
 
 namespace tarvik::ui {
 
-QtSaveTarget::QtSaveTarget(QWidget* browser, TStatusDialog* progress)
-    : browser_(browser), progress_(progress), dialog_(std::make_unique<TDirSelectDialog>(browser)) {}
+QtSaveTarget::QtSaveTarget(QWidget* browser, TStatusDialog* progress, const EngineContext* engine)
+    : browser_(browser), progress_(progress), dialog_(std::make_unique<TDirSelectDialog>(browser)) {
+    dialog_->Engine = engine;
+}
 
 QtSaveTarget::~QtSaveTarget() = default;
 

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TStatusDialog;
@@ -17,7 +21,8 @@ class TDirSelectDialog;
 
 class QtSaveTarget : public SaveTargetDialog {
 public:
-    QtSaveTarget(QWidget* browser, TStatusDialog* progress);
+    // engine: where the folder dialog's warnings go.
+    QtSaveTarget(QWidget* browser, TStatusDialog* progress, const EngineContext* engine = nullptr);
     ~QtSaveTarget() override;
 
     std::optional<SaveTarget> ChooseTarget(const std::vector<std::string>& Choices, std::uint8_t Preset) override;

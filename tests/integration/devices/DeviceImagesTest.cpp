@@ -2,6 +2,7 @@
 // map, found as a disk and a FAT volume, read through TDevice on the Linux path and on the
 // emulated 9x services, and never changed.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "devices/DeviceList.h"
 #include "devices/ReadCache.h"
@@ -98,7 +99,7 @@ void expectDeviceIsFile(TDevice& device, const fs::path& file) {
 TEST_F(Images, AreADiskAndAFatVolumeOfTheDeviceList) {
     const platform::DriveMap map = attached();
     MapScope scope(map);
-    TDeviceList list;
+    TDeviceList list(tarvik::test::Engine());
     list.Detect(nullptr);
     ASSERT_EQ(list.Count(), 3);
     TDevice& d = *list.Items(0);
@@ -128,7 +129,7 @@ TEST_F(Images, AreADiskAndAFatVolumeOfTheDeviceList) {
 TEST_F(Images, ReadTheSameOnTheEmulated9xServices) {
     const platform::DriveMap map = attached();
     MapScope scope(map, platform::PlatformFamily::Windows9x);
-    TDeviceList list;
+    TDeviceList list(tarvik::test::Engine());
     list.Detect(nullptr);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Items(0)->DriveNumber, 0x80);
@@ -154,7 +155,7 @@ TEST_F(Images, AFaultySectorOfARealImageAsksAndIgnoreKeepsTheRest) {
     scope.devices.add(R"(\\.\PhysicalDrive0)", faulty);
     scope.prompt = test::ScriptedPrompt({ReadErrorAnswer::Ignore});
     std::vector<std::uint8_t> buffer(300 * 512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 2048, 300, true, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(0x80, 2048, 300, &tarvik::test::Engine(), buffer));
     const auto bytes = test::readFile(disk);
     const auto at = bytes.begin() + 2048 * 512;
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 65536, at));

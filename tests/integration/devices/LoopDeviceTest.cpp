@@ -1,6 +1,7 @@
 // A real block device: a read-only loop device over a disk image is found by the system's
 // drive map as a disk, and reads the same bytes as the image. Needs root and losetup.
 #include "TestSupport.h"
+#include "TestEngine.h"
 #include "devices/DeviceList.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
@@ -50,7 +51,7 @@ TEST_F(LoopDevice, IsFoundAsADiskAndReadsLikeTheImage) {
     platform::setRawDevices(&devices);
     StopPhysicalDiskIo();
     StopLogicalDiskIo();
-    TDeviceList list;
+    TDeviceList list(tarvik::test::Engine());
     list.Detect(nullptr);
     TDevice* device = nullptr;
     for (int i = 0; i < list.Count(); ++i)

@@ -7,6 +7,7 @@
 // volume does, or opens the volume there when the primary is gone. A volume read from its boot
 // sector is not rebuilt again by the analyser.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 
 #include "devices/Device.h"
@@ -259,7 +260,7 @@ TEST(LostDriveSearchImage, ARebuiltDriveEndsAtTheDeviceEnd) {
     std::shared_ptr<platform::ByteSource> file = platform::openFileSource(image.string(), &error);
     ASSERT_TRUE(file) << error;
     auto faulty = std::make_shared<test::FaultySource>(file);
-    const auto device = DeviceOverSource(faulty, false, std::make_shared<TReadCache>());
+    const auto device = DeviceOverSource(tarvik::test::Engine(), faulty, false, std::make_shared<TReadCache>());
     TDriveList drives{FatDriveClass()};
     FatLostDriveAnalyser analyser;
     Progress progress;

@@ -5,6 +5,7 @@
 // boot region, also when the main one is zeroed; found volumes described by find-drives; and a
 // 64 GiB sparse volume opened.
 #include "FixtureImageTest.h"
+#include "TestEngine.h"
 
 #include "devices/Device.h"
 #include "exfat/ExfatDrive.h"
@@ -171,7 +172,7 @@ TEST_F(ExfatImage, NamesAreComparedThroughTheUpcaseTable) {
 
 TEST_F(ExfatImage, TheVolumesOwnHashesAndChecksumsHold) {
     // Every name hash the driver wrote is the one the up-case table gives.
-    auto device = DeviceOverSource(std::shared_ptr<platform::ByteSource>(platform::openFileSource(image.string(), nullptr)), false);
+    auto device = DeviceOverSource(tarvik::test::Engine(), std::shared_ptr<platform::ByteSource>(platform::openFileSource(image.string(), nullptr)), false);
     ASSERT_TRUE(device);
     TExfatDrive drive;
     drive.Device = device.get();
@@ -292,7 +293,7 @@ TEST_F(ExfatImage, OpensFromTheBackupBootRegionWhenTheMainOneFailsItsChecksum) {
         f.seekp(512 + 100);  // an extended boot sector: in the checksum, not in the layout
         f.put('\x5A');
     }
-    auto device = DeviceOverSource(std::shared_ptr<platform::ByteSource>(platform::openFileSource(copy.string(), nullptr)), false);
+    auto device = DeviceOverSource(tarvik::test::Engine(), std::shared_ptr<platform::ByteSource>(platform::openFileSource(copy.string(), nullptr)), false);
     ASSERT_TRUE(device);
     TExfatDrive drive;
     drive.Device = device.get();

@@ -5,6 +5,7 @@
 // sectors fsstat counts in its own size and the analyser in the image's 512 bytes); and a FAT32 volume whose boot sectors were
 // zeroed is rebuilt with the geometry that fsstat gave before the damage.
 #include "TestSupport.h"
+#include "TestEngine.h"
 #include "devices/Device.h"
 #include "devices/DriveList.h"
 #include "fat/FatDrive.h"
@@ -44,7 +45,7 @@ void OpenVolume(const fs::path& image, OpenedVolume& v) {
     std::string error;
     std::shared_ptr<platform::ByteSource> source = platform::openFileSource(image.string(), &error);
     ASSERT_TRUE(source) << error;
-    v.device = DeviceOverSource(source, false);
+    v.device = DeviceOverSource(tarvik::test::Engine(), source, false);
     v.drive.Device = v.device.get();
     v.drive.SectorCount = v.device->TotalSectors;
     ASSERT_TRUE(v.drive.Open(true));
@@ -221,7 +222,7 @@ TEST(SectorAnalyserImage, RebuildsAFat32VolumeWhoseBootSectorsWereZeroed) {
     std::string error;
     std::shared_ptr<platform::ByteSource> source = platform::openFileSource(image.string(), &error);
     ASSERT_TRUE(source) << error;
-    const auto device = DeviceOverSource(source, false);
+    const auto device = DeviceOverSource(tarvik::test::Engine(), source, false);
     TDriveList drives{FatDriveClass()};
     TFATAnalyser analyser;
     analyser.BeginScan(*device, drives);

@@ -4,6 +4,7 @@
 // (tests/fixtures/disk-lost-ntfs-*.sh, ntfs-mft-record0-overwritten.sh). Each gives the same
 // deleted files as the intact volume, recovered byte for byte.
 #include "TestSupport.h"
+#include "TestEngine.h"
 
 #include "devices/Device.h"
 #include "devices/DeviceList.h"
@@ -102,7 +103,7 @@ TEST(NtfsLostVolume, AFoundVolumeGetsADriveLetterOnce) {
     std::string why;
     const ExpectedVolume v = expectedVolume("disk-lost-ntfs-boot-sector", &why);
     if (v.image.empty()) GTEST_SKIP() << why;
-    tarvik::TDeviceList devices;
+    tarvik::TDeviceList devices(tarvik::test::Engine());
     std::string error;
     tarvik::TDevice* device = tarvik::AddImageDevice(devices, v.image.string(), &error);
     ASSERT_TRUE(device) << error;

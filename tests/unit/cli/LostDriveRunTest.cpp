@@ -2,6 +2,7 @@
 // exit code 1 and is named on standard error; what was found before it is kept; the cache
 // is back to its own setting afterwards.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "FatTestSupport.h"
 #include "cli/LostDriveRun.h"
 #include "devices/Device.h"
@@ -25,7 +26,7 @@ TEST(LostDriveRun, AnUnreadableSectorEndsTheSearchWithExitCodeOne) {
     disk->sector(9000) = test::MakeBootSector(p);
     auto faulty = std::make_shared<test::FaultySource>(disk);
     faulty->failSectors(6000, 1);
-    TDevice device{faulty};
+    TDevice device{tarvik::test::Engine(), faulty};
     test::SetUpTestDisk(device, 20'000);
     device.Cache->SetEnabled(false);
     TDriveList drives{FatDriveClass()};

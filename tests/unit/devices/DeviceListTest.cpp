@@ -1,6 +1,7 @@
 // TDeviceList: the order of detection, what is kept, the devices' fields, names and sizes,
 // and the progress texts; on the Linux path and on the emulated 9x services.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "devices/DeviceList.h"
 #include "ports/Log.h"
 #include "ports/Progress.h"
@@ -15,7 +16,7 @@ using test::FaultySource;
 using test::PatternSource;
 
 std::unique_ptr<TDevice> deviceOf(TDeviceAccess access, TDeviceKind kind, std::uint32_t sectors, std::uint8_t drive = 0) {
-    auto d = std::make_unique<TDevice>();
+    auto d = std::make_unique<TDevice>(tarvik::test::Engine(), nullptr);
     d->Access = access;
     d->Kind = kind;
     d->TotalSectors = sectors;
@@ -52,7 +53,7 @@ TEST(DeviceName, ByKindIndexAndSize) {
 }
 
 TEST(DeviceList, OwnsItsDevicesAndFindsThem) {
-    TDeviceList list;
+    TDeviceList list(tarvik::test::Engine());
     TDevice* first = list.Add(deviceOf(daPhysical, dkFixed, 100));
     TDevice* second = list.Add(deviceOf(daPhysical, dkFloppy, 2880));
     EXPECT_EQ(list.Count(), 2);
@@ -61,7 +62,7 @@ TEST(DeviceList, OwnsItsDevicesAndFindsThem) {
     EXPECT_EQ(list.Items(-1), nullptr);
     EXPECT_EQ(list.IndexOf(first), 0);
     EXPECT_EQ(list.IndexOf(second), 1);
-    TDevice stranger;
+    TDevice stranger(tarvik::test::Engine(), nullptr);
     EXPECT_EQ(list.IndexOf(&stranger), -1);
     EXPECT_EQ(list.GetName(1, false), "floppy disk #2");
     EXPECT_EQ(list.GetName(5, true), "");
@@ -113,11 +114,11 @@ TEST(DeviceListDetect, PhysicalNumbersFirstThenTheFatLetters) {
     devices.add(R"(\\.\G:)", timedSource(scope, 16ull << 20));  // no file system the probe knows
 
     LogCapture log;
-    SetLogSink(&log);
+    tarvik::test::Engine().LogLines = &log;
     RecordingProgress progress(scope.clock);
-    TDeviceList list;
+    TDeviceList list(tarvik::test::Engine());
     list.Detect(&progress);
-    SetLogSink(nullptr);
+    tarvik::test::Engine().LogLines = nullptr;
 
     std::vector<std::string> names;
     for (int i = 0; i < list.Count(); ++i) names.push_back(list.Items(i)->Name);
@@ -175,7 +176,7 @@ TEST(DeviceListDetect, OnTheWin9xServices) {
     scope.machine.dosDrives[4] = d;
     scope.restart();
 
-    TDeviceList list;
+    TDeviceList list(tarvik::test::Engine());
     list.Detect(nullptr);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Items(0)->Name, "floppy disk #1   (1.41 MB)");

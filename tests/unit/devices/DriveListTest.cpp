@@ -1,6 +1,7 @@
 // The drive list: whole devices, the partition walk with its relative starts and its
 // extended chain, chains that link back, unreadable tables, lost drives.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "FatTestSupport.h"
 #include "GptTestSupport.h"
 #include "devices/Device.h"
@@ -21,7 +22,7 @@ struct DriveListTest : ::testing::Test {
     test::RecordingDialogs dialogs;
     std::shared_ptr<test::SparseSource> disk = std::make_shared<test::SparseSource>(std::uint64_t(2'000'000) * 512);
     std::shared_ptr<test::FaultySource> faulty = std::make_shared<test::FaultySource>(disk);
-    TDevice device{faulty};  // a disk over the in-memory source, read by the NT path
+    TDevice device{tarvik::test::Engine(), faulty};  // a disk over the in-memory source, read by the NT path
     TDriveList drives{FatDriveClass()};
 
     DriveListTest() {

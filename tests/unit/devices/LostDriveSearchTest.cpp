@@ -2,6 +2,7 @@
 // lost drives, once; the analyser's rebuilt drives count with them; the range, a read error's
 // answers, Cancel, the cache switch and the progress texts.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "FatTestSupport.h"
 #include "devices/Device.h"
 #include "devices/DriveList.h"
@@ -74,7 +75,7 @@ struct LostDriveSearchTest : ::testing::Test {
     test::RecordingDialogs dialogs;
     std::shared_ptr<test::SparseSource> disk = std::make_shared<test::SparseSource>(std::uint64_t(200'000) * 512);
     std::shared_ptr<test::FaultySource> faulty = std::make_shared<test::FaultySource>(disk);
-    TDevice device{faulty};  // a disk read by the NT physical path, which asks about failed reads
+    TDevice device{tarvik::test::Engine(), faulty};  // a disk read by the NT physical path, which asks about failed reads
     TDriveList drives{FatDriveClass()};
     ScriptedAnalyser analyser;
     Progress progress{scope.clock};

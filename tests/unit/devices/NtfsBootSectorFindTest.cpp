@@ -1,6 +1,7 @@
 // NTFS volumes in the lost-drive search: which sectors are NTFS boot sectors, and how a volume
 // found by its boot sector, its backup copy or both becomes one find at its start.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "FatTestSupport.h"
 #include "devices/Device.h"
 #include "devices/DriveList.h"
@@ -77,7 +78,7 @@ struct NtfsLostVolumeTest : ::testing::Test {
     // A 100,000-sector disk with the given sectors.
     struct Disk {
         std::shared_ptr<test::SparseSource> bytes = std::make_shared<test::SparseSource>(std::uint64_t(100'000) * 512);
-        TDevice device{bytes};
+        TDevice device{tarvik::test::Engine(), bytes};
         TDriveList drives{FatDriveClass()};
         FatLostDriveAnalyser analyser;
         Disk() { test::SetUpTestDisk(device, 100'000); }

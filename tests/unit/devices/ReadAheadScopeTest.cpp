@@ -2,6 +2,7 @@
 // command line gets the cache and a whole line for an unmeasured device, and neither kind
 // touches what the other switches.
 #include "devices/Device.h"
+#include "TestEngine.h"
 #include "devices/ReadAheadScope.h"
 #include "devices/ReadCache.h"
 
@@ -11,7 +12,7 @@ namespace tarvik {
 namespace {
 
 TEST(ReadAheadScope, NestedScopesPutBackWhatTheyFound) {
-    TDevice device{nullptr, std::make_shared<TReadCache>()};
+    TDevice device{tarvik::test::Engine(), nullptr, std::make_shared<TReadCache>()};
     {
         const ReadAheadScope pass(&device, ReadAhead::On);
         EXPECT_TRUE(device.CacheActive);
@@ -35,7 +36,7 @@ TEST(ReadAheadScope, ASearchOfTheCommandLineGetsTheCacheAndAWholeLine) {
         std::uint32_t readAhead, expected;
     };
     for (const Case c : {Case{512, 0, 4096}, Case{4096, 0, 512}, Case{512, 300, 300}}) {
-        TDevice device{nullptr, std::make_shared<TReadCache>()};
+        TDevice device{tarvik::test::Engine(), nullptr, std::make_shared<TReadCache>()};
         device.BytesPerSector = c.bytesPerSector;
         device.ReadAhead = c.readAhead;
         {

@@ -1,8 +1,10 @@
 // The read-ahead cache of TDevice: line fills, partial service, the end of the device,
 // priorities and the victim, destruction, failed fills; counted in device reads.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "devices/Device.h"
 #include "devices/ReadCache.h"
+#include "diskio/SectorSource.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +44,15 @@ std::ostream& operator<<(std::ostream& os, const DeviceRead& r) {
 struct ReadCache : ::testing::Test {
     DiskScope scope;
     std::shared_ptr<FaultySource> source = std::make_shared<FaultySource>(std::make_shared<PatternSource>(12000 * 512));
-    std::unique_ptr<TDevice> device = makeDevice(0x80, 10000, 4000);
+    std::unique_ptr<TDevice> device;
 
-    ReadCache() { scope.devices.add(R"(\\.\PhysicalDrive0)", source); }
+    ReadCache() {
+        scope.devices.add(R"(\\.\PhysicalDrive0)", source);
+        device = makeDevice(0x80, 10000, 4000);
+    }
 
     static std::unique_ptr<TDevice> makeDevice(std::uint8_t drive, std::uint32_t total, std::uint32_t readAhead) {
-        auto d = std::make_unique<TDevice>();
+        auto d = std::make_unique<TDevice>(tarvik::test::Engine(), OpenPhysicalSource(drive, nullptr));
         d->Access = daPhysical;
         d->DriveNumber = drive;
         d->TotalSectors = total;
@@ -190,12 +195,12 @@ TEST_F(ReadCache, ACacheOfItsOwnSharesNoLinesWithTheProgramsCache) {
     // Two devices over the same disk source, each with its own cache (a second scan, a test).
     const auto ownCache = std::make_shared<TReadCache>();
     ownCache->SetEnabled(true);
-    TDevice own(source, ownCache);
+    TDevice own(tarvik::test::Engine(), source, ownCache);
     own.TotalSectors = 10000;
     own.BytesPerSector = 512;
     own.ReadAhead = 4000;
     own.CacheActive = true;
-    TDevice shared(source);
+    TDevice shared(tarvik::test::Engine(), source);
     shared.TotalSectors = 10000;
     shared.BytesPerSector = 512;
     shared.ReadAhead = 4000;
@@ -275,7 +280,7 @@ TEST_P(MeasureReadAhead, TenTimesWhatIsReadIn100Ms) {
         if (c.readsIn100ms >= 0 && ++reads == c.readsIn100ms + 1) scope.clock.advance(100);
     };
     scope.devices.add(R"(\\.\C:)", source);
-    TDevice device;
+    TDevice device(tarvik::test::Engine(), OpenLogicalSource(3, c.bytesPerSector, nullptr));
     device.Access = daLogical;
     device.DriveNumber = 3;
     device.TotalSectors = c.totalSectors;

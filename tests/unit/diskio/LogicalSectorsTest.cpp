@@ -1,5 +1,6 @@
 // Logical sector access (drive letters) on the Linux path and on the emulated 9x services.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "diskio/LogicalSectors.h"
 #include "util/ByteView.h"
 
@@ -27,17 +28,17 @@ struct NtLogical : ::testing::Test {
 
 TEST_F(NtLogical, KeepsOneVolumeHandle) {
     std::vector<std::uint8_t> buffer(4096);
-    ASSERT_TRUE(ReadLogicalSectors(3, 0, 1, buffer));
-    ASSERT_TRUE(ReadLogicalSectors(3, 1, 1, buffer));
+    ASSERT_TRUE(ReadLogicalSectors(3, 0, 1, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadLogicalSectors(3, 1, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(scope.devices.opened, std::vector<std::string>{R"(\\.\C:)"});
-    ASSERT_TRUE(ReadLogicalSectors(4, 0, 1, buffer));
+    ASSERT_TRUE(ReadLogicalSectors(4, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(scope.devices.opened, (std::vector<std::string>{R"(\\.\C:)", R"(\\.\D:)"}));
     EXPECT_EQ(scope.devices.liveHandles, 1);
 }
 
 TEST_F(NtLogical, PositionsBySectorSizeAndChunksBy128SectorsAnd64KiB) {
     std::vector<std::uint8_t> buffer(300 * 512);
-    ASSERT_TRUE(ReadLogicalSectors(3, 1000, 300, buffer));
+    ASSERT_TRUE(ReadLogicalSectors(3, 1000, 300, &tarvik::test::Engine(), buffer));
     ASSERT_EQ(c->reads.size(), 3u);
     EXPECT_EQ(c->reads[0].offset, 512000u);
     EXPECT_EQ(c->reads[0].size, 65536u);
@@ -47,7 +48,7 @@ TEST_F(NtLogical, PositionsBySectorSizeAndChunksBy128SectorsAnd64KiB) {
 
     // 4,096-byte sectors: shifted by 12, chunks of 16 sectors (64 KiB).
     std::vector<std::uint8_t> big(20 * 4096);
-    ASSERT_TRUE(ReadLogicalSectors(4, 3, 20, big));
+    ASSERT_TRUE(ReadLogicalSectors(4, 3, 20, &tarvik::test::Engine(), big));
     ASSERT_EQ(d->reads.size(), 2u);
     EXPECT_EQ(d->reads[0].offset, 3u * 4096);
     EXPECT_EQ(d->reads[0].size, 65536u);
@@ -57,12 +58,12 @@ TEST_F(NtLogical, PositionsBySectorSizeAndChunksBy128SectorsAnd64KiB) {
 TEST_F(NtLogical, FailuresReturnFalseWithoutAQuestion) {
     c->failSectors(5, 1);
     std::vector<std::uint8_t> buffer(10 * 512);
-    EXPECT_FALSE(ReadLogicalSectors(3, 0, 10, buffer));
-    EXPECT_FALSE(ReadLogicalSectors(3, 0, 11, buffer));  // buffer too short
-    EXPECT_FALSE(ReadLogicalSectors(26, 0, 1, buffer));  // no such letter
-    EXPECT_FALSE(ReadLogicalSectors(0, 0, 1, buffer));
+    EXPECT_FALSE(ReadLogicalSectors(3, 0, 10, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadLogicalSectors(3, 0, 11, &tarvik::test::Engine(), buffer));  // buffer too short
+    EXPECT_FALSE(ReadLogicalSectors(26, 0, 1, &tarvik::test::Engine(), buffer));  // no such letter
+    EXPECT_FALSE(ReadLogicalSectors(0, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_TRUE(scope.prompt.questions.empty());
-    EXPECT_TRUE(ReadLogicalSectors(3, 0, 0, {}));
+    EXPECT_TRUE(ReadLogicalSectors(3, 0, 0, &tarvik::test::Engine(), {}));
 }
 
 TEST_F(NtLogical, CdRomGeometry) {
@@ -125,7 +126,7 @@ TEST_F(Win9xLogical, TheFat32ServicesDecideTheReadCall) {
         scope.machine.calls.clear();
         EXPECT_EQ(HasFat32Api(), v.fat32Api) << v.major << "." << v.minor << " '" << v.servicePack << "'";
         std::vector<std::uint8_t> buffer(4 * 512);
-        ASSERT_TRUE(ReadLogicalSectors(3, 100, 4, buffer));
+        ASSERT_TRUE(ReadLogicalSectors(3, 100, 4, &tarvik::test::Engine(), buffer));
         EXPECT_EQ(buffer, PatternSource::expected(100 * 512, buffer.size()));
         const auto fat32 = callsTo("VWIN32", platform::win9x::kVwin32DosDriveInfo);
         const auto int25 = callsTo("VWIN32", platform::win9x::kVwin32DosInt25);
@@ -157,7 +158,7 @@ TEST_F(Win9xLogical, CdRomReadsOneSectorPerRequestAndAsks) {
     cd->failSectors(11, 1, 2048);
     scope.prompt = test::ScriptedPrompt({ReadErrorAnswer::Ignore});
     std::vector<std::uint8_t> buffer(3 * 2048);
-    ASSERT_TRUE(ReadLogicalSectors(4, 10, 3, buffer));
+    ASSERT_TRUE(ReadLogicalSectors(4, 10, 3, &tarvik::test::Engine(), buffer));
     const auto reads = callsTo("INT2F", platform::win9x::kInt2fRead);
     ASSERT_EQ(reads.size(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -177,7 +178,7 @@ TEST_F(Win9xLogical, CdRomReadsOneSectorPerRequestAndAsks) {
 
 TEST_F(Win9xLogical, CdRomCountKeepsItsLowEightBits) {
     std::vector<std::uint8_t> buffer(2 * 2048);
-    ASSERT_TRUE(ReadLogicalSectors(4, 0, 258, buffer));  // 258 mod 256 = 2 sectors
+    ASSERT_TRUE(ReadLogicalSectors(4, 0, 258, &tarvik::test::Engine(), buffer));  // 258 mod 256 = 2 sectors
     EXPECT_EQ(callsTo("INT2F", platform::win9x::kInt2fRead).size(), 2u);
 }
 
@@ -227,11 +228,11 @@ TEST_F(Win9xLogical, UseInt25OffStopsAllButTheCdRom) {
     SetUseInt25(false);
     std::vector<std::uint8_t> buffer(2048);
     TDriveGeometry g;
-    EXPECT_FALSE(ReadLogicalSectors(3, 0, 1, buffer));
+    EXPECT_FALSE(ReadLogicalSectors(3, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_FALSE(GetLogicalGeometry(3, g));
-    EXPECT_TRUE(ReadLogicalSectors(4, 0, 1, buffer));
+    EXPECT_TRUE(ReadLogicalSectors(4, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_TRUE(GetLogicalGeometry(4, g));
-    EXPECT_TRUE(ReadLogicalSectors(3, 0, 0, buffer));
+    EXPECT_TRUE(ReadLogicalSectors(3, 0, 0, &tarvik::test::Engine(), buffer));
 }
 
 TEST(Win9xLogicalStartUp, MissingServicesAreReported) {

@@ -1,6 +1,7 @@
 // Physical sector access on the emulated Windows 9x services: INT 13h through VWIN32 and the
 // INT13EXT.VXD driver, checked down to the bytes of registers and packets.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "diskio/PhysicalSectors.h"
 #include "util/ByteView.h"
 
@@ -96,7 +97,7 @@ TEST_F(Win9xPhysical, HardDiskParametersFromTheDriver) {
 
 TEST_F(Win9xPhysical, ReadsOneSectorPerDriverRequest) {
     std::vector<std::uint8_t> buffer(3 * 512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 4294967294u % 16065, 3, false, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(0x80, 4294967294u % 16065, 3, nullptr, buffer));
     const auto calls = callsTo("INT13EXT", platform::win9x::kInt13ExtRead);
     ASSERT_EQ(calls.size(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -113,7 +114,7 @@ TEST_F(Win9xPhysical, ReadsOneSectorPerDriverRequest) {
 
 TEST_F(Win9xPhysical, CountZeroReadsNothing) {
     std::vector<std::uint8_t> buffer(512, 0xCC);
-    EXPECT_TRUE(ReadPhysicalSectors(0x80, 0, 0, true, buffer));
+    EXPECT_TRUE(ReadPhysicalSectors(0x80, 0, 0, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(512, 0xCC));
     EXPECT_TRUE(scope.machine.calls.empty());
 }
@@ -122,7 +123,7 @@ TEST_F(Win9xPhysical, OptionsSwitchThePathsOff) {
     std::vector<std::uint8_t> buffer(512);
     disk->failSectors(0, 1);
     SetUseInt13Ext(false);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, true, buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_TRUE(scope.prompt.questions.empty());
     TDriveGeometry g;
     EXPECT_FALSE(GetPhysicalGeometry(0x80, g));
@@ -138,7 +139,7 @@ TEST_F(Win9xPhysical, RetryResetsTheDriveFirstAndIgnoreGoesOn) {
     disk->failSectors(12, 1);          // fails for ever
     scope.prompt = test::ScriptedPrompt({ReadErrorAnswer::Retry, ReadErrorAnswer::Ignore});
     std::vector<std::uint8_t> buffer(3 * 512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 10, 3, true, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(0x80, 10, 3, &tarvik::test::Engine(), buffer));
     ASSERT_EQ(scope.prompt.questions.size(), 2u);
     EXPECT_EQ(scope.prompt.questions[0].caption, "ExtendedRead error");
     EXPECT_EQ(scope.prompt.questions[0].text, "Error reading sector, \r\ndrv:128 LBA:10 blocks:3\r\n\r\n Abort, Retry or Ignore?");
@@ -159,7 +160,7 @@ TEST_F(Win9xPhysical, RetryResetsTheDriveFirstAndIgnoreGoesOn) {
 TEST_F(Win9xPhysical, WithoutShowErrorsTheFirstBadSectorFails) {
     disk->failSectors(11, 1);
     std::vector<std::uint8_t> buffer(3 * 512);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 10, 3, false, buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(0x80, 10, 3, nullptr, buffer));
     EXPECT_TRUE(scope.prompt.questions.empty());
     EXPECT_EQ(callsTo("INT13EXT", platform::win9x::kInt13ExtRead).size(), 2u);
 }
@@ -173,7 +174,7 @@ TEST(Win9xPhysicalStartUp, AMissingDriverIsReportedAndEveryReadFails) {
     EXPECT_EQ(scope.prompt.warnings[0].caption, "Error");
     EXPECT_EQ(scope.prompt.warnings[0].text, "Error loading \"INT13EXT.VXD\"");
     std::vector<std::uint8_t> buffer(512);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, true, buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(scope.prompt.questions.size(), 1u);  // the box is shown, and Abort ends it
 }
 

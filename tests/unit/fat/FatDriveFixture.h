@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "FatTestSupport.h"
 #include "devices/Device.h"
 #include "fat/FatDrive.h"
@@ -40,7 +41,7 @@ struct FatDriveFixture : ::testing::Test {
         disk = std::make_shared<SparseSource>((std::uint64_t(start) + p.totalSectors) * 512);
         faulty = std::make_shared<FaultySource>(disk);
         drive.reset();
-        device = DeviceOverSource(faulty, true);
+        device = DeviceOverSource(tarvik::test::Engine(), faulty, true);
         disk->sector(start) = MakeBootSector(p);
         drive = std::make_unique<TFATdrive>();
         drive->Device = device.get();

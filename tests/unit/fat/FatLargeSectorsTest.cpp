@@ -4,6 +4,7 @@
 // chain reader and the directory cursor move in whole volume sectors. A volume whose sectors
 // are smaller than its device's is refused with the field and both sizes named.
 #include "FatDriveFixture.h"
+#include "TestEngine.h"
 #include "fat/FatItems.h"
 
 namespace tarvik {
@@ -53,7 +54,7 @@ struct LargeSectors : test::FatDriveFixture {
         disk = std::make_shared<test::SparseSource>(volumeByte(end));
         disk->sector(kStart) = MakeBootSector(largeSectors());
         faulty = std::make_shared<test::FaultySource>(disk);
-        device = DeviceOverSource(faulty, true);
+        device = DeviceOverSource(tarvik::test::Engine(), faulty, true);
         drive->Device = device.get();
     }
     void SetUp() override {

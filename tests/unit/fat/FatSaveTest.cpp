@@ -2,6 +2,7 @@
 // clusters, empty files, the replace questions, Cancel, the save dialog's preset, hostile
 // names and links in the target, and TFATStream.
 #include "FolderBuilder.h"
+#include "TestEngine.h"
 #include "ScopedTimeZone.h"
 #include "TestSupport.h"
 #include "fat/EntryTimes.h"
@@ -333,7 +334,7 @@ TEST_F(FatSave, SaveSelectedPresetsTheFatModeAndSavesTheSelection) {
     Build();
     FixedTarget dialog;
     dialog.target = {out.string(), 1};
-    SetSaveTargetDialog(&dialog);
+    tarvik::test::Engine().SaveTarget = &dialog;
     MemoryList list;
     root()->FillListView(list, false);
     for (std::size_t i = 0; i < list.Count(); ++i)
@@ -347,7 +348,7 @@ TEST_F(FatSave, SaveSelectedPresetsTheFatModeAndSavesTheSelection) {
     list.Deleted = true;
     drive->SaveSelected(list);
     EXPECT_EQ(dialog.preset, 0);
-    SetSaveTargetDialog(nullptr);
+    tarvik::test::Engine().SaveTarget = nullptr;
 }
 
 TEST_F(FatSave, StreamReadsAndSeeks) {

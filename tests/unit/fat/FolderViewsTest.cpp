@@ -1,5 +1,6 @@
 // The FAT folders in the browser's views (through the in-memory sinks) and the find walk.
 #include "FolderBuilder.h"
+#include "TestEngine.h"
 #include "devices/MemoryViews.h"
 #include "fat/DisplayName.h"
 #include "fat/FatItems.h"
@@ -212,7 +213,7 @@ TEST(FindMask, Normalised) {
 TEST_F(FolderViews, FindWalksDeletedLostAndRoot) {
     Build();
     ScriptedFind dialog;
-    SetFindDialog(&dialog);
+    tarvik::test::Engine().Find = &dialog;
     struct Case {
         std::string typed;
         std::vector<std::string> hits;
@@ -252,7 +253,7 @@ TEST_F(FolderViews, FindWalksDeletedLostAndRoot) {
     dialog.start = false;
     EXPECT_FALSE(drive->Find());
     EXPECT_EQ(drive->SearchedFolder->Children->size(), 2u);  // a cancelled dialog keeps the results
-    SetFindDialog(nullptr);
+    tarvik::test::Engine().Find = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // root folder in sectors 19..32): what it reports, what it leaves out, the cases that merge
 // or remove finds, the guards against loops and ranges off the volume, and Cancel.
 #include "FolderBuilder.h"
+#include "TestEngine.h"
 #include "fat/FatItems.h"
 #include "ports/LostDataDialog.h"
 #include "ports/Progress.h"
@@ -279,9 +280,9 @@ public:
     std::uint32_t sectorSize() const override { return inner_->sectorSize(); }
     std::string name() const override { return inner_->name(); }
     std::string LinuxSource() const override { return inner_->LinuxSource(); }
-    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool ShowErrors,
+    bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                      std::span<std::uint8_t> Buffer) override {
-        return inner_->ReadSectors(Sector, Count, ShowErrors, Buffer);
+        return inner_->ReadSectors(Sector, Count, Ask, Buffer);
     }
 
 private:
@@ -343,7 +344,7 @@ TEST_F(LostSearch, FindLostDataAsksForTheRange) {
     FixedRange dialog;
     dialog.start = 150;
     dialog.end = 250;
-    const ScopedLostDataDialog installed(&dialog);
+    const ScopedPort<LostDataDialog> installed(tarvik::test::Engine().LostData, &dialog);
     drive->FindLostData(progress);
     EXPECT_EQ(dialog.asked.MaxCluster, 2847u);
     EXPECT_EQ(dialog.asked.StartCluster, 2u);

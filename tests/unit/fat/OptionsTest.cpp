@@ -1,6 +1,7 @@
 // The browser's options: defaults, the round trip through the registry stand-in, a missing
 // value that stops the reading, write errors, and what ApplyOptions switches.
 #include "FatTestSupport.h"
+#include "TestEngine.h"
 #include "TestSupport.h"
 #include "devices/ReadCache.h"
 #include "fat/Options.h"
@@ -68,7 +69,7 @@ struct OptionsTest : ::testing::Test {
 
 TEST_F(OptionsTest, FirstStartKeepsTheDefaultsSilently) {
     TOptions o;
-    o.Load(reg);
+    o.Load(tarvik::test::Engine(), reg);
     expectSame(o, TOptions{});
     EXPECT_EQ(o.LostDefaultSize, 1474560u);
     EXPECT_EQ(o.DeletedCharAnsi, "_");
@@ -81,7 +82,7 @@ TEST_F(OptionsTest, FirstStartKeepsTheDefaultsSilently) {
 TEST_F(OptionsTest, RoundTripWithTheValuesTypes) {
     const TOptions saved = changed();
     TOptions copy = saved;
-    copy.Save(reg);
+    copy.Save(tarvik::test::Engine(), reg);
     EXPECT_TRUE(dialogs.boxes.empty());
     for (const char* name : kValueOrder) {
         const auto v = reg.readValue(RegHive::CurrentUser, kOptionsKey, name);
@@ -93,16 +94,16 @@ TEST_F(OptionsTest, RoundTripWithTheValuesTypes) {
     EXPECT_EQ(reg.readValue(RegHive::CurrentUser, kOptionsKey, "UseINT13")->dword, 0u);
     EXPECT_EQ(reg.readValue(RegHive::CurrentUser, kOptionsKey, "DeletedUseMultiByte")->dword, 1u);
     TOptions loaded;
-    loaded.Load(reg);
+    loaded.Load(tarvik::test::Engine(), reg);
     expectSame(loaded, saved);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(OptionsTest, MissingValueStopsTheReading) {
-    changed().Save(reg);
+    changed().Save(tarvik::test::Engine(), reg);
     ASSERT_TRUE(reg.deleteValue(RegHive::CurrentUser, kOptionsKey, "EnableCache"));
     TOptions o;
-    o.Load(reg);
+    o.Load(tarvik::test::Engine(), reg);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::Error);
     EXPECT_EQ(dialogs.boxes[0].text, "Could not read from registry: Invalid data type for 'EnableCache'");
@@ -118,10 +119,10 @@ TEST_F(OptionsTest, MissingValueStopsTheReading) {
 }
 
 TEST_F(OptionsTest, AKeyWrittenBeforeTheFolderSearchKeepsItsDefaultSilently) {
-    changed().Save(reg);
+    changed().Save(tarvik::test::Engine(), reg);
     ASSERT_TRUE(reg.deleteValue(RegHive::CurrentUser, kOptionsKey, "SearchDeletedFolders"));
     TOptions o;
-    o.Load(reg);
+    o.Load(tarvik::test::Engine(), reg);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(o.FindLostFiles);  // read, as stored
     EXPECT_TRUE(o.SearchDeletedFolders);
@@ -130,21 +131,21 @@ TEST_F(OptionsTest, AKeyWrittenBeforeTheFolderSearchKeepsItsDefaultSilently) {
 // The size estimate came after the other values: a key written without it loads without a
 // complaint, the estimate off.
 TEST_F(OptionsTest, AKeyFromBeforeTheSizeEstimateLoadsSilently) {
-    changed().Save(reg);
+    changed().Save(tarvik::test::Engine(), reg);
     ASSERT_TRUE(reg.deleteValue(RegHive::CurrentUser, kOptionsKey, "LostEstimateSizes"));
     TOptions o;
-    o.Load(reg);
+    o.Load(tarvik::test::Engine(), reg);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(o.LostEstimateSizes);
     EXPECT_FALSE(o.FindLostFiles);
 }
 
 TEST_F(OptionsTest, ValueOfAnotherTypeStopsTheReadingAndMissingTextIsEmpty) {
-    changed().Save(reg);
+    changed().Save(tarvik::test::Engine(), reg);
     ASSERT_TRUE(reg.deleteValue(RegHive::CurrentUser, kOptionsKey, "DeletedCharAnsi"));
     ASSERT_TRUE(reg.writeString(RegHive::CurrentUser, kOptionsKey, "DeletedUseMultiByte", "1"));
     TOptions o;
-    o.Load(reg);
+    o.Load(tarvik::test::Engine(), reg);
     EXPECT_EQ(o.DeletedCharAnsi, "");  // missing text: empty, no message
     EXPECT_EQ(o.DeletedCharMultibyte, "##");
     EXPECT_FALSE(o.DeletedUseMultiByte);
@@ -155,7 +156,7 @@ TEST_F(OptionsTest, ValueOfAnotherTypeStopsTheReadingAndMissingTextIsEmpty) {
 
 TEST_F(OptionsTest, WriteErrorShowsItsBox) {
     Registry broken("/proc/tarvik-no-such-folder/registry.json");
-    TOptions().Save(broken);
+    TOptions().Save(tarvik::test::Engine(), broken);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text.rfind("Could not write to registry: ", 0), 0u);
 }

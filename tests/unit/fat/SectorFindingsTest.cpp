@@ -1,6 +1,7 @@
 // The typed findings of the sector analyser, and the rule that makes the hits of a stream
 // type one file, shared by the analyser (sectors) and the lost-data search (clusters).
 #include "fat/SectorFindings.h"
+#include "TestEngine.h"
 
 #include "FatTestSupport.h"
 #include "devices/Device.h"
@@ -53,7 +54,7 @@ TEST(StreamRun, TheEndTheFramesGiveHoldsTheRunTogetherAcrossGaps) {
 }
 
 TEST(SectorClassifier, EachSectorGetsItsFirstFindingAsAValue) {
-    TDevice device{nullptr};
+    TDevice device{tarvik::test::Engine(), nullptr};
     TFATAnalyser analyser;
     SectorClassifier classifier;
     std::vector<std::uint8_t> window(8 * 512, 0);

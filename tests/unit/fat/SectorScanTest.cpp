@@ -2,6 +2,7 @@
 // FAT copies, folder starts, the root folder; the boot record it makes; pairs of folder
 // starts that give no cluster size; and the bounds of the rebuilt volume's size.
 #include "fat/FatAnalyser.h"
+#include "TestEngine.h"
 
 #include "FatDriveFixture.h"
 #include "FolderBuilder.h"
@@ -61,7 +62,7 @@ struct SectorScanTest : ::testing::Test {
     RecordingDialogs dialogs;
     std::shared_ptr<SparseSource> disk = std::make_shared<SparseSource>(std::uint64_t(20000) * 512);
     std::shared_ptr<FaultySource> faulty = std::make_shared<FaultySource>(disk);
-    std::unique_ptr<TDevice> device = DeviceOverSource(faulty, true);
+    std::unique_ptr<TDevice> device = DeviceOverSource(tarvik::test::Engine(), faulty, true);
     TDriveList drives{FatDriveClass()};
     TFATAnalyser analyser;
 
@@ -270,7 +271,7 @@ TEST(RebuiltClusterCount, TheFatTheDeviceAndThePartitionBoundIt) {
         {"data area past the device", 150, 99, 0, 0, ftFat32, 0},
     };
     for (const Case& c : cases) {
-        auto device = DeviceOverSource(std::make_shared<SparseSource>(c.deviceSectors * 512), true);
+        auto device = DeviceOverSource(tarvik::test::Engine(), std::make_shared<SparseSource>(c.deviceSectors * 512), true);
         TDriveList drives{FatDriveClass()};
         if (c.partitionSectors != 0) {
             auto partition = std::make_unique<TFATdrive>();
@@ -285,7 +286,7 @@ TEST(RebuiltClusterCount, TheFatTheDeviceAndThePartitionBoundIt) {
 
 TEST(BuildBootRecord, FieldsOfTheRebuiltRecord) {
     DiskScope scope;
-    auto device = DeviceOverSource(std::make_shared<SparseSource>(1 << 20), true);
+    auto device = DeviceOverSource(tarvik::test::Engine(), std::make_shared<SparseSource>(1 << 20), true);
     std::array<std::uint8_t, 90> record{};
     record.fill(0xAA);
 

@@ -1,4 +1,5 @@
 #include "ports/Log.h"
+#include "ports/EngineContext.h"
 #include "ports/Progress.h"
 
 #include <gtest/gtest.h>
@@ -115,10 +116,10 @@ TEST(Log, HexDumpLayout) {
     std::vector<std::uint8_t> bytes(32);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 8);
     Lines sink;
-    SetLogSink(&sink);
-    Log("", 1);
-    LogHexDump(bytes, 32);
-    SetLogSink(nullptr);
+    EngineContext engine;
+    engine.LogLines = &sink;
+    engine.Log("", 1);
+    engine.LogHexDump(bytes, 32);
     ASSERT_EQ(sink.lines.size(), 5u);
     EXPECT_EQ(sink.lines[0], "");  // empty lines are kept
     EXPECT_EQ(sink.lines[1], "Hexdump: ");

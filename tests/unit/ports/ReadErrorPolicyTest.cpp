@@ -1,5 +1,6 @@
 // Answers by policy to the Abort, Retry or Ignore question, on their own and on a read.
 #include "DiskTestSupport.h"
+#include "TestEngine.h"
 #include "diskio/PhysicalSectors.h"
 #include "ports/ReadErrorPolicy.h"
 
@@ -59,9 +60,9 @@ TEST(ReadErrorPolicy, RetriesOneFailedReadNTimesThenAborts) {
         ASSERT_TRUE(ParseReadErrorPolicy(c.policy, policy, nullptr));
         std::vector<std::string> reports;
         PolicyReadErrorPrompt prompt(policy, [&](const std::string& line) { reports.push_back(line); });
-        SetReadErrorPrompt(&prompt);
+        tarvik::test::Engine().Prompt = &prompt;
         std::vector<std::uint8_t> buffer(8 * 512);
-        EXPECT_EQ(ReadPhysicalSectors(0x80, 0, 8, true, buffer), c.result) << c.policy << " " << c.failures;
+        EXPECT_EQ(ReadPhysicalSectors(0x80, 0, 8, &tarvik::test::Engine(), buffer), c.result) << c.policy << " " << c.failures;
         EXPECT_EQ(reports.size(), c.reports) << c.policy << " " << c.failures;
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports[0].find("\r"), std::string::npos);

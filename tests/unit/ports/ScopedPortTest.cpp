@@ -1,6 +1,7 @@
-// Scoped ports: each installs its port and puts back the one before, also when scopes nest
-// and when a scope is left early.
+// Scoped ports: each puts its port into a slot of a context and puts back the one before,
+// also when scopes nest and when a scope is left early.
 #include "FatTestSupport.h"
+#include "ports/EngineContext.h"
 #include "fat/DisplayName.h"
 #include "fat/Options.h"
 #include "ports/ScopedPort.h"
@@ -21,34 +22,36 @@ struct NoLog : LogSink {
 };
 
 TEST(ScopedPort, InstallsAndPutsBackThePortBefore) {
+    EngineContext engine;
     NoDialogs outer, inner;
     NoLog log;
-    ASSERT_EQ(CurrentUserDialogs(), nullptr);
+    ASSERT_EQ(engine.Dialogs, nullptr);
     {
-        const ScopedUserDialogs first(&outer);
-        EXPECT_EQ(CurrentUserDialogs(), &outer);
+        const ScopedPort<UserDialogs> first(engine.Dialogs, &outer);
+        EXPECT_EQ(engine.Dialogs, &outer);
         {
-            const ScopedUserDialogs second(&inner);
-            const ScopedLogSink sink(&log);
-            EXPECT_EQ(CurrentUserDialogs(), &inner);
-            EXPECT_EQ(CurrentLogSink(), &log);
+            const ScopedPort<UserDialogs> second(engine.Dialogs, &inner);
+            const ScopedPort<LogSink> sink(engine.LogLines, &log);
+            EXPECT_EQ(engine.Dialogs, &inner);
+            EXPECT_EQ(engine.LogLines, &log);
         }
-        EXPECT_EQ(CurrentUserDialogs(), &outer);
-        EXPECT_EQ(CurrentLogSink(), nullptr);
+        EXPECT_EQ(engine.Dialogs, &outer);
+        EXPECT_EQ(engine.LogLines, nullptr);
     }
-    EXPECT_EQ(CurrentUserDialogs(), nullptr);
+    EXPECT_EQ(engine.Dialogs, nullptr);
 }
 
 TEST(ScopedPort, LeavingEarlyUndoesToo) {
+    EngineContext engine;
     NoDialogs dialogs;
     const auto command = [&](bool failEarly) {
-        const ScopedUserDialogs installed(&dialogs);
+        const ScopedPort<UserDialogs> installed(engine.Dialogs, &dialogs);
         if (failEarly) return 2;
         return 0;
     };
     for (const bool early : {true, false}) {
         command(early);
-        EXPECT_EQ(CurrentUserDialogs(), nullptr) << early;
+        EXPECT_EQ(engine.Dialogs, nullptr) << early;
     }
 }
 
