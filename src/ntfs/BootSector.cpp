@@ -10,6 +10,8 @@ constexpr std::size_t kOemId = 0x03, kBytesPerSector = 0x0B, kSectorsPerCluster 
                       kClustersPerRecord = 0x40, kSerial = 0x48, kSignature = 510;
 }
 
+bool HasNtfsId(const ByteView& b) { return b.hasAscii(kOemId, "NTFS"); }
+
 NtfsBootFields ReadBootFields(const ByteView& b) {
     NtfsBootFields f;
     f.hasNtfsId = b.hasAscii(kOemId, "NTFS");

@@ -60,6 +60,8 @@ inline constexpr std::uint32_t kMaxClusterSize = 2u << 20;
 std::uint32_t SectorsPerClusterOf(std::uint8_t value);
 
 NtfsBootFields ReadBootFields(const ByteView& bootSector);
+// The "NTFS" identifier alone: the first test of a search that looks at every sector.
+bool HasNtfsId(const ByteView& bootSector);
 
 // The four OEM identifier bytes at offset 3 as text ("NTFS" on an NTFS volume).
 std::string OemIdOf(const ByteView& bootSector);
