@@ -90,7 +90,8 @@ public:
     // Whether the boot sector in Buffer, read at device sector Sector, is the backup copy of a
     // FAT32 volume that starts b sectors earlier, b being its backup-sector field: the FAT
     // starts (with the media entry) where that volume has it, b sectors before where it would
-    // start for a volume at Sector, and not at that later place. Returns b in device sectors,
+    // start for a volume at Sector, and not at that later place; failing that, a copy at any
+    // other distance inside the reserved sectors. Returns b in device sectors,
     // 0 when the sector is no such backup (or the FAT sectors cannot be read).
     std::uint32_t BackupBootSectorDistance(TDevice& Device, std::uint32_t Sector,
                                            std::span<const std::uint8_t> Buffer) const;

@@ -5,7 +5,8 @@
 // its cluster count near 2^32, reads nothing outside the device; the images never change. A
 // FAT32 backup boot sector is no drive of its own: it names the drive that starts where its
 // volume does, or opens the volume there when the primary is gone. A volume read from its boot
-// sector is not rebuilt again by the analyser.
+// sector is not rebuilt again by the analyser, and a further copy in the reserved sectors is
+// no drive either.
 #include "DiskTestSupport.h"
 #include "TestEngine.h"
 #include "TestSupport.h"
@@ -158,6 +159,30 @@ TEST(LostDriveSearchImage, APlainFat32VolumesBackupBootSectorNamesItsDrive) {
     EXPECT_EQ(found[0]["sector"], 6);
     EXPECT_EQ(found[0]["volume_start"], 0);
     EXPECT_EQ(found[0]["drive"], 0);
+    EXPECT_NE(r.err.find("0 drive(s) found"), std::string::npos) << r.err;
+}
+
+// mlabel leaves a copy of the boot sector at sector 12 of a FAT32 volume (the label it had),
+// beside the backup at sector 6: both belong to the volume, neither is a drive of its own.
+TEST(LostDriveSearchImage, BootSectorCopiesInTheReservedSectorsNameTheirDrive) {
+    if (std::system("command -v mkfs.fat >/dev/null 2>&1 && command -v mlabel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mkfs.fat or mlabel (mtools) is not installed";
+    test::TempDir temp;
+    const fs::path image = temp / "labelled.img";
+    ASSERT_EQ(std::system(("truncate -s 64M '" + image.string() + "' && mkfs.fat -F 32 '" + image.string() +
+                           "' >/dev/null && mlabel -i '" + image.string() + "' ::RENAMED")
+                              .c_str()),
+              0);
+    if (test::readFile(image)[12 * 512] != 0xEB) GTEST_SKIP() << "this mlabel writes no copy at sector 12";
+    const auto r = test::runCli({"find-drives", image.string(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto found = test::jsonLines(r.out);
+    ASSERT_EQ(found.size(), 2u) << r.out;
+    for (const auto& line : found) {
+        EXPECT_EQ(line["kind"], "backup_boot_sector") << line;
+        EXPECT_EQ(line["volume_start"], 0) << line;
+        EXPECT_EQ(line["drive"], 0) << line;
+    }
     EXPECT_NE(r.err.find("0 drive(s) found"), std::string::npos) << r.err;
 }
 
