@@ -175,7 +175,7 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
-std::string nameOf(const TItem& item) { return DisplayName(item.Name); }
+std::string nameOf(const TItem& item) { return DisplayName(item); }
 
 }  // namespace
 

@@ -47,7 +47,7 @@ struct Lister {
         }
         if (!options.recursive) return;
         for (TFATDirectory* sub : below)
-            if (sub->Enter(visited)) list(*sub, prefix + DisplayName(sub->Name) + "/", deletedMode);
+            if (sub->Enter(visited)) list(*sub, prefix + DisplayName(*sub) + "/", deletedMode);
     }
 
     // The share of a deleted file's clusters that are free, read as save and cat read it.

@@ -17,7 +17,7 @@ constexpr std::uint32_t kSmallestMeasuredDevice = 2048;
 
 TDevice::TDevice(EngineContext& engine, std::shared_ptr<platform::ByteSource> source,
                  std::shared_ptr<TReadCache> cache)
-    : Cache(std::move(cache)), engine_(engine) {
+    : Cache(cache ? std::move(cache) : ReadCacheOf(engine)), engine_(engine) {
     if (auto sectors = std::dynamic_pointer_cast<SectorSource>(source))
         source_ = std::move(sectors);
     else if (source)

@@ -34,7 +34,7 @@ public:
     // A device over a source: a SectorSource as it is, any other byte source through the NT
     // physical path. Access, sizes and kind are the caller's to fill (see DeviceOverSource).
     TDevice(EngineContext& engine, std::shared_ptr<platform::ByteSource> source,
-            std::shared_ptr<TReadCache> cache = SharedReadCache());
+            std::shared_ptr<TReadCache> cache = nullptr);
     // Empties every cache line this device owns.
     virtual ~TDevice();
     TDevice(const TDevice&) = delete;
@@ -93,6 +93,6 @@ private:
 // measured. Tests and fuzz targets make their drives' devices with it.
 std::unique_ptr<TDevice> DeviceOverSource(EngineContext& engine, std::shared_ptr<platform::ByteSource> source,
                                           bool partitioned,
-                                          std::shared_ptr<TReadCache> cache = SharedReadCache());
+                                          std::shared_ptr<TReadCache> cache = nullptr);
 
 }  // namespace tarvik

@@ -15,10 +15,9 @@ class Progress;
 
 class TDeviceList {
 public:
-    // The devices found carry `engine` and share `cache` (the program's shared one unless
-    // given another).
-    explicit TDeviceList(EngineContext& engine, std::shared_ptr<TReadCache> cache = SharedReadCache())
-        : Engine(engine), Cache(std::move(cache)) {}
+    // The devices found carry `engine` and share `cache` (the context's unless given another).
+    explicit TDeviceList(EngineContext& engine, std::shared_ptr<TReadCache> cache = nullptr)
+        : Engine(engine), Cache(cache ? std::move(cache) : ReadCacheOf(engine)) {}
     ~TDeviceList() { Clear(); }
     TDeviceList(const TDeviceList&) = delete;
     TDeviceList& operator=(const TDeviceList&) = delete;

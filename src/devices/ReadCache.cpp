@@ -1,6 +1,7 @@
 #include "devices/ReadCache.h"
 
 #include "devices/Device.h"
+#include "ports/EngineContext.h"
 
 #include <algorithm>
 
@@ -95,14 +96,9 @@ TCacheLine TReadCache::Line(int index) const {
     return lines_[static_cast<std::size_t>(index)].header;
 }
 
-std::shared_ptr<TReadCache> SharedReadCache() {
-    static const std::shared_ptr<TReadCache> shared = std::make_shared<TReadCache>();
-    return shared;
+std::shared_ptr<TReadCache> ReadCacheOf(EngineContext& engine) {
+    if (!engine.ReadCache) engine.ReadCache = std::make_shared<TReadCache>();
+    return engine.ReadCache;
 }
-
-void SetCacheEnabled(bool value) { SharedReadCache()->SetEnabled(value); }
-bool CacheEnabled() { return SharedReadCache()->Enabled(); }
-TCacheLine CacheLineState(int index) { return SharedReadCache()->Line(index); }
-void ResetReadCache() { SharedReadCache()->Reset(); }
 
 }  // namespace tarvik

@@ -3,8 +3,8 @@
 // when it serves a lookup, -1 on every lookup it does not serve. The victim of a fill is the
 // first line of the lowest Priority below 15, or line 0 when all are at 15.
 //
-// A cache is an object: the device lists of the program share one (SharedReadCache), and a
-// test or a second scan can make its own and hand it to its devices. Its memory is taken at
+// A cache is an object: the devices made with one engine context share that context's cache
+// (ReadCacheOf), and a test or a second scan can make its own and hand it to its devices. Its memory is taken at
 // the first fill and kept for the cache's life; a read allocates nothing after that.
 #pragma once
 
@@ -16,6 +16,7 @@
 
 namespace tarvik {
 
+class EngineContext;
 class TDevice;
 
 inline constexpr int kCacheLineCount = 4;
@@ -66,13 +67,7 @@ private:
 // The victim rule on its own: the first line of the lowest priority below 15, else line 0.
 int VictimLine(const std::array<std::uint8_t, kCacheLineCount>& priorities);
 
-// The cache of the program's device lists, made at its first use.
-std::shared_ptr<TReadCache> SharedReadCache();
-
-// The shared cache's switch and lines, as the options and the debug box reach them.
-void SetCacheEnabled(bool value);
-bool CacheEnabled();
-TCacheLine CacheLineState(int index);
-void ResetReadCache();
+// The cache of the devices made with this context, made at its first use (switched off).
+std::shared_ptr<TReadCache> ReadCacheOf(EngineContext& engine);
 
 }  // namespace tarvik

@@ -1,13 +1,12 @@
-// DisplayName and its options.
+// DisplayName: the marker rule, and the marker text an item's context chooses.
 #include "fat/DisplayName.h"
 
-#include "fat/Options.h"
+#include "devices/CustomItems.h"
+#include "ports/EngineContext.h"
 
 namespace tarvik {
 
 namespace {
-
-const TOptions* options = nullptr;
 
 bool continuation(std::string_view s, std::size_t at) {
     return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
@@ -15,12 +14,7 @@ bool continuation(std::string_view s, std::size_t at) {
 
 }  // namespace
 
-void SetDisplayNameOptions(const TOptions* Options) { options = Options; }
-const TOptions* CurrentDisplayNameOptions() { return options; }
-
-std::string DisplayName(std::string_view Name) {
-    static const TOptions defaults;
-    const TOptions& o = options ? *options : defaults;
+std::string DisplayName(std::string_view Name, std::string_view Marker) {
     std::string result(Name);
     for (std::size_t i = 0; i < result.size(); ++i) {
         if (static_cast<unsigned char>(result[i]) != 0xE5) continue;
@@ -29,10 +23,15 @@ std::string DisplayName(std::string_view Name) {
             i += 2;
             continue;
         }
-        result.replace(i, 1, o.DeletedUseMultiByte ? o.DeletedCharMultibyte : o.DeletedCharAnsi);
+        result.replace(i, 1, Marker);
         break;
     }
     return result;
+}
+
+std::string DisplayName(const TItem& Item) {
+    const bool hasContext = Item.Drive && Item.Drive->Device;
+    return DisplayName(Item.Name, hasContext ? std::string_view(Item.Drive->Context().DeletedNameMarker) : "_");
 }
 
 }  // namespace tarvik

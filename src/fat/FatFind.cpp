@@ -20,7 +20,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
     if (auto* file = FatFileOf(&item)) {
         const std::string path = file->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
-        const std::string name = DisplayName(file->Name);
+        const std::string name = DisplayName(*file);
         if (MatchesMask(name, dialog.Mask(), '?', '*', false)) {
             dialog.AddHit({name, path, file, onlyDeletedFolders});
             auto copy = std::make_unique<TFATFile>();
@@ -33,7 +33,7 @@ bool visit(TItem& item, bool onlyDeletedFolders, FindDialog& dialog, TCustomDire
         const std::string path = folder->GetPath(nullptr);
         dialog.SetScanning(ShortenPath(path, kScanningPathChars));
         if (!onlyDeletedFolders || (folder->ItemFlags & kItemDeleted) != 0) {
-            const std::string name = DisplayName(folder->Name);
+            const std::string name = DisplayName(*folder);
             if (MatchesMask(name, dialog.Mask(), '?', '*', false)) {
                 dialog.AddHit({name, path, folder, onlyDeletedFolders});
                 auto copy = std::make_unique<TFATDirectory>();

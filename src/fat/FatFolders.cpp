@@ -85,7 +85,7 @@ bool labelWithData(const DirEntryFields& f) {
            f.Attributes != kAttrLongName && f.FirstCluster != 0 && f.Size != 0;
 }
 
-std::string withSlash(const std::string& name, const std::string& rest) { return DisplayName(name) + "/" + rest; }
+std::string withSlash(const TItem& item, const std::string& rest) { return DisplayName(item) + "/" + rest; }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     const auto leftOut = [this, drive, &cursor](std::string name) {
         for (char& c : name)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a long-name piece's NUL bytes
-        Drive->Context().Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: entry " + DisplayName(name) + " in " + GetPath(nullptr) +
+        Drive->Context().Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: entry " + DisplayName(name, Drive->Context().DeletedNameMarker) + " in " + GetPath(nullptr) +
                 " is no file or folder, or names clusters or a size the volume cannot hold; left out",
             3);
     };
@@ -143,7 +143,7 @@ void TFATDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
             if ((deleted || untrusted) && !drive->Analyser.IsSubdirectoryStart(*drive, f.FirstCluster, 0)) continue;
             if (leadsBack(this, f.FirstCluster, 0)) {
                 Drive->Context().Log(drive->PlaceText(cursor.EntrySector, cursor.EntryOffset) + "ReadChildren: folder " +
-                        DisplayName(name) + " in " + GetPath(nullptr) + " leads back to a folder above it; left out",
+                        DisplayName(name, Drive->Context().DeletedNameMarker) + " in " + GetPath(nullptr) + " leads back to a folder above it; left out",
                     1);
                 continue;
             }
@@ -210,8 +210,8 @@ bool TFATDirectory::HasChildFolders() {
 }
 
 std::string TFATDirectory::GetPath(const TCustomDirectory* RelativeTo) const {
-    std::string path = this == RelativeTo ? std::string() : DisplayName(Name);
-    for (const TCustomDirectory* p = Parent; p && p != RelativeTo; p = p->Parent) path = withSlash(p->Name, path);
+    std::string path = this == RelativeTo ? std::string() : DisplayName(*this);
+    for (const TCustomDirectory* p = Parent; p && p != RelativeTo; p = p->Parent) path = withSlash(*p, path);
     return path;
 }
 

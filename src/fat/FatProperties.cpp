@@ -9,7 +9,7 @@ namespace tarvik {
 
 std::optional<ItemProperties> TFATFile::Properties() {
     ItemProperties p;
-    p.Name = DisplayName(Name);
+    p.Name = DisplayName(*this);
     p.Size = Size;
     p.FirstCluster = FirstCluster;
     if (auto* drive = FatDrive(); drive && (ItemFlags & kItemDeleted) != 0) {
@@ -34,7 +34,7 @@ std::unique_ptr<FileBytes> TFATFile::OpenBytes(TFatMode FatMode) {
 
 std::optional<ItemProperties> TFATDirectory::Properties() {
     ItemProperties p;
-    p.Name = DisplayName(Name);
+    p.Name = DisplayName(*this);
     p.FirstCluster = FirstCluster;
     return p;
 }

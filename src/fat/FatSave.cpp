@@ -47,7 +47,7 @@ std::string PartlyInUseNotice(const SaveReport& Report) {
 
 bool TFATdrive::SaveFile(TFATFile& File, const std::string& Folder, bool& AskNoMore, Progress* Progress,
                          TFatMode FatMode) {
-    const std::string name = DisplayName(File.Name);
+    const std::string name = DisplayName(File);
     const std::string target = Folder + SafeFileName(name);
     if (!AskNoMore && platform::pathKindOf(target) != platform::PathKind::Missing) {
         const Answer a = ask(Context(), Progress, "This folder already contains a file called '" + target +
@@ -92,7 +92,7 @@ bool TFATdrive::SaveFolder(TFATDirectory& Item, const std::string& Path, bool& R
                            Progress* Progress, TFatMode FatMode, bool Recursive, bool OnlyDeleted,
                            bool IncludeDeleted) {
     if (cancelled(Progress)) return false;
-    const std::string name = DisplayName(Item.Name);
+    const std::string name = DisplayName(Item);
     const std::string target = Path + SafeFileName(name);
     if (platform::pathKindOf(target) == platform::PathKind::Directory && !AllFolders) {
         const Answer a = ask(Context(), Progress, "This folder already contains a folder called '" + name +

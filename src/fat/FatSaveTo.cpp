@@ -25,7 +25,7 @@ constexpr std::int32_t kFilePathChars = 30;
 bool TFATFile::SaveTo(const std::string& Folder, TFatMode FatMode, Progress* Progress) {
     TFATdrive* drive = FatDrive();
     if (!drive) return false;
-    const std::string name = DisplayName(Name);
+    const std::string name = DisplayName(*this);
     const std::string path = Folder + SafeFileName(name);
     TChainPosition chain;
     drive->InitChain(FirstCluster, Size, chain);

@@ -59,7 +59,7 @@ void TFATDirectory::ExpandNode(TreeSink& Tree, TreeNode* Node, bool DeletedMode)
                 if (!folder) continue;
                 const bool deleted = (folder->ItemFlags & kItemDeleted) != 0;
                 const int image = deleted ? kImageDeletedFolder : kImageFolder;
-                const std::string text = deleted ? DisplayName(folder->Name) : folder->Name;
+                const std::string text = deleted ? DisplayName(*folder) : folder->Name;
                 Tree.AddNode(Node, text, folder, image, image, folder->HasSubfolders(DeletedMode));
             }
         }
@@ -79,13 +79,13 @@ void TFATDirectory::FillListView(ListSink& ListView, bool DeletedMode) {
 }
 
 void TFATDirectory::UpdateListItem(ListItem& Item) {
-    Item.SetCaption(DisplayName(Name));
+    Item.SetCaption(DisplayName(*this));
     Item.SetSubItem(0, "");
     Item.SetSubItem(2, std::to_string(FirstCluster));
 }
 
 void TFATFile::UpdateListItem(ListItem& Item) {
-    Item.SetCaption(DisplayName(Name));
+    Item.SetCaption(DisplayName(*this));
     Item.SetSubItem(0, UIntToText(Size));
     Item.SetSubItem(2, std::to_string(FirstCluster));
 }

@@ -22,7 +22,7 @@ std::string typeName(const std::string& name, std::uint32_t attributes) {
 std::optional<TListRow> ListRowOf(const TItem& Item) {
     TListRow row;
     if (const auto* folder = FatFolderOf(&Item)) {
-        row.Name = DisplayName(folder->Name);
+        row.Name = DisplayName(*folder);
         row.Folder = true;
         row.Deleted = (folder->ItemFlags & kItemDeleted) != 0;
         row.Time = folder->Time;
@@ -33,7 +33,7 @@ std::optional<TListRow> ListRowOf(const TItem& Item) {
         return row;
     }
     if (const auto* file = FatFileOf(&Item)) {
-        row.Name = DisplayName(file->Name);
+        row.Name = DisplayName(*file);
         row.Deleted = (file->ItemFlags & kItemDeleted) != 0;
         row.Size = file->Size;
         row.Time = file->Time;

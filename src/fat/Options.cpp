@@ -121,13 +121,12 @@ void TOptions::Save(const EngineContext& engine, platform::Registry& registry) {
     }
 }
 
-void ApplyOptions(const TOptions& Options) { ApplyOptions(Options, *SharedReadCache()); }
-
-void ApplyOptions(const TOptions& Options, TReadCache& Cache) {
+void ApplyOptions(const TOptions& Options, EngineContext& Engine) {
     SetUseInt25(Options.UseINT25);
     SetUseInt13(Options.UseINT13);
     SetUseInt13Ext(Options.UseINT13EXT);
-    Cache.SetEnabled(Options.EnableCache);
+    ReadCacheOf(Engine)->SetEnabled(Options.EnableCache);
+    Engine.DeletedNameMarker = Options.DeletedUseMultiByte ? Options.DeletedCharMultibyte : Options.DeletedCharAnsi;
     platform::SetErrorMode(Options.EnableWinErrorMsg ? 0 : platform::kSemFailCriticalErrors);
 }
 

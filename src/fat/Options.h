@@ -12,7 +12,6 @@ namespace tarvik {
 
 class EngineContext;
 
-class TReadCache;
 
 inline constexpr const char* kOptionsKey = "\\SOFTWARE\\Morvane\\Kestrune\\1.8beta3";
 
@@ -58,10 +57,8 @@ public:
 };
 
 // The engine's part of putting the options into effect: the 9x access switches of the disk
-// layer, the read-ahead cache and the error mode. The GUI applies the font.
-void ApplyOptions(const TOptions& Options);
-// The same, with the cache switch going to the given cache (a device list's) rather than to
-// the shared one.
-void ApplyOptions(const TOptions& Options, TReadCache& Cache);
+// layer, the error mode, and in the engine context the read-ahead cache's switch and the text
+// of a deleted name's marker. The GUI applies the font.
+void ApplyOptions(const TOptions& Options, EngineContext& Engine);
 
 }  // namespace tarvik

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -28,6 +29,7 @@ namespace tarvik {
 class FindDialog;
 class LostDataDialog;
 class SaveTargetDialog;
+class TReadCache;
 
 class EngineContext {
 public:
@@ -44,6 +46,12 @@ public:
     FindDialog* Find = nullptr;
     LostDataDialog* LostData = nullptr;
     SaveTargetDialog* SaveTarget = nullptr;
+
+    // The read-ahead cache of the devices made with this context (made at the first device:
+    // ReadCacheOf); its switch follows the option EnableCache.
+    std::shared_ptr<TReadCache> ReadCache;
+    // The text that stands for the deleted marker of a deleted 8.3 name (the options choose it).
+    std::string DeletedNameMarker = "_";
 
     // Log(Text, Level): lines up to LogLevel reach the sink. Safe from any thread.
     void Log(std::string_view text, int level) const;

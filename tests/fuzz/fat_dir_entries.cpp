@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at + kDirEntryBytes <= size; at += kDirEntryBytes) {
         const EntryBytes entry(data + at, kDirEntryBytes);
         (void)DecodeDirEntry(entry);
-        (void)tarvik::DisplayName(FormatShortName(entry));
+        (void)tarvik::DisplayName(FormatShortName(entry), "_");
         if (IsLongNamePiece(entry)) (void)LongNameUnits(entry);
     }
     return 0;

@@ -152,8 +152,8 @@ DiskScope::DiskScope(platform::PlatformFamily family) {
     platform::setPlatformFamily(family);
     Engine().Clock = &clock;
     Engine().Prompt = &prompt;
-    ResetReadCache();
-    SetCacheEnabled(true);
+    ReadCacheOf(Engine())->Reset();
+    ReadCacheOf(Engine())->SetEnabled(true);
     restart();
 }
 
@@ -167,8 +167,8 @@ void DiskScope::restart() {
 DiskScope::~DiskScope() {
     StopPhysicalDiskIo();
     StopLogicalDiskIo();
-    ResetReadCache();
-    SetCacheEnabled(false);
+    ReadCacheOf(Engine())->Reset();
+    ReadCacheOf(Engine())->SetEnabled(false);
     Engine().Prompt = nullptr;
     Engine().Clock = nullptr;
     platform::setPlatformFamily(platform::PlatformFamily::WindowsNT);

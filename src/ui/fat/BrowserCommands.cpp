@@ -139,7 +139,7 @@ void TMainForm_FAT::MenuFindClick() {
 }
 
 void TMainForm_FAT::ApplyOptions() {
-    tarvik::ApplyOptions(Options, *Devices.Cache);
+    tarvik::ApplyOptions(Options, Devices.Engine);
     // Folders read from now on follow the switch; those already read keep their items.
     if (CurrentFat) CurrentFat->SearchFolderContinuation = Options.SearchDeletedFolders;
     const QFont font = FontOf(Options.FileListFont, QApplication::font());

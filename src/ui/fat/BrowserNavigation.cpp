@@ -85,7 +85,7 @@ std::string ScanNoticeText(const TDriveList& drives, const TDeviceList& devices,
 }
 
 std::string TMainForm_FAT::DisplayNameOf(TItem* item) const {
-    return item ? DisplayName(item->Name) : std::string();
+    return item ? DisplayName(*item) : std::string();
 }
 
 void TMainForm_FAT::ForgetDrive() {

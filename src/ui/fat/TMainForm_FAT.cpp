@@ -2,7 +2,6 @@
 // to the commands (BrowserMenus.cpp, BrowserNavigation.cpp, BrowserCommands.cpp).
 #include "ui/fat/TMainForm_FAT.h"
 
-#include "fat/DisplayName.h"
 #include "exfat/ExfatDrive.h"
 #include "fat/FatDrive.h"
 #include "platform/ProcessMemory.h"

@@ -7,7 +7,6 @@
 
 #include "devices/DeviceList.h"
 #include "devices/DriveList.h"
-#include "fat/DisplayName.h"
 #include "fat/Options.h"
 #include "ui/fat/FileListModel.h"
 #include "ui/fat/TreeSinkAdapter.h"
@@ -68,8 +67,6 @@ public:
     // Program-wide objects of the FAT half.
     EngineContext& Engine;
     TOptions Options;
-    // Names show the deleted character of these options while the window lives.
-    ScopedDisplayNameOptions DisplayNames{&Options};
     TDeviceList Devices;
     TDriveList Drives;
     TDevice* CurrentDevice = nullptr;

@@ -33,8 +33,8 @@ public:
         restart();
         platform::win9x::setWin9xMachine(nullptr);
         platform::setRawDevices(nullptr);
-        ResetReadCache();
-        SetCacheEnabled(false);
+        ReadCacheOf(tarvik::test::Engine())->Reset();
+        ReadCacheOf(tarvik::test::Engine())->SetEnabled(false);
     }
 
 private:
@@ -85,7 +85,7 @@ void expectDeviceIsFile(TDevice& device, const fs::path& file) {
         ASSERT_TRUE(device.ReadSectors(s, n, false, std::span(all).subspan(std::size_t(s) * device.BytesPerSector)));
     }
     EXPECT_TRUE(all == bytes);
-    SetCacheEnabled(true);
+    ReadCacheOf(tarvik::test::Engine())->SetEnabled(true);
     device.SetCacheActive(true);
     std::vector<std::uint8_t> sector(device.BytesPerSector);
     for (std::uint32_t s = 0; s < device.TotalSectors; s += 7) {

@@ -41,6 +41,9 @@ std::ostream& operator<<(std::ostream& os, const DeviceRead& r) {
     return os << "{" << r.firstSector << ", " << r.sectors << "}";
 }
 
+// The cache of the devices the tests make with the test engine.
+TReadCache& engineCache() { return *ReadCacheOf(tarvik::test::Engine()); }
+
 struct ReadCache : ::testing::Test {
     DiskScope scope;
     std::shared_ptr<FaultySource> source = std::make_shared<FaultySource>(std::make_shared<PatternSource>(12000 * 512));
@@ -75,20 +78,20 @@ TEST_F(ReadCache, AnySwitchOffReadsStraightThrough) {
         std::uint32_t readAhead;
     };
     for (const Case c : {Case{false, true, 4000}, Case{true, false, 4000}, Case{true, true, 0}}) {
-        SetCacheEnabled(c.enabled);
+        engineCache().SetEnabled(c.enabled);
         device->CacheActive = c.active;
         device->ReadAhead = c.readAhead;
         source->clearLog();
         expectRead(*device, 100, 2);
         EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{100, 2}}));
-        EXPECT_EQ(CacheLineState(0).Owner, nullptr);
+        EXPECT_EQ(engineCache().Line(0).Owner, nullptr);
     }
 }
 
 TEST_F(ReadCache, OneFillServesTheFollowingReads) {
     expectRead(*device, 100, 1);
     EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{100, 4000}}));
-    const TCacheLine line = CacheLineState(0);
+    const TCacheLine line = engineCache().Line(0);
     EXPECT_EQ(line.Owner, device.get());
     EXPECT_EQ(line.Priority, 15);
     EXPECT_EQ(line.FirstSector, 100u);
@@ -104,21 +107,21 @@ TEST_F(ReadCache, APartlyHeldRequestTakesTheHeldPartAndFillsAnewForTheRest) {
     source->clearLog();
     expectRead(*device, 4098, 4);
     EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{4100, 4000}}));
-    EXPECT_EQ(CacheLineState(1).FirstSector, 4100u);
-    EXPECT_EQ(CacheLineState(1).LastSector, 8099u);
+    EXPECT_EQ(engineCache().Line(1).FirstSector, 4100u);
+    EXPECT_EQ(engineCache().Line(1).LastSector, 8099u);
 }
 
 TEST_F(ReadCache, AFillStopsAtTheEndOfTheDevice) {
     expectRead(*device, 9000, 8);
     EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{9000, 1000}}));
-    EXPECT_EQ(CacheLineState(0).LastSector, 9999u);
+    EXPECT_EQ(engineCache().Line(0).LastSector, 9999u);
 }
 
 TEST_F(ReadCache, RequestsAtOrPastTheEndAreReadDirectly) {
     expectRead(*device, 10000, 1);
     expectRead(*device, 11000, 3);
     EXPECT_EQ(deviceReads(*source), (std::vector<DeviceRead>{{10000, 1}, {11000, 3}}));
-    EXPECT_EQ(CacheLineState(0).Owner, nullptr);
+    EXPECT_EQ(engineCache().Line(0).Owner, nullptr);
 }
 
 TEST_F(ReadCache, WhatALineCannotHoldIsReadDirectly) {
@@ -134,11 +137,11 @@ TEST_F(ReadCache, HighSectorNumbersAreCachedToo) {
     scope.devices.add(R"(\\.\PhysicalDrive1)", huge);
     auto big = makeDevice(0x81, total, 4000);
     expectRead(*big, 2147483648u + 5, 1);
-    EXPECT_EQ(CacheLineState(0).FirstSector, 2147483653u);
-    EXPECT_EQ(CacheLineState(0).LastSector, 2147487652u);
+    EXPECT_EQ(engineCache().Line(0).FirstSector, 2147483653u);
+    EXPECT_EQ(engineCache().Line(0).LastSector, 2147487652u);
     // The last sectors of the 32-bit range: the line ends at 2^32 - 2 without wrapping.
     expectRead(*big, 0xFFFFFFF0u, 4);
-    EXPECT_EQ(CacheLineState(1).LastSector, 0xFFFFFFFEu);
+    EXPECT_EQ(engineCache().Line(1).LastSector, 0xFFFFFFFEu);
     huge->clearLog();
     expectRead(*big, 2147483654u, 1);
     expectRead(*big, 0xFFFFFFFEu, 1);
@@ -156,13 +159,13 @@ TEST_F(ReadCache, PrioritiesRiseWhenServingAndFallOtherwise) {
     expectRead(*device, 100, 1);   // line 0 filled: 15
     expectRead(*device, 101, 1);   // served: stays 15
     expectRead(*device, 5000, 1);  // misses line 0 (14), fills line 1, which serves (line 0: 13)
-    EXPECT_EQ(CacheLineState(0).Priority, 13);
-    EXPECT_EQ(CacheLineState(1).Priority, 15);
-    EXPECT_EQ(CacheLineState(1).FirstSector, 5000u);
+    EXPECT_EQ(engineCache().Line(0).Priority, 13);
+    EXPECT_EQ(engineCache().Line(1).Priority, 15);
+    EXPECT_EQ(engineCache().Line(1).FirstSector, 5000u);
     expectRead(*device, 200, 1);   // line 0 serves: 14, line 1: 14
-    EXPECT_EQ(CacheLineState(0).Priority, 14);
-    EXPECT_EQ(CacheLineState(1).Priority, 14);
-    EXPECT_EQ(CacheLineState(2).Priority, 0);
+    EXPECT_EQ(engineCache().Line(0).Priority, 14);
+    EXPECT_EQ(engineCache().Line(1).Priority, 14);
+    EXPECT_EQ(engineCache().Line(2).Priority, 0);
 }
 
 TEST(CacheVictim, FirstLowestBelowFifteenElseLineZero) {
@@ -184,7 +187,7 @@ TEST_F(ReadCache, DestroyingADeviceEmptiesOnlyItsLines) {
     expectRead(*device, 5000, 1);
     device.reset();
     int emptied = 0;
-    for (int i = 0; i < kCacheLineCount; ++i) emptied += CacheLineState(i).Owner == nullptr;
+    for (int i = 0; i < kCacheLineCount; ++i) emptied += engineCache().Line(i).Owner == nullptr;
     EXPECT_EQ(emptied, 3);
     other->clearLog();
     expectRead(*second, 10, 1);
@@ -208,14 +211,14 @@ TEST_F(ReadCache, ACacheOfItsOwnSharesNoLinesWithTheProgramsCache) {
     expectRead(own, 100, 1);
     expectRead(shared, 100, 1);
     EXPECT_EQ(ownCache->Line(0).Owner, &own);
-    EXPECT_EQ(CacheLineState(0).Owner, &shared);
+    EXPECT_EQ(engineCache().Line(0).Owner, &shared);
     // Four fills in the shared cache leave the other cache's line alone.
     for (std::uint32_t sector : {4200u, 8300u, 0u, 5000u}) expectRead(shared, sector, 1);
     source->clearLog();
     expectRead(own, 101, 1);
     EXPECT_TRUE(source->reads.empty());
     // Switching the shared cache off does not switch this one off.
-    SetCacheEnabled(false);
+    engineCache().SetEnabled(false);
     expectRead(own, 4099, 1);
     EXPECT_TRUE(source->reads.empty());
 }
@@ -231,7 +234,7 @@ TEST_F(ReadCache, AFailedFillEmptiesItsLineAndTheRequestIsReadDirectly) {
     // The fill asked, naming the fill; the direct read of sector 11000 needed no question.
     ASSERT_EQ(scope.prompt.questions.size(), 1u);
     EXPECT_EQ(scope.prompt.questions[0].text, "error no.5\r\ndrv:128 LBA:11000 blocks:1000\r\n\r\nAbort, Retry or Ignore?");
-    const TCacheLine emptied = CacheLineState(0);
+    const TCacheLine emptied = engineCache().Line(0);
     EXPECT_EQ(emptied.Owner, nullptr);
     EXPECT_EQ(emptied.Priority, 0);
     // Line 0 held sectors 0..1999 before the failed fill overwrote part of it.

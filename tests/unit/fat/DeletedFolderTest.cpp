@@ -137,8 +137,8 @@ struct DeletedFolder : FatDriveFixture {
         old->ReadChildren(true, true);
         std::vector<std::string> names;
         for (const auto& child : *old->Children) {
-            if (auto* f = dynamic_cast<TFATFile*>(child.get())) names.push_back(DisplayName(f->Name));
-            if (auto* d = dynamic_cast<TFATDirectory*>(child.get())) names.push_back(DisplayName(d->Name) + "/");
+            if (auto* f = dynamic_cast<TFATFile*>(child.get())) names.push_back(DisplayName(*f));
+            if (auto* d = dynamic_cast<TFATDirectory*>(child.get())) names.push_back(DisplayName(*d) + "/");
         }
         return names;
     }

@@ -70,19 +70,17 @@ TEST(DirEntry, FieldsAndLongNamePieces) {
     EXPECT_FALSE(IsLongNamePiece(piece));
 }
 
-TEST(DisplayName, ReplacesTheMarkerAsTheOptionsSay) {
-    EXPECT_EQ(DisplayName("\xE5OO.TXT"), "_OO.TXT");
-    TOptions options;
-    options.DeletedUseMultiByte = true;
-    SetDisplayNameOptions(&options);
-    EXPECT_EQ(DisplayName("\xE5OO.TXT"), "__OO.TXT");
-    options.DeletedUseMultiByte = false;
-    options.DeletedCharAnsi = "#";
-    EXPECT_EQ(DisplayName("\xE5" "A\xE5"), "#A\xE5");  // only the first
-    SetDisplayNameOptions(nullptr);
-    // 0xE5 leading a three-byte character is part of the name: U+590F.
-    EXPECT_EQ(DisplayName("\xE5\xA4\x8F.txt"), "\xE5\xA4\x8F.txt");
-    EXPECT_EQ(DisplayName("live.txt"), "live.txt");
+TEST(DisplayName, ReplacesTheFirstMarker) {
+    struct Case {
+        const char* name;
+        const char* marker;
+        const char* shown;
+    };
+    for (const Case c : {Case{"\xE5OO.TXT", "_", "_OO.TXT"}, Case{"\xE5OO.TXT", "__", "__OO.TXT"},
+                         Case{"\xE5" "A\xE5", "#", "#A\xE5"},  // only the first
+                         // 0xE5 leading a three-byte character is part of the name: U+590F.
+                         Case{"\xE5\xA4\x8F.txt", "_", "\xE5\xA4\x8F.txt"}, Case{"live.txt", "_", "live.txt"}})
+        EXPECT_EQ(DisplayName(c.name, c.marker), c.shown) << c.shown;
 }
 
 TEST(ListCompare, ColumnRules) {

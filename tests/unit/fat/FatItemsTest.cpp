@@ -1,4 +1,7 @@
 // The item model's ownership rules and copies, on the FAT item classes.
+#include "TestEngine.h"
+#include "devices/Device.h"
+#include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 
@@ -158,6 +161,22 @@ TEST(FatItems, FreeingADriveAfterAFindFreesTheCopiesOnly) {
     }
     EXPECT_EQ(filesAlive, 2);
     EXPECT_EQ(owner->Children->size(), 2u);
+}
+
+TEST(FatItems, DeletedNamesShowTheMarkerOfTheirDrivesContext) {
+    EngineContext star;
+    star.DeletedNameMarker = "*";
+    TDevice plainDevice(tarvik::test::Engine(), nullptr), starDevice(star, nullptr);
+    TFATdrive plain, starred;
+    plain.Device = &plainDevice;
+    starred.Device = &starDevice;
+    TFATFile file;
+    file.Name = "\xE5ILE.TXT";
+    EXPECT_EQ(DisplayName(file), "_ILE.TXT");  // no drive: the default
+    file.Drive = &plain;
+    EXPECT_EQ(DisplayName(file), "_ILE.TXT");
+    file.Drive = &starred;
+    EXPECT_EQ(DisplayName(file), "*ILE.TXT");
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ std::vector<std::string> NamesOf(TFATDirectory& folder) {
     std::vector<std::string> names;
     if (!folder.Children) return names;
     for (const auto& child : *folder.Children) {
-        if (auto* f = dynamic_cast<TFATFile*>(child.get())) names.push_back(DisplayName(f->Name));
-        if (auto* d = dynamic_cast<TFATDirectory*>(child.get())) names.push_back(DisplayName(d->Name) + "/");
+        if (auto* f = dynamic_cast<TFATFile*>(child.get())) names.push_back(DisplayName(*f));
+        if (auto* d = dynamic_cast<TFATDirectory*>(child.get())) names.push_back(DisplayName(*d) + "/");
     }
     return names;
 }
@@ -27,7 +27,7 @@ template <class T>
 T* ChildNamed(TFATDirectory& folder, const std::string& display) {
     for (const auto& child : *folder.Children) {
         auto* item = dynamic_cast<T*>(child.get());
-        if (item && DisplayName(item->Name) == display) return item;
+        if (item && DisplayName(*item) == display) return item;
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "TestEngine.h"
 #include "TestSupport.h"
 #include "devices/ReadCache.h"
+#include "fat/DisplayName.h"
 #include "fat/Options.h"
 #include "platform/ErrorMode.h"
 
@@ -161,19 +162,27 @@ TEST_F(OptionsTest, WriteErrorShowsItsBox) {
     EXPECT_EQ(dialogs.boxes[0].text.rfind("Could not write to registry: ", 0), 0u);
 }
 
-TEST_F(OptionsTest, ApplyOptionsSetsTheCacheAndTheErrorMode) {
+TEST_F(OptionsTest, ApplyOptionsSetsTheCacheTheMarkerAndTheErrorModeOfItsContext) {
+    EngineContext engine;
+    const EngineContext other;
     TOptions o;
     o.EnableCache = false;
     o.EnableWinErrorMsg = false;
-    ApplyOptions(o);
-    EXPECT_FALSE(CacheEnabled());
+    ApplyOptions(o, engine);
+    EXPECT_FALSE(ReadCacheOf(engine)->Enabled());
+    EXPECT_EQ(engine.DeletedNameMarker, "_");
     EXPECT_EQ(platform::ErrorMode(), platform::kSemFailCriticalErrors);
     o.EnableCache = true;
     o.EnableWinErrorMsg = true;
-    ApplyOptions(o);
-    EXPECT_TRUE(CacheEnabled());
+    o.DeletedUseMultiByte = true;
+    ApplyOptions(o, engine);
+    EXPECT_TRUE(ReadCacheOf(engine)->Enabled());
+    EXPECT_EQ(engine.DeletedNameMarker, "__");
     EXPECT_EQ(platform::ErrorMode(), 0u);
-    SetCacheEnabled(false);
+    // Another context keeps its own cache and marker.
+    EXPECT_EQ(other.ReadCache, nullptr);
+    EXPECT_EQ(other.DeletedNameMarker, "_");
+    EXPECT_EQ(DisplayName("\xE5OO.TXT", engine.DeletedNameMarker), "__OO.TXT");
 }
 
 }  // namespace

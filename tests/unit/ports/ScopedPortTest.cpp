@@ -2,8 +2,6 @@
 // also when scopes nest and when a scope is left early.
 #include "FatTestSupport.h"
 #include "ports/EngineContext.h"
-#include "fat/DisplayName.h"
-#include "fat/Options.h"
 #include "ports/ScopedPort.h"
 
 #include <gtest/gtest.h>
@@ -53,19 +51,6 @@ TEST(ScopedPort, LeavingEarlyUndoesToo) {
         command(early);
         EXPECT_EQ(engine.Dialogs, nullptr) << early;
     }
-}
-
-TEST(ScopedPort, DisplayNameOptionsFollowTheScope) {
-    TOptions star;
-    star.DeletedUseMultiByte = false;
-    star.DeletedCharAnsi = "*";
-    const std::string deleted = "\xE5" "ILE.TXT";
-    const std::string plain = DisplayName(deleted);
-    {
-        const ScopedDisplayNameOptions installed(&star);
-        EXPECT_EQ(DisplayName(deleted), "*ILE.TXT");
-    }
-    EXPECT_EQ(DisplayName(deleted), plain);
 }
 
 }  // namespace
