@@ -61,6 +61,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarvik.example/")
 # The libraries the programs link are found by dpkg-shlibdeps; opening help pages needs these.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libewf is loaded when an EWF image is opened, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libewf2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -45,7 +45,7 @@ bool volumeAt(TDevice& device, std::uint64_t start, const TNtfsBootSector& boot)
 }  // namespace
 
 std::optional<TNtfsBootSector> RecogniseNtfsBootSector(std::span<const std::uint8_t> Sector) {
-    if (Sector.size() < kBootBytes || !ntfs::HasNtfsId(ByteView(Sector))) return std::nullopt;
+    if (Sector.size() < kBootBytes || !ntfs::HasNtfsId(Sector)) return std::nullopt;
     const ntfs::NtfsBootFields f = ntfs::ReadBootFields(ByteView(Sector));
     if (!f.hasNtfsId || !f.hasSignature) return std::nullopt;
     TNtfsBootSector boot;

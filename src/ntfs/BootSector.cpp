@@ -5,12 +5,10 @@
 namespace tarvik::ntfs {
 
 namespace {
-constexpr std::size_t kOemId = 0x03, kBytesPerSector = 0x0B, kSectorsPerCluster = 0x0D,
+constexpr std::size_t kOemId = kOemIdOffset, kBytesPerSector = 0x0B, kSectorsPerCluster = 0x0D,
                       kTotalSectors = 0x28, kMftCluster = 0x30, kMftMirrorCluster = 0x38,
                       kClustersPerRecord = 0x40, kSerial = 0x48, kSignature = 510;
 }
-
-bool HasNtfsId(const ByteView& b) { return b.hasAscii(kOemId, "NTFS"); }
 
 NtfsBootFields ReadBootFields(const ByteView& b) {
     NtfsBootFields f;

@@ -13,8 +13,10 @@
 
 #include "util/ByteView.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tarvik::ntfs {
@@ -60,8 +62,16 @@ inline constexpr std::uint32_t kMaxClusterSize = 2u << 20;
 std::uint32_t SectorsPerClusterOf(std::uint8_t value);
 
 NtfsBootFields ReadBootFields(const ByteView& bootSector);
-// The "NTFS" identifier alone: the first test of a search that looks at every sector.
-bool HasNtfsId(const ByteView& bootSector);
+// Where the OEM identifier ("NTFS    ") lies in the boot sector.
+inline constexpr std::size_t kOemIdOffset = 0x03;
+
+// The "NTFS" identifier alone: the first test of a search that looks at every sector, inline
+// because it runs once per sector and almost always fails at its first byte.
+inline bool HasNtfsId(std::span<const std::uint8_t> bootSector) {
+    return bootSector.size() >= kOemIdOffset + 4 && bootSector[kOemIdOffset] == 'N' &&
+           bootSector[kOemIdOffset + 1] == 'T' && bootSector[kOemIdOffset + 2] == 'F' &&
+           bootSector[kOemIdOffset + 3] == 'S';
+}
 
 // The four OEM identifier bytes at offset 3 as text ("NTFS" on an NTFS volume).
 std::string OemIdOf(const ByteView& bootSector);

@@ -1,9 +1,8 @@
 #include "platform/EwfSource.h"
 
+#include "platform/EwfLibrary.h"
 #include "platform/EwfSegmentCheck.h"
 #include "platform/ExaminedSources.h"
-
-#include <libewf.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,11 +19,11 @@ namespace {
 constexpr std::uint8_t kEwfSignature[] = {'E', 'V', 'F', 0x09, 0x0D, 0x0A, 0xFF, 0x00};
 
 // libewf's message, which names what failed inside the library, on one line.
-std::string textOf(libewf_error_t* error) {
+std::string textOf(const EwfLibrary& ewf, libewf_error_t* error) {
     if (!error) return "unknown error";
     char text[2048] = {};
-    libewf_error_sprint(error, text, sizeof text);
-    libewf_error_free(&error);
+    ewf.error_sprint(error, text, sizeof text);
+    ewf.error_free(&error);
     std::string line = text;
     // The last line of the backtrace is the outermost call; the first says the cause.
     if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
@@ -77,13 +76,13 @@ struct BadRange {
 
 class EwfSource : public ByteSource {
 public:
-    EwfSource(libewf_handle_t* handle, std::string path, std::uint64_t size, std::uint32_t sectorSize,
-              std::vector<ExaminedSource> segments)
-        : handle_(handle), path_(std::move(path)), size_(size), sectorSize_(sectorSize),
+    EwfSource(const EwfLibrary& ewf, libewf_handle_t* handle, std::string path, std::uint64_t size,
+              std::uint32_t sectorSize, std::vector<ExaminedSource> segments)
+        : ewf_(ewf), handle_(handle), path_(std::move(path)), size_(size), sectorSize_(sectorSize),
           segments_(std::move(segments)) {}
     ~EwfSource() override {
-        libewf_handle_close(handle_, nullptr);
-        libewf_handle_free(&handle_, nullptr);
+        ewf_.handle_close(handle_, nullptr);
+        ewf_.handle_free(&handle_, nullptr);
     }
     EwfSource(const EwfSource&) = delete;
     EwfSource& operator=(const EwfSource&) = delete;
@@ -94,11 +93,11 @@ public:
         std::size_t done = 0;
         while (done < out.size()) {
             libewf_error_t* error = nullptr;
-            const ssize_t n = libewf_handle_read_random(handle_, out.data() + done, out.size() - done,
+            const ssize_t n = ewf_.handle_read_random(handle_, out.data() + done, out.size() - done,
                                                         static_cast<off64_t>(offset + done), &error);
             if (n <= 0) {
                 ReadStatus failed = ReadStatus::failure(EIO, offset, out.size());
-                failed.reason = path_ + ": " + (n < 0 ? textOf(error) : "the image ends early");
+                failed.reason = path_ + ": " + (n < 0 ? textOf(ewf_, error) : "the image ends early");
                 return failed;
             }
             done += static_cast<std::size_t>(n);
@@ -126,14 +125,15 @@ public:
 private:
     void collectChecksumErrors() {
         std::uint32_t count = 0;
-        if (libewf_handle_get_number_of_checksum_errors(handle_, &count, nullptr) != 1) return;
+        if (ewf_.handle_get_number_of_checksum_errors(handle_, &count, nullptr) != 1) return;
         for (std::uint32_t i = static_cast<std::uint32_t>(bad_.size()); i < count; ++i) {
             BadRange r;
-            if (libewf_handle_get_checksum_error(handle_, i, &r.firstSector, &r.sectorCount, nullptr) == 1)
+            if (ewf_.handle_get_checksum_error(handle_, i, &r.firstSector, &r.sectorCount, nullptr) == 1)
                 bad_.push_back(r);
         }
     }
 
+    const EwfLibrary& ewf_;
     libewf_handle_t* handle_;
     std::string path_;
     std::uint64_t size_;
@@ -154,40 +154,44 @@ std::unique_ptr<ByteSource> openEwfSource(const std::string& path, std::string* 
         if (error) *error = path + ": " + why;
         return nullptr;
     };
+    std::string unavailable;
+    const EwfLibrary* library = LoadEwfLibrary(&unavailable);
+    if (!library) return fail(unavailable);
+    const EwfLibrary& ewf = *library;
     char** names = nullptr;
     int count = 0;
     libewf_error_t* e = nullptr;
-    if (libewf_glob(path.c_str(), path.size(), LIBEWF_FORMAT_UNKNOWN, &names, &count, &e) != 1 || count < 1)
-        return fail("cannot find the segment files of the EWF image: " + textOf(e));
+    if (ewf.glob(path.c_str(), path.size(), LIBEWF_FORMAT_UNKNOWN, &names, &count, &e) != 1 || count < 1)
+        return fail("cannot find the segment files of the EWF image: " + textOf(ewf, e));
     std::vector<std::string> segmentPaths(names, names + count);
-    libewf_glob_free(names, count, nullptr);
+    ewf.glob_free(names, count, nullptr);
 
     if (const std::string why = incompleteSet(path, segmentPaths); !why.empty()) return fail(why);
 
     libewf_handle_t* handle = nullptr;
-    if (libewf_handle_initialize(&handle, &e) != 1) return fail(textOf(e));
+    if (ewf.handle_initialize(&handle, &e) != 1) return fail(textOf(ewf, e));
     const auto failClosing = [&](const std::string& why) {
-        libewf_handle_close(handle, nullptr);
-        libewf_handle_free(&handle, nullptr);
+        ewf.handle_close(handle, nullptr);
+        ewf.handle_free(&handle, nullptr);
         return fail(why);
     };
     std::vector<char*> argv;
     for (auto& s : segmentPaths) argv.push_back(s.data());
-    if (libewf_handle_open(handle, argv.data(), count, LIBEWF_OPEN_READ, &e) != 1) {
-        libewf_handle_free(&handle, nullptr);
-        return fail("cannot be read as an EWF image: " + textOf(e));
+    if (ewf.handle_open(handle, argv.data(), count, LIBEWF_OPEN_READ, &e) != 1) {
+        ewf.handle_free(&handle, nullptr);
+        return fail("cannot be read as an EWF image: " + textOf(ewf, e));
     }
     // Each segment was whole by its own sections; libewf still finds a set that does not close.
-    if (libewf_handle_segment_files_corrupted(handle, nullptr) == 1)
+    if (ewf.handle_segment_files_corrupted(handle, nullptr) == 1)
         return failClosing("the segment files of the EWF image do not make a whole set (libewf finds them damaged)");
     size64_t size = 0;
     std::uint32_t sectorBytes = 0;
-    if (libewf_handle_get_media_size(handle, &size, &e) != 1) return failClosing(textOf(e));
-    if (libewf_handle_get_bytes_per_sector(handle, &sectorBytes, nullptr) != 1 || sectorBytes == 0) sectorBytes = 512;
+    if (ewf.handle_get_media_size(handle, &size, &e) != 1) return failClosing(textOf(ewf, e));
+    if (ewf.handle_get_bytes_per_sector(handle, &sectorBytes, nullptr) != 1 || sectorBytes == 0) sectorBytes = 512;
 
     std::vector<ExaminedSource> examined;
     for (const auto& segment : segmentPaths) examined.push_back(ExaminedSource::OfPath(segment));
-    return std::make_unique<EwfSource>(handle, path, size, sectorBytes, std::move(examined));
+    return std::make_unique<EwfSource>(ewf, handle, path, size, sectorBytes, std::move(examined));
 }
 
 }  // namespace tarvik::platform
