@@ -12,23 +12,21 @@ constexpr std::uint8_t kBitmap = 0x81, kUpcase = 0x82, kLabel = 0x83, kGuid = 0x
 constexpr std::uint8_t kLeastSecondaries = 2, kMostSecondaries = 18;
 constexpr std::size_t kNameUnitsPerEntry = 15;
 
-std::string where(const ByteView& v, std::size_t at) { return "at byte " + std::to_string(v.diskOffset(at)); }
-
 // Decodes the set whose file entry is at `at`; nullopt (and a problem) when it is no set.
-std::optional<EntrySet> decodeSet(const ByteView& v, std::size_t at, bool inUse, std::vector<std::string>& problems) {
+std::optional<EntrySet> decodeSet(const ByteView& v, std::size_t at, bool inUse, std::vector<DirectoryContents::Problem>& problems) {
     const std::uint8_t count = v.u8or0(at + 1);
     if (count < kLeastSecondaries || count > kMostSecondaries) {
-        problems.push_back(where(v, at) + ": a file entry with " + std::to_string(count) + " secondary entries");
+        problems.push_back({v.diskOffset(at), "a file entry with " + std::to_string(count) + " secondary entries"});
         return std::nullopt;
     }
     const std::size_t bytes = (std::size_t(count) + 1) * kEntryBytes;
     if (!v.contains(at, bytes)) {
-        problems.push_back(where(v, at) + ": a file entry set cut off by the directory's end");
+        problems.push_back({v.diskOffset(at), "a file entry set cut off by the directory's end"});
         return std::nullopt;
     }
     const std::uint8_t bit = inUse ? kInUse : 0;
     if (v.u8or0(at + kEntryBytes) != ((kStream & 0x7F) | bit)) {
-        problems.push_back(where(v, at) + ": a file entry not followed by its stream extension");
+        problems.push_back({v.diskOffset(at), "a file entry not followed by its stream extension"});
         return std::nullopt;
     }
     EntrySet s;
@@ -53,7 +51,7 @@ std::optional<EntrySet> decodeSet(const ByteView& v, std::size_t at, bool inUse,
             s.nameUnits.push_back(v.u16or0(e + 2 + 2 * i));
     }
     if (nameLength == 0 || s.nameUnits.size() < nameLength) {
-        problems.push_back(where(v, at) + ": a file entry set without its whole name");
+        problems.push_back({v.diskOffset(at), "a file entry set without its whole name"});
         return std::nullopt;
     }
     s.name = utf16ToUtf8(s.nameUnits);
@@ -62,7 +60,7 @@ std::optional<EntrySet> decodeSet(const ByteView& v, std::size_t at, bool inUse,
                                    v.bytes().begin() + static_cast<std::ptrdiff_t>(at + bytes));
     for (std::size_t k = 0; k <= count; ++k) copy[k * kEntryBytes] |= kInUse;
     s.checksumOk = EntrySetChecksum(copy) == v.u16or0(at + 2);
-    if (!s.checksumOk) problems.push_back(where(v, at) + ": the entry set of \"" + s.name + "\" fails its checksum");
+    if (!s.checksumOk) problems.push_back({v.diskOffset(at), "the entry set of \"" + s.name + "\" fails its checksum"});
     return s;
 }
 
@@ -94,9 +92,9 @@ DirectoryContents DecodeDirectory(const ByteView& v, bool includeDeleted) {
                 out.sets.push_back(std::move(*set));
             }
         } else if (type == kBitmap) {
-            out.bitmaps.push_back({v.u32or0(at + 20), v.u64or0(at + 24), 0});
+            out.bitmaps.push_back({v.u32or0(at + 20), v.u64or0(at + 24), 0, v.diskOffset(at)});
         } else if (type == kUpcase) {
-            out.upcase = DirectoryContents::Allocated{v.u32or0(at + 20), v.u64or0(at + 24), v.u32or0(at + 4)};
+            out.upcase = DirectoryContents::Allocated{v.u32or0(at + 20), v.u64or0(at + 24), v.u32or0(at + 4), v.diskOffset(at)};
         } else if (type == kLabel) {
             const std::size_t units = std::min<std::size_t>(v.u8or0(at + 1), 11);
             std::vector<std::uint16_t> label;

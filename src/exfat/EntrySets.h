@@ -37,7 +37,7 @@ inline constexpr std::uint8_t kStreamNoFatChain = 0x02;
 
 // A file or folder: its file entry, stream extension and name.
 struct EntrySet {
-    std::uint64_t position = 0;  // byte on the disk of its file entry, for messages
+    std::uint64_t position = 0;  // byte of its file entry, by the view's origin
     bool inUse = true;
     bool checksumOk = true;      // the set checksum matches (for a deleted set: with its in-use bits put back)
     std::uint16_t attributes = 0;
@@ -63,12 +63,17 @@ struct DirectoryContents {
         std::uint32_t firstCluster = 0;
         std::uint64_t length = 0;
         std::uint32_t checksum = 0;  // the up-case table's
+        std::uint64_t position = 0;  // byte of its entry, as EntrySet::position
     };
     std::vector<Allocated> bitmaps;  // by the order found (bitmap 0, then 1 with two FATs)
     std::optional<Allocated> upcase;
     // Entries that did not make a set (a secondary without its primary, a set cut short or
     // of the wrong shape), with where and why, for the log.
-    std::vector<std::string> problems;
+    struct Problem {
+        std::uint64_t position = 0;  // byte of the file entry, as EntrySet::position
+        std::string what;
+    };
+    std::vector<Problem> problems;
     bool ended = false;  // an entry of type 00 was met
 };
 

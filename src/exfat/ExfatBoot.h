@@ -41,8 +41,18 @@ struct ExfatLayout {
     }
 };
 
-// The layout of a boot sector, or nullopt with *error saying which field is wrong and where.
-std::optional<ExfatLayout> DecodeExfatBoot(const ByteView& sector, std::string* error);
+// Why a boot sector is refused, and the byte on the disk (by the view's origin) of the field
+// that says so.
+struct ExfatBootRefusal {
+    std::string why;
+    std::uint64_t at = 0;
+};
+
+// "byte B (sector S + b): why", in sectors of SectorBytes (the device's).
+std::string RefusalText(const ExfatBootRefusal& Refusal, std::uint32_t SectorBytes);
+
+// The layout of a boot sector, or nullopt with *refusal saying which field is wrong and where.
+std::optional<ExfatLayout> DecodeExfatBoot(const ByteView& sector, ExfatBootRefusal* refusal);
 
 // The boot checksum over the first eleven sectors of a boot region (bytes 106, 107 and 112
 // of the boot sector left out, as they change while the volume is in use).

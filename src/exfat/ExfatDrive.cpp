@@ -5,6 +5,8 @@
 #include "exfat/ExfatItems.h"
 #include "ports/EngineContext.h"
 #include "ports/Log.h"
+#include "util/DiskPosition.h"
+#include "util/ExfatBootLayout.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -29,6 +31,23 @@ std::uint64_t StreamRoute::clusters() const {
     return n;
 }
 
+RoutePlaces::RoutePlaces(const StreamRoute& Route, const ExfatLayout& Layout) : route_(Route), layout_(Layout) {
+    std::uint64_t at = 0;
+    for (const auto& run : route_.runs) {
+        starts_.push_back(at);
+        at += std::uint64_t(run.count) * layout_.bytesPerCluster();
+    }
+    starts_.push_back(at);
+}
+
+std::uint64_t RoutePlaces::volumeByte(std::uint64_t Offset) const {
+    // The run whose bytes hold Offset: the last that starts at or before it.
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), Offset);
+    if (next == starts_.begin() || next == starts_.end()) return 0;
+    const auto i = static_cast<std::size_t>(next - starts_.begin() - 1);
+    return layout_.clusterSector(route_.runs[i].first) * layout_.bytesPerSector() + (Offset - starts_[i]);
+}
+
 TExfatDrive::TExfatDrive() = default;
 TExfatDrive::~TExfatDrive() = default;
 
@@ -42,6 +61,14 @@ bool TExfatDrive::ReadSectors(std::uint32_t Sector, std::uint16_t Count, bool Sh
     if (absolute + Count > UINT32_MAX) return false;
     if (Device->TotalSectors != 0 && absolute + Count > Device->TotalSectors) return false;
     return Device->ReadSectors(static_cast<std::uint32_t>(absolute), Count, ShowError, Buffer);
+}
+
+std::uint64_t TExfatDrive::diskByteOf(std::uint64_t volumeByte) const {
+    return std::uint64_t(StartSector) * sectorBytes() + volumeByte;
+}
+
+std::string TExfatDrive::PlaceText(std::uint64_t VolumeByte) const {
+    return DiskPositionPrefix(diskByteOf(VolumeByte), sectorBytes());
 }
 
 std::uint64_t TExfatDrive::bytesOnDevice() const {
@@ -74,19 +101,23 @@ bool TExfatDrive::openBootRegion(std::string& why) {
     std::vector<std::uint8_t> first(512);
     const std::uint64_t bootByte = std::uint64_t(BootSector - StartSector) * sectorBytes();
     if (!ReadVolumeBytes(bootByte, first)) {
-        why = "the boot sector cannot be read";
+        why = PlaceText(bootByte) + "the boot sector cannot be read";
         return false;
     }
-    std::string mainWhy;
-    auto layout = DecodeExfatBoot(ByteView(first, bootByte), &mainWhy);
+    ExfatBootRefusal refusal;
+    auto layout = DecodeExfatBoot(ByteView(first, diskByteOf(bootByte)), &refusal);
+    std::string mainWhy = layout ? std::string() : RefusalText(refusal, sectorBytes());
     std::vector<std::uint8_t> region;
+    bootAt_ = bootByte;
     if (layout) {
         region.resize(std::size_t(layout->bytesPerSector()) * kBootRegionSectors);
         if (ReadVolumeBytes(bootByte, region) && BootRegionIntact(region, layout->bytesPerSector())) {
             Layout = *layout;
             return true;
         }
-        mainWhy = "the main boot region fails its checksum";
+        // The checksum sector, the region's last, holds the sum the other eleven fail.
+        mainWhy = PlaceText(bootByte + std::uint64_t(layout->bytesPerSector()) * (kBootRegionSectors - 1)) +
+                  "the main boot region fails its checksum";
     }
     // The backup region follows the main one; its sector size is the main one's if that
     // decoded, else tried from the smallest.
@@ -100,6 +131,7 @@ bool TExfatDrive::openBootRegion(std::string& why) {
                 Context().Log("exFAT: " + mainWhy + "; the backup boot region is used", 1);
                 Layout = *backup;
                 BackupBootRegionUsed = true;
+                bootAt_ = backupByte;
                 return true;
             }
         }
@@ -126,17 +158,15 @@ bool TExfatDrive::Open(bool Quiet) {
         return false;
     }
     if (Layout.bytesPerSector() < sectorBytes()) {
-        openFailure_ = "exFAT sectors of " + std::to_string(Layout.bytesPerSector()) +
-                       " bytes are smaller than the device's";
+        openFailure_ = PlaceText(bootAt_ + exfatboot::kBytesPerSectorShift) + "exFAT sectors of " +
+                       std::to_string(Layout.bytesPerSector()) + " bytes are smaller than the device's";
         if (!Quiet) Context().ShowMessageBox(MessageKind::Information, "Error", openFailure_);
         createVirtualFolders();
         return false;
     }
     // The root directory: its special entries.
-    std::uint64_t origin = 0;
-    const auto rootBytes = ReadDirectoryBytes({Layout.rootCluster, 0, 0, false, false}, &origin);
-    const DirectoryContents root = DecodeDirectory(ByteView(rootBytes, origin), false);
-    for (const auto& p : root.problems) Context().Log("exFAT root directory: " + p, 3);
+    const DirectoryContents root = ReadDirectory({Layout.rootCluster, 0, 0, false, false}, false);
+    for (const auto& p : root.problems) Context().Log(PlaceText(p.position) + "exFAT root directory: " + p.what, 3);
     Label = root.label.value_or("");
     Name = Label;
     VolumeGuid = root.guid;
@@ -145,7 +175,10 @@ bool TExfatDrive::Open(bool Quiet) {
         bitmapLength_ = std::min<std::uint64_t>(root.bitmaps.front().length, (std::uint64_t(Layout.clusterCount) + 7) / 8);
         bitmapRoute_ = RouteOf({bitmapCluster_, bitmapLength_, bitmapLength_, false, false});
     } else {
-        Context().Log("exFAT: no allocation bitmap in the root directory; every cluster counts as in use", 1);
+        // Named by the entry whose cluster is off the volume, or else by the root itself.
+        const std::uint64_t at = root.bitmaps.empty() ? Layout.clusterSector(Layout.rootCluster) * Layout.bytesPerSector()
+                                                      : root.bitmaps.front().position;
+        Context().Log(PlaceText(at) + "exFAT: no allocation bitmap in the root directory; every cluster counts as in use", 1);
     }
     if (root.upcase && Layout.validCluster(root.upcase->firstCluster) && root.upcase->length <= 0x20000) {
         const StreamPlace place{root.upcase->firstCluster, root.upcase->length, root.upcase->length, false, false};
@@ -153,7 +186,9 @@ bool TExfatDrive::Open(bool Quiet) {
         const auto route = RouteOf(place);
         if (ReadStream(place, route, 0, table) == table.size()) {
             if (UpcaseTable::Checksum(table) != root.upcase->checksum)
-                Context().Log("exFAT: the up-case table fails its checksum; it is used all the same", 1);
+                Context().Log(PlaceText(RoutePlaces(route, Layout).volumeByte(0)) +
+                                  "exFAT: the up-case table fails its checksum; it is used all the same",
+                              1);
             Upcase = UpcaseTable::Decode(table);
         }
     }
@@ -180,9 +215,17 @@ void TExfatDrive::createVirtualFolders() {
     SearchedFolder = make("Searched", false);
 }
 
+std::uint64_t TExfatDrive::fatEntryByte(std::uint32_t cluster) const {
+    return std::uint64_t(Layout.fatOffset) * Layout.bytesPerSector() + std::uint64_t(cluster) * 4;
+}
+
+std::string TExfatDrive::fatEntryPosition(std::uint32_t cluster) const {
+    return DiskPositionText(diskByteOf(fatEntryByte(cluster)), sectorBytes());
+}
+
 std::optional<std::uint32_t> TExfatDrive::FatEntry(std::uint32_t Cluster) {
     const std::uint32_t bps = Layout.bytesPerSector();
-    const std::uint64_t byte = std::uint64_t(Layout.fatOffset) * bps + std::uint64_t(Cluster) * 4;
+    const std::uint64_t byte = fatEntryByte(Cluster);
     const std::uint64_t sectorAt = byte / bps * bps;
     if (fatSectorAt_ != sectorAt) {
         fatSector_.assign(bps, 0);
@@ -251,6 +294,8 @@ StreamRoute TExfatDrive::RouteOf(const StreamPlace& Place) {
     // ends the route (a loop would read the same bytes again and again).
     std::uint32_t cluster = Place.firstCluster;
     std::unordered_set<std::uint32_t> passed;
+    // A cut read from the FAT names the entry it read.
+    const auto fatEntryPlace = [this](std::uint32_t c) { return " (FAT entry at " + fatEntryPosition(c) + ")"; };
     for (std::uint64_t n = 0; n < needed; ++n) {
         passed.insert(cluster);
         if (!route.runs.empty() && route.runs.back().first + route.runs.back().count == cluster)
@@ -260,20 +305,22 @@ StreamRoute TExfatDrive::RouteOf(const StreamPlace& Place) {
         if (n + 1 == needed) break;
         const auto next = FatEntry(cluster);
         if (!next) {
-            route.cut = "the FAT entry of cluster " + std::to_string(cluster) + " cannot be read";
+            route.cut = "the FAT entry of cluster " + std::to_string(cluster) + " at " + fatEntryPosition(cluster) +
+                        " cannot be read";
             break;
         }
         if (*next == kFatBad || *next > kFatBad) {
-            route.cut = "its cluster chain ends at cluster " + std::to_string(cluster);
+            route.cut = "its cluster chain ends at cluster " + std::to_string(cluster) + fatEntryPlace(cluster);
             break;
         }
         if (!Layout.validCluster(*next)) {
-            route.cut = "cluster " + std::to_string(cluster) + " links to " + std::to_string(*next) + ", off the volume";
+            route.cut = "cluster " + std::to_string(cluster) + " links to " + std::to_string(*next) + ", off the volume" +
+                        fatEntryPlace(cluster);
             break;
         }
         if (passed.count(*next)) {
             route.cut = "its cluster chain loops back to cluster " + std::to_string(*next) + " after cluster " +
-                        std::to_string(cluster);
+                        std::to_string(cluster) + fatEntryPlace(cluster);
             break;
         }
         cluster = *next;
@@ -322,7 +369,7 @@ std::uint8_t TExfatDrive::FreeShare(const StreamRoute& Route) {
     return all == 0 ? 100 : static_cast<std::uint8_t>(free * 100 / all);
 }
 
-std::vector<std::uint8_t> TExfatDrive::ReadDirectoryBytes(const StreamPlace& Place, std::uint64_t* Origin) {
+std::vector<std::uint8_t> TExfatDrive::ReadDirectoryBytes(const StreamPlace& Place, StreamRoute* Route) {
     StreamPlace place = Place;
     // The root has no stream entry: its length is its FAT chain's, up to the format's cap.
     if (place.dataLength == 0) {
@@ -343,7 +390,7 @@ std::vector<std::uint8_t> TExfatDrive::ReadDirectoryBytes(const StreamPlace& Pla
         place.dataLength = place.validDataLength = chain.clusters() * Layout.bytesPerCluster();
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(place.dataLength));
         bytes.resize(static_cast<std::size_t>(ReadStream(place, chain, 0, bytes)));
-        if (Origin) *Origin = chain.runs.empty() ? 0 : Layout.clusterSector(chain.runs.front().first) * Layout.bytesPerSector();
+        if (Route) *Route = std::move(chain);
         return bytes;
     }
     place.dataLength = std::min(place.dataLength, kMostDirectoryBytes);
@@ -352,8 +399,23 @@ std::vector<std::uint8_t> TExfatDrive::ReadDirectoryBytes(const StreamPlace& Pla
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(
         std::min({place.dataLength, route.clusters() * Layout.bytesPerCluster(), bytesOnDevice()})));
     bytes.resize(static_cast<std::size_t>(ReadStream(place, route, 0, bytes)));
-    if (Origin) *Origin = route.runs.empty() ? 0 : Layout.clusterSector(route.runs.front().first) * Layout.bytesPerSector();
+    if (Route) *Route = route;
     return bytes;
+}
+
+DirectoryContents TExfatDrive::ReadDirectory(const StreamPlace& Place, bool IncludeDeleted, std::string* Cut) {
+    StreamRoute route;
+    const auto bytes = ReadDirectoryBytes(Place, &route);
+    if (Cut) *Cut = route.cut;
+    // Decoded by offsets in the folder, then placed: its clusters need not follow each other.
+    DirectoryContents contents = DecodeDirectory(ByteView(bytes), IncludeDeleted);
+    const RoutePlaces places(route, Layout);
+    const auto place = [&places](std::uint64_t& at) { at = places.volumeByte(at); };
+    for (auto& set : contents.sets) place(set.position);
+    for (auto& problem : contents.problems) place(problem.position);
+    for (auto& bitmap : contents.bitmaps) place(bitmap.position);
+    if (contents.upcase) place(contents.upcase->position);
+    return contents;
 }
 
 void TExfatDrive::FindLostData(Progress&) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "devices/CustomItems.h"
+#include "exfat/EntrySets.h"
 #include "exfat/ExfatBoot.h"
 #include "exfat/UpcaseTable.h"
 #include "fat/FatDrive.h"
@@ -37,6 +38,19 @@ struct StreamRoute {
     std::vector<ClusterRun> runs;
     std::uint64_t clusters() const;
     std::string cut;
+};
+
+// Where the bytes of a stream read along a route lie on the volume, for messages.
+class RoutePlaces {
+public:
+    RoutePlaces(const StreamRoute& Route, const ExfatLayout& Layout);
+    // The volume byte that holds byte Offset of the stream (0 past the route's clusters).
+    std::uint64_t volumeByte(std::uint64_t Offset) const;
+
+private:
+    const StreamRoute& route_;
+    const ExfatLayout& layout_;
+    std::vector<std::uint64_t> starts_;  // the stream offset of each run's first byte
 };
 
 // Where a stream's bytes are and how to read them.
@@ -85,7 +99,16 @@ public:
     // The share (0..100) of a route's clusters that the bitmap marks free.
     std::uint8_t FreeShare(const exfat::StreamRoute& Route);
     // A whole directory's bytes (bounded by the format's 256 MiB); empty when none can be read.
-    std::vector<std::uint8_t> ReadDirectoryBytes(const exfat::StreamPlace& Place, std::uint64_t* Origin);
+    // *Route gets the clusters they were read from.
+    std::vector<std::uint8_t> ReadDirectoryBytes(const exfat::StreamPlace& Place, exfat::StreamRoute* Route);
+    // A directory decoded, each position in it (of sets, problems, root entries) a byte of the
+    // volume, also in a folder whose clusters lie apart. *Cut gets why its clusters hold less
+    // than its length ("" when they hold it all).
+    exfat::DirectoryContents ReadDirectory(const exfat::StreamPlace& Place, bool IncludeDeleted,
+                                           std::string* Cut = nullptr);
+    // "byte B (sector S + b): " of a byte of the volume, as messages name a place: counted from
+    // the disk's start in the device's sectors, as the drive list counts the drive's start.
+    std::string PlaceText(std::uint64_t VolumeByte) const;
 
     // How saving and cat read a file's clusters: deleted files consecutively and live ones as
     // their stream says (ByState); every file consecutively; or every file as its stream says,
@@ -114,10 +137,15 @@ public:
 private:
     bool openBootRegion(std::string& why);
     std::uint32_t sectorBytes() const;
+    std::uint64_t diskByteOf(std::uint64_t volumeByte) const;
+    std::uint64_t fatEntryByte(std::uint32_t cluster) const;
+    // "byte B (sector S + b)" of a cluster's FAT entry, for a route's cut.
+    std::string fatEntryPosition(std::uint32_t cluster) const;
     void createVirtualFolders();
 
     bool readable_ = false;
     std::string openFailure_;
+    std::uint64_t bootAt_ = 0;  // volume byte of the boot sector the layout comes from
     // Bytes of the volume that lie on the device: nothing past it is read or allocated for.
     std::uint64_t bytesOnDevice() const;
 

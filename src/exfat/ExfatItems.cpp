@@ -109,13 +109,14 @@ void TExfatDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
     TExfatDrive* drive = ExDrive();
     if (!drive || !drive->Readable() || Depth() >= kMaxExfatDepth) return;
     const bool deleted = (ItemFlags & kItemDeleted) != 0;
-    std::uint64_t origin = 0;
     // The virtual folders hold the root, which has no stream entry of its own: its FAT chain
     // gives its length.
     const StreamPlace place = IsVirtual() ? StreamPlace{drive->Layout.rootCluster, 0, 0, false, false} : Place(deleted);
-    const auto bytes = drive->ReadDirectoryBytes(place, &origin);
-    const DirectoryContents contents = DecodeDirectory(ByteView(bytes, origin), IncludeDeleted);
-    for (const auto& p : contents.problems) Drive->Context().Log("exFAT folder " + GetPath(nullptr) + ": " + p, 3);
+    std::string cut;
+    const DirectoryContents contents = drive->ReadDirectory(place, IncludeDeleted, &cut);
+    if (!cut.empty()) Drive->Context().Log("exFAT folder " + GetPath(nullptr) + ": " + cut, 3);
+    for (const auto& p : contents.problems)
+        Drive->Context().Log(drive->PlaceText(p.position) + "exFAT folder " + GetPath(nullptr) + ": " + p.what, 3);
     for (const EntrySet& listed : contents.sets) {
         // What a deleted folder holds is as gone as the folder, whatever its own bits say.
         EntrySet set = listed;
@@ -129,7 +130,9 @@ void TExfatDirectory::ReadChildren(bool IncludeDeleted, bool OnlyDeleted) {
                 loops = first == set.firstCluster;
             }
             if (loops) {
-                Drive->Context().Log("exFAT folder " + set.name + " leads back to a folder above it; left out", 3);
+                Drive->Context().Log(drive->PlaceText(set.position) + "exFAT folder " + set.name +
+                                         " leads back to a folder above it; left out",
+                                     3);
                 continue;
             }
             auto folder = std::make_unique<TExfatDirectory>();

@@ -138,9 +138,10 @@ const std::vector<std::uint32_t>* TFATdrive::DeletedFolderRoute(std::uint32_t Fi
         claimEntriesOf(bytes, claimed);
     }
     if (route.size() > 1)
-        Context().Log("Deleted folder at cluster " + std::to_string(FirstCluster) + " goes on in " +
-                std::to_string(route.size() - 1) + " more cluster(s) found among the free ones",
-            3);
+        Context().Log(PlaceText(ClusterToSector(FirstCluster), 0) + "Deleted folder at cluster " +
+                          std::to_string(FirstCluster) + " goes on in " + std::to_string(route.size() - 1) +
+                          " more cluster(s) found among the free ones",
+                      3);
     return &(folderRoutes_[FirstCluster] = std::move(route));
 }
 

@@ -5,6 +5,9 @@
 #include "fat/FatItems.h"
 #include "ports/EngineContext.h"
 #include "ports/Log.h"
+#include "util/ByteView.h"
+#include "util/DiskPosition.h"
+#include "util/FatBootLayout.h"
 
 #include <algorithm>
 #include <vector>
@@ -101,7 +104,7 @@ bool TFATdrive::Open(bool Quiet) {
     // The boot sector by its device sector: volume-relative BootSector - StartSector, without
     // the detour through 32-bit wrapping when a rebuilt drive's boot sector lies before its start.
     if (!Device || !Device->ReadSectors(BootSector, 1, true, sector)) {
-        openFailure_ = "the boot sector could not be read";
+        openFailure_ = bootPlaceText(0) + "the boot sector could not be read";
         return false;
     }
     Context().LogHexDump(sector, kFatSectorBytes);
@@ -112,6 +115,11 @@ bool TFATdrive::Open(bool Quiet) {
     return result;
 }
 
+std::string TFATdrive::bootPlaceText(std::size_t Within) const {
+    const std::uint32_t deviceBytes = deviceBytesOf(Device);
+    return DiskPositionPrefix(std::uint64_t(BootSector) * deviceBytes + Within, deviceBytes);
+}
+
 void TFATdrive::noteClaimPastDevice(bool Quiet) const {
     if (!Device || Device->TotalSectors == 0) return;
     // In the volume's sectors: whole ones only.
@@ -119,7 +127,10 @@ void TFATdrive::noteClaimPastDevice(bool Quiet) const {
     if (Layout.TotalSectors <= held) return;
     const std::uint64_t sectorBytes = Layout.BytesPerSector;
     const auto mib = [sectorBytes](std::uint64_t sectors) { return std::to_string(sectors * sectorBytes >> 20) + " MiB"; };
-    const std::string text = "The boot sector gives this volume " + std::to_string(Layout.TotalSectors) + " sectors (" +
+    // Named by the boot sector's field that gives the size: the 16-bit one unless it is 0.
+    const bool small = ByteView(BootRecord).u16or0(fatboot::kTotalSectors16.at) != 0;
+    const std::string text = bootPlaceText((small ? fatboot::kTotalSectors16 : fatboot::kTotalSectors32).at) +
+                             "The boot sector gives this volume " + std::to_string(Layout.TotalSectors) + " sectors (" +
                              mib(Layout.TotalSectors) + "), but its device holds " + std::to_string(held) +
                              " sectors from the volume's start (" + mib(held) +
                              "): nothing past the device's end is read.";

@@ -146,6 +146,12 @@ public:
     std::string PlaceText(std::uint32_t VolumeSector, std::uint32_t Within) const;
     // The same for entry N of FAT copy Copy (an index, 0 for the first).
     std::string FatEntryPlaceText(std::uint32_t N, std::uint8_t Copy) const;
+    // "byte B (sector S + b)" alone, for a place named inside a sentence.
+    std::string PositionText(std::uint32_t VolumeSector, std::uint32_t Within) const;
+    std::string FatEntryPositionText(std::uint32_t N, std::uint8_t Copy) const;
+    // " (FAT entry at byte B (sector S + b))": the link at which a chain read in Mode was cut
+    // short; "" when the cut read no link (consecutive reading off the volume's end).
+    std::string ChainCutPlace(const TChainPosition& P, TFatMode Mode) const;
     // The volume's sector size once decoded, else the smallest.
     std::uint32_t SectorBytes() const {
         return fat::IsFatSectorSize(Layout.BytesPerSector) ? Layout.BytesPerSector : fat::kFatSectorBytes;
@@ -279,6 +285,8 @@ public:
 private:
     // The notice for a boot sector that claims more sectors than the device holds.
     void noteClaimPastDevice(bool Quiet) const;
+    // "byte B (sector S + b): " of a byte of the boot sector, in the device's sectors.
+    std::string bootPlaceText(std::size_t Within) const;
     bool pastDeviceEnd(std::uint64_t absolute, std::uint64_t count) const;
     // The device sector of volume sector Sector; nothing past 32 bits.
     std::optional<std::uint32_t> deviceSector(std::uint32_t Sector) const;

@@ -79,7 +79,7 @@ bool TFATFile::SaveTo(const std::string& Folder, TFatMode FatMode, Progress* Pro
     // What the clusters hold is kept; the file counts as failed, for it is not whole.
     if (chain.CutShort()) {
         drive->LastSave.Problem = "cut short after " + std::to_string(chain.Position) + " of " + std::to_string(Size) +
-                                  " bytes: " + ChainCutReason(chain);
+                                  " bytes: " + ChainCutReason(chain) + drive->ChainCutPlace(chain, FatMode);
         drive->Context().ShowMessageBox(MessageKind::Warning, "Warning", "File " + path + " was " + drive->LastSave.Problem + ".");
         if (Progress) Progress->RestartEstimate();
         return false;

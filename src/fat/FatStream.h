@@ -29,8 +29,8 @@ public:
     TFatMode FatMode() const { return fatMode_; }
     // Why the stream ends before its size: the chain holds less (ChainCut::None otherwise).
     ChainCut CutShort() const { return chain_.CutShort() ? chain_.Cut : ChainCut::None; }
-    // ChainCutReason of the stream's chain.
-    std::string CutReason() const { return ChainCutReason(chain_); }
+    // ChainCutReason of the stream's chain, with the place of the FAT entry that cut it.
+    std::string CutReason() const { return ChainCutReason(chain_) + drive_->ChainCutPlace(chain_, fatMode_); }
 
 private:
     // 64 bits: files reach 4 GiB - 1, past a 32-bit signed position.

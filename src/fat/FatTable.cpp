@@ -52,7 +52,7 @@ std::string TFATdrive::UnreadSectorsText() const {
     const std::uint64_t absolute = std::uint64_t(StartSector) + std::uint64_t(unread_.first) * scale_;
     const bool pastEnd = Device && absolute >= Device->TotalSectors;
     return std::to_string(unread_.count) + (unread_.count == 1 ? " sector" : " sectors") +
-           " of folders or of the FAT could not be read (the first, sector " + std::to_string(unread_.first) +
+           " of folders or of the FAT could not be read (the first, at " + PositionText(unread_.first, 0) +
            (pastEnd ? ", lies past the end of the source: the image is cut short" : ", gave a read error") +
            "); what is listed may be incomplete";
 }

@@ -53,10 +53,16 @@ std::vector<NamedDataStream> NamedDataStreams(std::span<const std::uint8_t> reco
 
 std::vector<std::uint8_t> FindNamedData(std::span<const std::uint8_t> record, std::uint16_t attributeId,
                                         const std::string& name) {
-    std::vector<std::uint8_t> found;
+    const auto found = NamedDataIn(record, attributeId, name);
+    return {found.begin(), found.end()};
+}
+
+std::span<const std::uint8_t> NamedDataIn(std::span<const std::uint8_t> record, std::uint16_t attributeId,
+                                          const std::string& name) {
+    std::span<const std::uint8_t> found;
     forEachData(record, [&](const ByteView& a) {
         if (a.u8or0(attr::kNameLength) == 0 || a.u16or0(attr::kId) != attributeId || nameOf(a) != name) return true;
-        found = copyOf(a);
+        found = a.bytes();
         return false;
     });
     return found;

@@ -37,6 +37,9 @@ std::vector<NamedDataStream> NamedDataStreams(std::span<const std::uint8_t> reco
 // otherwise (the record was reused and holds other streams now).
 std::vector<std::uint8_t> FindNamedData(std::span<const std::uint8_t> record, std::uint16_t attributeId,
                                         const std::string& name);
+// The same bytes in place.
+std::span<const std::uint8_t> NamedDataIn(std::span<const std::uint8_t> record, std::uint16_t attributeId,
+                                          const std::string& name);
 
 inline constexpr std::size_t kMaxStreams = 256;
 

@@ -3,6 +3,7 @@
 #include "ntfs/AttributeList.h"
 #include "ntfs/Attributes.h"
 #include "ntfs/Fixups.h"
+#include "util/DiskPosition.h"
 #include "util/Utf.h"
 
 #include <algorithm>
@@ -66,6 +67,12 @@ GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layou
             pieces.push_back(e);
     if (pieces.empty()) return {Unrecoverable::None, {}, baseRuns, !list.empty()};
     if (pieces.size() > kMaxPieces) return fail(Unrecoverable::DamagedRuns, "the attribute list is damaged");
+    // Each extension record is named with its place, when the MFT's runs give it one.
+    const auto named = [&](std::uint64_t number) {
+        const auto position = layout.RecordPosition(number);
+        return "extension record " + std::to_string(number) +
+               (position ? " at " + DiskPositionText(*position, g.BytesPerSector) : std::string());
+    };
     std::sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.firstVcn < y.firstVcn; });
 
     GatheredRuns out{Unrecoverable::None, {}, baseRuns, true};
@@ -73,7 +80,7 @@ GatheredRuns GatherDataRuns(platform::ByteSource& volume, const MftLayout& layou
     for (const DataRun& r : baseRuns.runs) clusters += r.clusters;
     std::vector<std::uint8_t> record(g.RecordSize);
     for (const auto& piece : pieces) {
-        const std::string which = "extension record " + std::to_string(piece.record);
+        const std::string which = named(piece.record);
         if (const auto why = readExtension(volume, layout, piece, baseNumber, record); why != Unrecoverable::None)
             return fail(why, which + (why == Unrecoverable::ExtensionReused ? " belongs to another file now" : " cannot be read"));
         const ByteView data = dataPiece(record, piece.firstVcn, streamName);

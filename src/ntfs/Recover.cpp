@@ -10,6 +10,7 @@
 #include "ntfs/Recoverability.h"
 #include "platform/OutputFile.h"
 #include "util/ByteView.h"
+#include "util/DiskPosition.h"
 #include "util/Hex.h"
 
 #include <algorithm>
@@ -142,13 +143,11 @@ RecoverOutcome readPieces(platform::ByteSource& volume, const std::vector<DataRu
 
 // Writes a compressed attribute's content, one compression unit at a time: memory stays at
 // two units whatever the file's size.
+// unitShift is one NTFS writes (the caller checks).
 RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& runs, std::uint64_t dataSize,
-                              std::uint32_t clusterBytes, unsigned unitShift, platform::OutputFile& out,
+                              const TNtfsGeometry& geometry, unsigned unitShift, platform::OutputFile& out,
                               const std::atomic<bool>* stop) {
-    // Judged before it becomes a shift: a damaged field may hold any 16-bit value.
-    if (!IsCompressionUnitNtfsWrites(unitShift, clusterBytes))
-        return failed(RecoverStatus::CorruptRuns, "the compression unit field (" + std::to_string(unitShift) +
-                                                      ") is not one NTFS writes");
+    const std::uint32_t clusterBytes = geometry.BytesPerCluster;
     const std::uint64_t unitClusters = std::uint64_t{1} << unitShift;
     const std::uint64_t unitBytes = unitClusters * clusterBytes;
     const ClusterMap map(runs);
@@ -176,8 +175,11 @@ RecoverOutcome copyCompressed(platform::ByteSource& volume, const DataRunList& r
             if (onDisk == unitClusters) {
                 std::copy(packed.begin(), packed.end(), unit.begin());
             } else if (!DecompressLznt1(packed, unit, &error)) {
-                return failed(RecoverStatus::CorruptData, "the compressed data is corrupt at byte " +
-                                                              std::to_string(vcn * clusterBytes) + ": " + error);
+                const auto stored = std::find_if(pieces.begin(), pieces.end(), [](const DataRun& p) { return !p.sparse; });
+                return failed(RecoverStatus::CorruptData,
+                              "the compressed data is corrupt at byte " + std::to_string(vcn * clusterBytes) +
+                                  ", in its unit at " +
+                                  DiskPositionText(stored->lcn * clusterBytes, geometry.BytesPerSector) + ": " + error);
             }
             if (!out.write(std::span(unit).first(static_cast<std::size_t>(take)), &error))
                 return failed(RecoverStatus::OutputError, error);
@@ -207,21 +209,29 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
     if (!read) return readFailed(position, read);
     if (!ApplyFixups(record))
         return failed(RecoverStatus::NotARecord, "no valid MFT record at " + hexOffset(position));
-    if (ByteView(record).u16or0(kRecordFlags) != 0)
-        return failed(RecoverStatus::NotDeleted, "the record is no longer a deleted file (reused since the scan)");
-    const auto attribute = context.stream ? FindNamedData(record, context.stream->attributeId, context.stream->name)
-                                          : FindUnnamedData(record);
+    // What the record says is named by its place on the volume, in the volume's sectors.
+    const ByteView recordView(record, position);
+    const auto placeOf = [&](std::size_t at) {
+        return DiskPositionPrefix(recordView.diskOffset(at), geometry.BytesPerSector);
+    };
+    if (recordView.u16or0(kRecordFlags) != 0)
+        return failed(RecoverStatus::NotDeleted,
+                      placeOf(kRecordFlags) + "the record is no longer a deleted file (reused since the scan)");
+    const auto attribute = context.stream ? NamedDataIn(record, context.stream->attributeId, context.stream->name)
+                                          : UnnamedDataIn(record);
     const ByteView data(attribute);
     if (data.size() == 0)
-        return failed(RecoverStatus::NoData, context.stream ? "the record no longer holds this stream"
-                                                            : "the record has no data attribute");
+        return failed(RecoverStatus::NoData, placeOf(0) + (context.stream ? "the record no longer holds this stream"
+                                                                          : "the record has no data attribute"));
+    const auto attributeAt = static_cast<std::size_t>(attribute.data() - record.data());
+    const std::string runsPlace = placeOf(attributeAt + data.u16or0(attr::kRunsOffset));
 
     const bool resident = data.u8or0(attr::kNonResident) != attr::kIsNonResident;
     DataRunList runs;
     bool fromList = false;  // the runs were gathered through an attribute list
     if (!resident) {
         runs = DecodeDataRuns(data);
-        if (!runs.ok) return failed(RecoverStatus::CorruptRuns, "the data runs are corrupt");
+        if (!runs.ok) return failed(RecoverStatus::CorruptRuns, runsPlace + "the data runs are corrupt");
         // The later pieces of the runs, in the extension records its attribute list names.
         if (context.layout) {
             const auto mftByte = context.layout->MftByteAt(position);
@@ -236,6 +246,8 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
             fromList = gathered.fromList;
         }
     }
+    // Runs gathered from extension records may have the bad one elsewhere than the base's list.
+    const std::string badRunPlace = fromList ? std::string() : runsPlace;
     const auto verdict = resident ? AssessData(data, context.bitmap)
                          : (data.u16or0(attr::kFlags) & attr::kEncrypted) ? Unrecoverable::Encrypted
                                                                                 : AssessRuns(runs, context.bitmap);
@@ -243,28 +255,37 @@ RecoverOutcome RecoverRecord(platform::ByteSource& volume, std::uint64_t positio
         case Unrecoverable::Encrypted:
             return failed(RecoverStatus::Encrypted, "the file is encrypted; its clusters hold only ciphertext");
         case Unrecoverable::DamagedRuns:
-            return failed(RecoverStatus::CorruptRuns, "damaged data runs: they reach past the volume's clusters");
+            return failed(RecoverStatus::CorruptRuns, badRunPlace + "damaged data runs: they reach past the volume's clusters");
         case Unrecoverable::ClustersReused:
             return failed(RecoverStatus::ClustersReused, "data clusters reused by a live file");
         default: break;
     }
 
+    const std::uint16_t flags = data.u16or0(attr::kFlags);
+    const bool compressed = !resident && (flags & attr::kCompressed) && data.u16or0(attr::kCompressionUnit) != 0;
+    // Judged before it becomes a shift: a damaged field may hold any 16-bit value.
+    if (compressed && !IsCompressionUnitNtfsWrites(data.u16or0(attr::kCompressionUnit), geometry.BytesPerCluster))
+        return failed(RecoverStatus::CorruptRuns, placeOf(attributeAt + attr::kCompressionUnit) +
+                                                      "the compression unit field (" +
+                                                      std::to_string(data.u16or0(attr::kCompressionUnit)) +
+                                                      ") is not one NTFS writes");
+
     std::string error;
     auto out = platform::OutputFile::create(outputPath, &error);
     if (!out) return failed(RecoverStatus::OutputError, error);
     RecoverOutcome outcome;
-    const std::uint16_t flags = data.u16or0(attr::kFlags);
     const std::uint64_t size = resident ? 0 : data.u64or0(attr::kDataSize);
     const std::uint64_t held = resident ? 0 : std::min(size, heldBytes(runs, geometry.BytesPerCluster));
     if (resident) {
         const ByteView value = attr::ResidentValue(data);
         if (!out->write(value.bytes(), &error)) outcome = failed(RecoverStatus::OutputError, error);
-    } else if ((flags & attr::kCompressed) && data.u16or0(attr::kCompressionUnit) != 0) {
-        outcome = copyCompressed(volume, runs, held, geometry.BytesPerCluster, data.u16or0(attr::kCompressionUnit), *out,
-                                 context.stop);
+    } else if (compressed) {
+        outcome = copyCompressed(volume, runs, held, geometry, data.u16or0(attr::kCompressionUnit), *out, context.stop);
     } else {
         outcome = copyRuns(volume, runs, held, geometry.BytesPerCluster, *out, context.stop);
     }
+    // A run that lies past the volume is named by the run list that holds it.
+    if (outcome.status == RecoverStatus::CorruptRuns) outcome.reason = badRunPlace + outcome.reason;
     // Past the pieces an attribute list names, the data is lost, not zeros: the list was cut
     // (ntfs-3g drops the last piece's entry when it deletes such a file).
     if (outcome.ok() && held < size)

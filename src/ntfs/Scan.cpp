@@ -91,7 +91,8 @@ void judgeExtensions(platform::ByteSource& volume, const MftLayout& mft, std::sp
 std::string CopiesReadText(const BootSectorRead& boot, const MftLayoutResult& layout, std::uint32_t sectorBytes) {
     std::string text;
     if (boot.copyOffset)
-        text = "the boot sector is damaged; its backup copy at byte " + std::to_string(*boot.copyOffset) + " was read";
+        text = "the boot sector is damaged; its backup copy at " + DiskPositionText(*boot.copyOffset, sectorBytes) +
+               " was read";
     if (layout.fromMirror)
         text += (text.empty() ? "" : "; ") + std::string("the MFT's first record is damaged") +
                 (layout.damageAt ? " at " + DiskPositionText(*layout.damageAt, sectorBytes) : std::string()) +

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tarvik;
     using namespace tarvik::exfat;
     const std::span<const std::uint8_t> bytes(data, size);
-    std::string why;
-    (void)DecodeExfatBoot(ByteView(bytes), &why);
+    ExfatBootRefusal refusal;
+    (void)DecodeExfatBoot(ByteView(bytes), &refusal);
     (void)BootRegionIntact(bytes, 512);
     const auto contents = DecodeDirectory(ByteView(bytes, 4096), true);
     const UpcaseTable table = UpcaseTable::Decode(bytes);

@@ -179,9 +179,7 @@ TEST_F(ExfatImage, TheVolumesOwnHashesAndChecksumsHold) {
     ASSERT_TRUE(drive.Open(true)) << drive.OpenFailure();
     EXPECT_FALSE(drive.BackupBootRegionUsed);
     EXPECT_EQ(drive.Name, "CARD 64");
-    std::uint64_t origin = 0;
-    const auto bytes = drive.ReadDirectoryBytes({drive.Layout.rootCluster, 0, 0, false, false}, &origin);
-    const auto root = exfat::DecodeDirectory(ByteView(bytes, origin), true);
+    const auto root = drive.ReadDirectory({drive.Layout.rootCluster, 0, 0, false, false}, true);
     ASSERT_GE(root.sets.size(), 7u);
     for (const auto& set : root.sets) {
         EXPECT_TRUE(set.checksumOk) << set.name;

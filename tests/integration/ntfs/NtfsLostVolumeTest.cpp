@@ -146,7 +146,8 @@ TEST(NtfsLostVolume, AnOverwrittenMftRecord0IsReadFromTheMirror) {
     const auto again = runCli({"ntfs-scan", "--json", bootless.string()});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(scannedFiles(again), v.deleted);
-    EXPECT_NE(again.err.find("the boot sector is damaged; its backup copy at byte 16776704 was read; the MFT's first "
+    EXPECT_NE(again.err.find("the boot sector is damaged; its backup copy at byte 16776704 (sector 32767 + 0) was read; "
+                             "the MFT's first "
                              "record is damaged at byte "),
               std::string::npos)
         << again.err;

@@ -32,9 +32,9 @@ std::vector<std::uint8_t> bootSector() {
 TEST(ExfatBoot, DecodesTheLayout) {
     const auto s = bootSector();
     EXPECT_TRUE(IsExfatBootSector(s));
-    std::string why;
-    const auto l = DecodeExfatBoot(ByteView(s), &why);
-    ASSERT_TRUE(l) << why;
+    ExfatBootRefusal refusal;
+    const auto l = DecodeExfatBoot(ByteView(s), &refusal);
+    ASSERT_TRUE(l) << refusal.why;
     EXPECT_EQ(l->bytesPerCluster(), 4096u);
     EXPECT_EQ(l->clusterHeapOffset, 4096u);
     EXPECT_EQ(l->clusterCount, 15872u);
@@ -52,38 +52,42 @@ TEST(ExfatBoot, RefusesImpossibleFieldsNamingTheirByte) {
         const char* what;
         std::size_t offset, width;
         std::uint64_t value;
+        std::uint64_t at;  // the byte the refusal names
         const char* says;
     };
     const Case cases[] = {
-        {"no name", 3, 8, 0x2020202054414646ull, "EXFAT"},          // "FFAT    "
-        {"sector shift 8", 108, 1, 8, "(byte 108)"},
-        {"sector shift 13", 108, 1, 13, "(byte 108)"},
-        {"64 MiB clusters", 109, 1, 17, "(byte 109)"},
-        {"three FATs", 110, 1, 3, "(byte 110)"},
-        {"FAT inside the boot regions", 80, 4, 12, "(byte 80)"},
-        {"FAT over the heap", 84, 4, 3000, "(byte 88)"},
-        {"no clusters", 92, 4, 0, "(byte 92)"},
-        {"more clusters than the FAT holds", 92, 4, 40000, "(byte 84)"},
-        {"heap past the volume", 72, 8, 100000, "(byte 72)"},
-        {"root off the volume", 96, 4, 15874, "(byte 96)"},
-        {"root cluster 1", 96, 4, 1, "(byte 96)"},
-        {"no signature", 510, 2, 0, "(byte 510)"},
+        {"no name", 3, 8, 0x2020202054414646ull, 3, "EXFAT"},  // "FFAT    "
+        {"sector shift 8", 108, 1, 8, 108, "outside 9..12"},
+        {"sector shift 13", 108, 1, 13, 108, "outside 9..12"},
+        {"64 MiB clusters", 109, 1, 17, 109, "32 MiB"},
+        {"three FATs", 110, 1, 3, 110, "neither 1 nor 2"},
+        {"FAT inside the boot regions", 80, 4, 12, 80, "impossible"},
+        {"FAT over the heap", 84, 4, 3000, 88, "overlaps"},
+        {"no clusters", 92, 4, 0, 92, "impossible"},
+        {"more clusters than the FAT holds", 92, 4, 40000, 84, "cannot hold"},
+        {"heap past the volume", 72, 8, 100000, 72, "runs past"},
+        {"root off the volume", 96, 4, 15874, 96, "off the volume"},
+        {"root cluster 1", 96, 4, 1, 96, "off the volume"},
+        {"no signature", 510, 2, 0, 510, "55 AA"},
     };
     for (const Case& c : cases) {
         auto s = bootSector();
         putLE(s, c.offset, c.value, c.width);
-        std::string why;
-        EXPECT_FALSE(DecodeExfatBoot(ByteView(s), &why)) << c.what;
-        EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+        ExfatBootRefusal refusal;
+        EXPECT_FALSE(DecodeExfatBoot(ByteView(s), &refusal)) << c.what;
+        EXPECT_EQ(refusal.at, c.at) << c.what;
+        EXPECT_NE(refusal.why.find(c.says), std::string::npos) << c.what << ": " << refusal.why;
     }
 }
 
-TEST(ExfatBoot, PositionsInMessagesAreTheDisks) {
+TEST(ExfatBoot, RefusalsNameTheDisksByteInTheGivenSectors) {
+    // The boot sector at disk byte 1 MiB; its number of FATs (byte 110) is 0.
     auto s = bootSector();
     s[110] = 0;
-    std::string why;
-    EXPECT_FALSE(DecodeExfatBoot(ByteView(s, 1048576), &why));
-    EXPECT_NE(why.find("(byte 1048686)"), std::string::npos) << why;
+    ExfatBootRefusal refusal;
+    EXPECT_FALSE(DecodeExfatBoot(ByteView(s, 1048576), &refusal));
+    EXPECT_EQ(RefusalText(refusal, 512), "byte 1048686 (sector 2048 + 110): number of FATs 0 is neither 1 nor 2");
+    EXPECT_EQ(RefusalText(refusal, 4096), "byte 1048686 (sector 256 + 110): number of FATs 0 is neither 1 nor 2");
 }
 
 TEST(ExfatBoot, TellsExfatFromFatAndNtfs) {

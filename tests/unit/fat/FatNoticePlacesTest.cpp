@@ -1,8 +1,10 @@
 // The log names where on the disk the bytes lie that a FAT walk refuses: the folder entry
-// left out, the FAT entry whose link leaves the volume or goes round. The volume starts at
-// device sector 63, so each place is counted from the disk's start, in its 512-byte sectors.
+// left out, the FAT entry whose link leaves the volume or goes round; so does the reason a
+// file's chain is cut short. The volume starts at device sector 63, so each place is counted
+// from the disk's start, in its 512-byte sectors.
 #include "FolderBuilder.h"
 #include "fat/FatItems.h"
+#include "fat/FatStream.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,40 @@ TEST_F(FatNoticePlaces, ChainsThatLeaveTheVolumeOrLoopNameTheLinkingFatEntry) {
         log.lines.clear();
         dir->ReadChildren(false, false);
         EXPECT_EQ(LineAt("byte "), c.line);
+    }
+}
+
+TEST_F(FatNoticePlaces, AFilesChainCutShortNamesTheFatEntryOfItsLastCluster) {
+    // A file at cluster 2 of five clusters' size; FAT 1 starts at device sector 64, FAT 2 at
+    // 73, and entry 3 lies 4 bytes into either (FAT12: an entry and a half per 3 bytes).
+    const struct {
+        const char* what;
+        TFatMode mode;
+        std::uint32_t first;
+        std::uint32_t link3;
+        std::string reason;
+    } cases[] = {
+        {"a loop read through FAT 2", TFatMode::Copy(2), 2, 2,
+         "its cluster chain loops back to cluster 2 after 1024 bytes (FAT entry at byte 37380 (sector 73 + 4))"},
+        {"an early end through FAT 1", TFatMode::Copy(1), 2, 0xFFF,
+         "its cluster chain ends (FAT entry at byte 32772 (sector 64 + 4))"},
+        {"a link off the volume", TFatMode::Copy(1), 2, 4000,
+         "its cluster chain links to no valid cluster (FAT entry at byte 32772 (sector 64 + 4))"},
+        // Read consecutively, no link is read: the volume's last cluster has no place to name.
+        {"consecutive past the last cluster", TFatMode::Consecutive(), 2848, 0, "its clusters run past the end of the volume"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(Floppy(), kStart);
+        SetEntry(2, 3);
+        SetEntry(3, c.link3);
+        ASSERT_TRUE(drive->Open(true));
+        TFATStream stream(*drive, c.mode, 2560, c.first);
+        std::vector<std::uint8_t> buffer(2560);
+        while (stream.Read(buffer) != 0) {
+        }
+        EXPECT_NE(stream.CutShort(), ChainCut::None);
+        EXPECT_EQ(stream.CutReason(), c.reason);
     }
 }
 

@@ -182,12 +182,13 @@ TEST_F(FatSave, AChainShorterThanTheSizeIsSavedAsFarAsItGoes) {
         std::vector<std::uint8_t> expected;
         const char* warning;  // "" when the file is whole
     } cases[] = {
-        // ONE.TXT's chain 2, 3, 4 ends.
+        // ONE.TXT's chain 2, 3, 4 ends: at FAT 1's entry 4, 6 bytes into it (FAT12: 1.5 bytes an entry).
         {"chain ends after 3 of 5 clusters", 2, 1, 2560, ClusterBytes({2, 3, 4}, 1536),
-         "was cut short after 1536 of 2560 bytes: its cluster chain ends."},
-        // A free first cluster read through the FAT links nowhere ...
+         "was cut short after 1536 of 2560 bytes: its cluster chain ends (FAT entry at byte 518 (sector 1 + 6))."},
+        // A free first cluster read through the FAT links nowhere (entry 10, 15 bytes in) ...
         {"free first cluster through FAT 1", 10, 1, 1536, ClusterBytes({10}, 512),
-         "was cut short after 512 of 1536 bytes: its cluster chain links to no valid cluster."},
+         "was cut short after 512 of 1536 bytes: its cluster chain links to no valid cluster (FAT entry at byte 527 "
+         "(sector 1 + 15))."},
         // ... and consecutively it runs on.
         {"free first cluster, consecutive", 10, 0, 1536, ClusterBytes({10, 11, 12}, 1536), ""},
     };

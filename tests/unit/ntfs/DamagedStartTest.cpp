@@ -56,14 +56,14 @@ TEST(NtfsDamagedStart, CopiesStandInForTheBootSectorAndRecord0) {
     } cases[] = {
         {"intact", [](CraftedVolume&) {}, true, ""},
         {"boot sector overwritten", [&](CraftedVolume& v) { zero(v, 0, 512); }, true,
-         "the boot sector is damaged; its backup copy at byte 261632 was read"},
+         "the boot sector is damaged; its backup copy at byte 261632 (sector 511 + 0) was read"},
         // The damaged record is named by the place of what failed its check: the signature.
         {"record 0 overwritten", [&](CraftedVolume& v) { zero(v, 4 * 4096, 1024); }, true,
          "the MFT's first record is damaged at byte 16384 (sector 32 + 0); its copy in $MFTMirr was read"},
         {"record 0's second sector torn", [&](CraftedVolume& v) { zero(v, 4 * 4096 + 1000, 24); }, true,
          "the MFT's first record is damaged at byte 17406 (sector 33 + 510); its copy in $MFTMirr was read"},
         {"both", [&](CraftedVolume& v) { zero(v, 0, 512), zero(v, 4 * 4096, 4096); }, true,
-         "the boot sector is damaged; its backup copy at byte 261632 was read; the MFT's first record is "
+         "the boot sector is damaged; its backup copy at byte 261632 (sector 511 + 0) was read; the MFT's first record is "
          "damaged at byte 16384 (sector 32 + 0); its copy in $MFTMirr was read"},
         {"boot sector and its copy overwritten", [&](CraftedVolume& v) { zero(v, 0, 512), zero(v, 261632, 512); },
          false, ""},

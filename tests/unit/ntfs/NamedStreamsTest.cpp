@@ -234,7 +234,9 @@ TEST(NtfsNamedStreams, AStreamGoneFromItsRecordFailsAndTheUnnamedDataIsNeverTake
     host.items.push_back({true, "", "f:s", sink.files[1].position, {}, sink.files[1].stream});
     const auto summary = RunRecovery(reused, geometry, host, stop);
     ASSERT_EQ(summary.failures.size(), 1u);
-    EXPECT_EQ(summary.failures[0].reason, "the record no longer holds this stream");
+    // Named by the record's place: record 16 of the MFT at byte 16384.
+    ASSERT_EQ(sink.files[1].position, 16384u + 16 * 1024);
+    EXPECT_EQ(summary.failures[0].reason, "byte 32768 (sector 64 + 0): the record no longer holds this stream");
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -292,6 +292,52 @@ TEST(NtfsRecover, UnrecoverableDataFailsWithItsReason) {
     }
 }
 
+// A failure that judges a field names the field's byte on the volume, in its 512-byte sectors:
+// record 20 lies at byte 36864 (the MFT at cluster 4, records of 1024 bytes).
+TEST(NtfsRecover, FailuresNameTheByteOfTheFieldTheyJudge) {
+    Fixture f;
+    f.volume.placeBytes(300 * 4096, Bytes{0x05, 0xB0, 0x01, 0x00, 0x00});  // a reference before any byte
+    const Bytes bitmap(128, 0);
+    const ClusterBitmap clusters(bitmap);
+    const auto place = [](std::uint64_t b) {
+        return "byte " + std::to_string(b) + " (sector " + std::to_string(b / 512) + " + " + std::to_string(b % 512) + "): ";
+    };
+    const Bytes si = standardInformation(1, 2), name = fileName(u"x");
+    Bytes corruptRuns = nonResidentAttribute(0x80, {0x11, 0x02}, 100);
+    putLE(corruptRuns, 4, 0x42, 4);
+    Bytes badUnit = compressedData({{300, 1}, {0, 15}}, 4096);
+    putLE(badUnit, 0x22, 12, 2);
+    // The data attribute follows the standard information and the name, from the record's
+    // first attribute on; its run list lies 0x40 into it, the compression unit 0x22.
+    const std::size_t dataAt = ByteView(record({})).u16or0(0x14) + si.size() + name.size();
+    const struct {
+        const char* what;
+        Bytes record;
+        std::string says;
+    } cases[] = {
+        {"reused since the scan", record({si, name, residentData({1})}, 1),
+         "byte 36886 (sector 72 + 22): the record is no longer a deleted file (reused since the scan)"},
+        {"no data attribute", record({si, name}), "byte 36864 (sector 72 + 0): the record has no data attribute"},
+        {"corrupt runs", record({si, name, corruptRuns}), place(36864 + dataAt + 0x40) + "the data runs are corrupt"},
+        {"unusable compression unit", record({si, name, badUnit}),
+         place(36864 + dataAt + 0x22) + "the compression unit field (12) is not one NTFS writes"},
+        {"runs past the bitmap's clusters", record({si, name, nonResidentAttribute(0x80, encodeRuns({{1020, 8}}), 100)}),
+         place(36864 + dataAt + 0x40) + "damaged data runs: they reach past the volume's clusters"},
+        // The unit's first stored cluster, 300, is the one that fails.
+        {"corrupt compressed unit", record({si, name, compressedData({{300, 1}, {0, 15}}, 4096)}),
+         "the compressed data is corrupt at byte 0, in its unit at byte 1228800 (sector 2400 + 0): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto position = f.place(20, c.record);
+        ASSERT_EQ(position, 36864u);
+        platform::MemorySource s(f.volume.bytes());
+        const auto outcome = RecoverRecord(s, position, f.geometry, (f.dir / "out").string(),
+                                           RecoverContext{nullptr, &clusters, false});
+        EXPECT_EQ(outcome.reason.substr(0, c.says.size()), c.says);
+    }
+}
+
 TEST(NtfsRecover, KeepsTheRecordsModifiedAndAccessTimes) {
     Fixture f;
     // 2021-03-04 05:06:07.1234567 UTC modified, 2022-01-02 03:04:05 UTC accessed.
@@ -380,7 +426,7 @@ TEST(NtfsRecover, DataInExtensionRecordsIsGatheredOrFailsWhenReused) {
         f.volume.placeBytes(300 * 4096, c);
         const auto position = f.place(
             20, record({standardInformation(1, 2), residentAttribute(0x20, list), fileName(u"x"), dataPiece({{100, 2}}, 0, size)}));
-        f.place(21, k.second);
+        const auto extensionAt = f.place(21, k.second);
         f.place(22, extension(20, 0, 2, dataPiece({{300, 1}}, 5, size)));
         platform::MemorySource s(f.volume.bytes());
         const auto info = ParseGeometry(ByteView(ReadBootSector(s)));
@@ -393,7 +439,11 @@ TEST(NtfsRecover, DataInExtensionRecordsIsGatheredOrFailsWhenReused) {
         if (k.status == RecoverStatus::Written) {
             EXPECT_EQ(tarvik::test::readFile(f.dir / "out"), expected);
         } else {
-            EXPECT_NE(outcome.reason.find("extension record reused: extension record 21"), std::string::npos) << outcome.reason;
+            // Named by its place: 512-byte sectors.
+            const std::string named = "extension record reused: extension record 21 at byte " +
+                                      std::to_string(extensionAt) + " (sector " + std::to_string(extensionAt / 512) +
+                                      " + 0)";
+            EXPECT_NE(outcome.reason.find(named), std::string::npos) << outcome.reason;
         }
     }
 
