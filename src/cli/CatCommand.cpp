@@ -46,6 +46,9 @@ void hexLines(std::FILE* out, std::uint64_t offset, std::span<const std::uint8_t
 }  // namespace
 
 int runCat(const CatOptions& options, EngineContext& engine) {
+    // Each piece goes out in one write: through the stream's small buffer a 64 KiB piece took
+    // two, the first of them a copy of its head.
+    if (!options.hex) std::setvbuf(stdout, nullptr, _IONBF, 0);
     StderrMessages messages;
     messages.source = options.from.source;
     const ScopedPort<UserDialogs> installedDialogs(engine.Dialogs, &messages);
