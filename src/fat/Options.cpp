@@ -1,8 +1,7 @@
 #include "fat/Options.h"
 
 #include "devices/ReadCache.h"
-#include "diskio/LogicalSectors.h"
-#include "diskio/PhysicalSectors.h"
+#include "diskio/DiskServices.h"
 #include "platform/ErrorMode.h"
 #include "ports/EngineContext.h"
 
@@ -121,12 +120,13 @@ void TOptions::Save(const EngineContext& engine, platform::Registry& registry) {
     }
 }
 
-void ApplyOptions(const TOptions& Options) { ApplyOptions(Options, *SharedReadCache()); }
+void ApplyOptions(const TOptions& Options, EngineContext& Engine) { ApplyOptions(Options, Engine, *SharedReadCache()); }
 
-void ApplyOptions(const TOptions& Options, TReadCache& Cache) {
-    SetUseInt25(Options.UseINT25);
-    SetUseInt13(Options.UseINT13);
-    SetUseInt13Ext(Options.UseINT13EXT);
+void ApplyOptions(const TOptions& Options, EngineContext& Engine, TReadCache& Cache) {
+    DiskServices& disks = DisksOf(Engine);
+    disks.UseInt25 = Options.UseINT25;
+    disks.UseInt13 = Options.UseINT13;
+    disks.UseInt13Ext = Options.UseINT13EXT;
     Cache.SetEnabled(Options.EnableCache);
     platform::SetErrorMode(Options.EnableWinErrorMsg ? 0 : platform::kSemFailCriticalErrors);
 }

@@ -57,11 +57,11 @@ public:
     void Save(const EngineContext& engine, platform::Registry& registry = platform::systemRegistry());
 };
 
-// The engine's part of putting the options into effect: the 9x access switches of the disk
-// layer, the read-ahead cache and the error mode. The GUI applies the font.
-void ApplyOptions(const TOptions& Options);
+// The engine's part of putting the options into effect: the 9x access switches of Engine's
+// disk services, the read-ahead cache and the error mode. The GUI applies the font.
+void ApplyOptions(const TOptions& Options, EngineContext& Engine);
 // The same, with the cache switch going to the given cache (a device list's) rather than to
 // the shared one.
-void ApplyOptions(const TOptions& Options, TReadCache& Cache);
+void ApplyOptions(const TOptions& Options, EngineContext& Engine, TReadCache& Cache);
 
 }  // namespace tarvik

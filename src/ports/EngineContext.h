@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@
 
 namespace tarvik {
 
+class DiskServices;
 class FindDialog;
 class LostDataDialog;
 class SaveTargetDialog;
@@ -44,6 +46,12 @@ public:
     FindDialog* Find = nullptr;
     LostDataDialog* LostData = nullptr;
     SaveTargetDialog* SaveTarget = nullptr;
+    // The desktop's name of a file type ("Text Document"), put before the engine's own table;
+    // empty: the engine's table alone.
+    std::function<std::string(std::string_view name, bool folder)> ShellTypeNames;
+    // The disk services' state (diskio/DiskServices.h): made by DisksOf at the first use, or
+    // put in by a test with its own devices.
+    std::atomic<std::shared_ptr<DiskServices>> Disks;
 
     // Log(Text, Level): lines up to LogLevel reach the sink. Safe from any thread.
     void Log(std::string_view text, int level) const;

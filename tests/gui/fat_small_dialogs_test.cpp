@@ -117,8 +117,8 @@ private slots:
         for (const Case& c : cases) {
             dialog.Fill(*c.device);
             TDriveGeometry expected{};
-            QVERIFY(c.logical ? GetLogicalGeometry(c.device->DriveNumber, expected)
-                              : GetPhysicalGeometry(c.device->DriveNumber, expected));
+            QVERIFY(c.logical ? GetLogicalGeometry(tarvik::test::Engine(), c.device->DriveNumber, expected)
+                              : GetPhysicalGeometry(tarvik::test::Engine(), c.device->DriveNumber, expected));
             QCOMPARE(dialog.EditName->text(), QString::fromStdString(c.device->Name));
             QVERIFY(dialog.EditSource->text().contains(QString::fromStdString(c.device->LinuxSource())));
             QCOMPARE(dialog.EditSectors->text(), c.sectors);

@@ -139,7 +139,7 @@ void TMainForm_FAT::MenuFindClick() {
 }
 
 void TMainForm_FAT::ApplyOptions() {
-    tarvik::ApplyOptions(Options, *Devices.Cache);
+    tarvik::ApplyOptions(Options, Engine, *Devices.Cache);
     // Folders read from now on follow the switch; those already read keep their items.
     if (CurrentFat) CurrentFat->SearchFolderContinuation = Options.SearchDeletedFolders;
     const QFont font = FontOf(Options.FileListFont, QApplication::font());
@@ -186,7 +186,7 @@ void TMainForm_FAT::MenuDrvInfoClick() {
 
 void TMainForm_FAT::MenuSysInfoClick() {
     // Made at the first request and kept: it shows the machine as it was then.
-    if (!sysInfo_) sysInfo_ = new TDialogSystemInfo(this);
+    if (!sysInfo_) sysInfo_ = new TDialogSystemInfo(Engine, this);
     sysInfo_->ShowSystemInfo();
 }
 

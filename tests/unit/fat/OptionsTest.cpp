@@ -165,12 +165,12 @@ TEST_F(OptionsTest, ApplyOptionsSetsTheCacheAndTheErrorMode) {
     TOptions o;
     o.EnableCache = false;
     o.EnableWinErrorMsg = false;
-    ApplyOptions(o);
+    ApplyOptions(o, tarvik::test::Engine());
     EXPECT_FALSE(CacheEnabled());
     EXPECT_EQ(platform::ErrorMode(), platform::kSemFailCriticalErrors);
     o.EnableCache = true;
     o.EnableWinErrorMsg = true;
-    ApplyOptions(o);
+    ApplyOptions(o, tarvik::test::Engine());
     EXPECT_TRUE(CacheEnabled());
     EXPECT_EQ(platform::ErrorMode(), 0u);
     SetCacheEnabled(false);
