@@ -1,6 +1,7 @@
 #include "devices/ImageDevices.h"
 
 #include "devices/DeviceList.h"
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "platform/DriveMap.h"
@@ -45,7 +46,7 @@ std::unique_ptr<TDevice> volumeDevice(EngineContext& engine, char letter, const 
 }  // namespace
 
 TDevice* AddImageDevice(TDeviceList& devices, const std::string& path, std::string* error) {
-    auto& map = platform::systemDriveMap();
+    auto& map = DisksOf(devices.Engine).Map();
     if (!map.attachImage(path, error)) return nullptr;
     std::unique_ptr<TDevice> device;
     const auto disks = map.disks();

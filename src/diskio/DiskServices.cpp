@@ -11,13 +11,21 @@ DiskServices::~DiskServices() {
     StopLogicalModule(*this);
 }
 
-platform::RawDevices& DiskServices::RawDevices() { return devices_ ? *devices_ : systemDevices_; }
+platform::DriveMap& DiskServices::Map() {
+    std::call_once(mapScanned_, [this] { map_ = platform::DriveMap::scanSystem(); });
+    return map_;
+}
+
+platform::RawDevices& DiskServices::RawDevices() {
+    if (devices_) return *devices_;
+    Map();
+    return mapDevices_;
+}
 
 platform::win9x::Win9xMachine& DiskServices::Machine() {
     if (machine_) return *machine_;
     // Built only when a 9x path first asks: it opens every mapped device.
-    std::call_once(machineBuilt_,
-                   [this] { systemMachine_ = platform::win9x::Win9xMachine::fromDriveMap(platform::systemDriveMap()); });
+    std::call_once(machineBuilt_, [this] { systemMachine_ = platform::win9x::Win9xMachine::fromDriveMap(Map()); });
     return *systemMachine_;
 }
 

@@ -1,7 +1,8 @@
-// The disk services of one engine context: the platform family that the sector modules
-// follow, the raw devices of the NT paths, the emulated 9x machine, the 9x access switches
-// (UseINT13, UseINT13EXT, UseINT25) and the state of the physical and logical sector modules
-// (started, the cached handle, the transfer buffer, the 9x service handles).
+// The disk services of one engine context: the drive map (what drive letters and BIOS drive
+// numbers stand for, with the images attached to it), the platform family that the sector
+// modules follow, the raw devices of the NT paths, the emulated 9x machine, the 9x access
+// switches (UseINT13, UseINT13EXT, UseINT25) and the state of the physical and logical sector
+// modules (started, the cached handle, the transfer buffer, the 9x service handles).
 //
 // The context holds them (EngineContext::Disks) and DisksOf makes them at the first use,
 // over the system's devices. Two contexts never share a cached handle, a transfer buffer or
@@ -65,12 +66,16 @@ public:
     bool UseInt13Ext = true;
     bool UseInt25 = true;
 
-    // The devices behind "\\.\PhysicalDriveN" and "\\.\X:": those of the system drive map,
-    // unless a front end or a test gives its own (not owned; null gives the system's back).
+    // The context's drive letters and BIOS drive numbers: the system's devices, scanned at the
+    // first use, and the images attached to it since.
+    platform::DriveMap& Map();
+
+    // The devices behind "\\.\PhysicalDriveN" and "\\.\X:": those of the drive map,
+    // unless a front end or a test gives its own (not owned; null gives the map's back).
     platform::RawDevices& RawDevices();
     void UseRawDevices(platform::RawDevices* devices) { devices_ = devices; }
-    // The 9x service layer: one built from the system drive map at its first use, unless a
-    // test gives its own (not owned; null gives the built one back).
+    // The 9x service layer: one built from the drive map at its first use, unless a test
+    // gives its own (not owned; null gives the built one back).
     platform::win9x::Win9xMachine& Machine();
     void UseMachine(platform::win9x::Win9xMachine* machine) { machine_ = machine; }
 
@@ -78,7 +83,9 @@ public:
     LogicalModuleState Logical;
 
 private:
-    platform::DriveMapDevices systemDevices_;
+    std::once_flag mapScanned_;
+    platform::DriveMap map_;
+    platform::DriveMapDevices mapDevices_{&map_};
     platform::RawDevices* devices_ = nullptr;
     std::once_flag machineBuilt_;
     std::unique_ptr<platform::win9x::Win9xMachine> systemMachine_;

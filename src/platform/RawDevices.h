@@ -54,10 +54,10 @@ public:
     virtual std::string linuxSource(const std::string& deviceName) = 0;
 };
 
-// The devices of a drive map (by default the process-wide one).
+// The devices of a drive map, which outlives them.
 class DriveMapDevices : public RawDevices {
 public:
-    explicit DriveMapDevices(const DriveMap* map = nullptr) : map_(map) {}
+    explicit DriveMapDevices(const DriveMap* map) : map_(map) {}
     std::unique_ptr<ByteSource> open(const std::string& deviceName, std::string* error) override;
     std::optional<DiskGeometry> geometry(const std::string& deviceName) override;
     DriveType driveType(const std::string& root) override;
@@ -65,7 +65,7 @@ public:
     std::string linuxSource(const std::string& deviceName) override;
 
 private:
-    const DriveMap& map() const { return map_ ? *map_ : systemDriveMap(); }
+    const DriveMap& map() const { return *map_; }
     const DriveMap* map_;
 };
 

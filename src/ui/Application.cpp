@@ -1,3 +1,4 @@
+#include "diskio/DiskServices.h"
 #include "ui/Application.h"
 
 #include "app/core/Settings.h"
@@ -91,22 +92,24 @@ int RunApplication(int argc, char** argv) {
     LoadSettings(platform::systemRegistry());
     const DesktopServices desktop;
 
+    // The engine context of the desktop program: the windows below fill in its ports.
+    EngineContext engine;
+    engine.Pump = [] { QApplication::processEvents(); };
+    engine.ShellTypeNames = MimeTypeName;
+
     const bool debug = start.debug;
     QStringList problems;
+    platform::DriveMap& drives = DisksOf(engine).Map();
     for (const std::string& image : start.images) {
         std::string error;
-        if (!platform::systemDriveMap().attachImage(image, &error)) {
+        if (!drives.attachImage(image, &error)) {
             std::cerr << "tarvik: " << error << "\n";
             problems << QString::fromStdString(error);
         }
     }
 
-    // The engine context of the desktop program: the windows below fill in its ports.
-    EngineContext engine;
-    engine.Pump = [] { QApplication::processEvents(); };
-    engine.ShellTypeNames = MimeTypeName;
     // One instance of each window, kept for the whole run; the NTFS window is the main one.
-    TMainForm mainForm(engine);
+    TMainForm mainForm(engine, drives);
     TAboutDialog about(&mainForm);
     TDebugBox debugBox;
     mainForm.setAboutDialog(&about);
