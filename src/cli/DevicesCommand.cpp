@@ -5,6 +5,7 @@
 #include "cli/TerminalProgress.h"
 
 #include "devices/DeviceList.h"
+#include "diskio/DiskServices.h"
 #include "platform/DriveMap.h"
 #include "platform/SourceVolumes.h"
 #include "ports/EngineContext.h"
@@ -68,7 +69,7 @@ NotListed whyNotListed(const std::string& image) {
 }  // namespace
 
 int runDevices(const DevicesOptions& options, EngineContext& engine) {
-    auto& map = platform::systemDriveMap();
+    auto& map = DisksOf(engine).Map();
     for (const auto& image : options.images) {
         std::string error;
         if (!map.attachImage(image, &error)) {

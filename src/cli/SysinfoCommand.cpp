@@ -59,7 +59,7 @@ void printDrives(const std::vector<DriveRow>& rows, bool json) {
 
 int runSysinfo(const SysinfoOptions& options, EngineContext& engine) {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
-    const std::uint64_t hertz = IsWindowsNT() ? platform::ReadCpuFrequency() : 0;
+    const std::uint64_t hertz = IsWindowsNT(engine) ? platform::ReadCpuFrequency() : 0;
     // A terminal program has no screen of its own to measure.
     printRows("Hardware", "parameter", HardwareRows(facts, std::nullopt, hertz), options.json);
     printRows("Software", "parameter", SoftwareRows(facts), options.json);

@@ -43,9 +43,9 @@ void detectPhysical(TDeviceList& list, Progress* progress) {
         else
             list.Engine.PumpMessages();
         TDriveGeometry g;
-        if (!GetPhysicalGeometry(static_cast<std::uint8_t>(n), g)) continue;
+        if (!GetPhysicalGeometry(list.Engine, static_cast<std::uint8_t>(n), g)) continue;
         // A drive that answers but cannot be opened (no rights) is left out.
-        auto source = OpenPhysicalSource(static_cast<std::uint8_t>(n), nullptr);
+        auto source = OpenPhysicalSource(list.Engine, static_cast<std::uint8_t>(n), nullptr);
         if (!source) continue;
         auto device = std::make_unique<TDevice>(list.Engine, std::move(source), list.Cache);
         device->Access = daPhysical;
@@ -65,7 +65,7 @@ void detectPhysical(TDeviceList& list, Progress* progress) {
 void detectLogical(TDeviceList& list, Progress* progress) {
     for (std::uint8_t letter = 1; letter <= 26; ++letter) {
         TDriveGeometry g;
-        if (!GetLogicalGeometry(letter, g)) continue;
+        if (!GetLogicalGeometry(list.Engine, letter, g)) continue;
         const std::string root = std::string(1, static_cast<char>('A' + letter - 1)) + ":\\";
         if (progress)
             progress->SetTexts("Scanning drives", "Checking Windows drive " + root, "Please wait...", "", "");
@@ -74,16 +74,16 @@ void detectLogical(TDeviceList& list, Progress* progress) {
         else
             list.Engine.PumpMessages();
         platform::VolumeInformation info;
-        if (!GetLogicalVolumeInformation(letter, info)) continue;
+        if (!GetLogicalVolumeInformation(list.Engine, letter, info)) continue;
         std::string fileSystem = info.fileSystem;
         for (char& c : fileSystem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (fileSystem.find("FAT") == std::string::npos) continue;
-        auto source = OpenLogicalSource(letter, g.BytesPerSector, nullptr);
+        auto source = OpenLogicalSource(list.Engine, letter, g.BytesPerSector, nullptr);
         if (!source) continue;
         auto device = std::make_unique<TDevice>(list.Engine, std::move(source), list.Cache);
         device->Access = daLogical;
         device->DriveNumber = letter;
-        device->Kind = kindOfDriveType(LogicalDriveType(letter));
+        device->Kind = kindOfDriveType(LogicalDriveType(list.Engine, letter));
         device->TotalSectors = g.TotalSectors;
         device->BytesPerSector = static_cast<std::uint16_t>(g.BytesPerSector);
         device->Flags = (g.Removable & 1) ? 1 : 0;

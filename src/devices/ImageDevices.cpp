@@ -1,6 +1,7 @@
 #include "devices/ImageDevices.h"
 
 #include "devices/DeviceList.h"
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "platform/DriveMap.h"
@@ -13,8 +14,8 @@ namespace {
 
 std::unique_ptr<TDevice> diskDevice(EngineContext& engine, std::uint8_t number, const std::shared_ptr<TReadCache>& cache) {
     TDriveGeometry g;
-    if (!GetPhysicalGeometry(number, g)) return nullptr;
-    auto source = OpenPhysicalSource(number, nullptr);
+    if (!GetPhysicalGeometry(engine, number, g)) return nullptr;
+    auto source = OpenPhysicalSource(engine, number, nullptr);
     if (!source) return nullptr;
     auto device = std::make_unique<TDevice>(engine, std::move(source), cache);
     device->Access = daPhysical;
@@ -29,8 +30,8 @@ std::unique_ptr<TDevice> diskDevice(EngineContext& engine, std::uint8_t number, 
 std::unique_ptr<TDevice> volumeDevice(EngineContext& engine, char letter, const std::shared_ptr<TReadCache>& cache) {
     const auto index = static_cast<std::uint8_t>(letter - 'A' + 1);
     TDriveGeometry g;
-    if (!GetLogicalGeometry(index, g)) return nullptr;
-    auto source = OpenLogicalSource(index, g.BytesPerSector, nullptr);
+    if (!GetLogicalGeometry(engine, index, g)) return nullptr;
+    auto source = OpenLogicalSource(engine, index, g.BytesPerSector, nullptr);
     if (!source) return nullptr;
     auto device = std::make_unique<TDevice>(engine, std::move(source), cache);
     device->Access = daLogical;
@@ -45,7 +46,7 @@ std::unique_ptr<TDevice> volumeDevice(EngineContext& engine, char letter, const 
 }  // namespace
 
 TDevice* AddImageDevice(TDeviceList& devices, const std::string& path, std::string* error) {
-    auto& map = platform::systemDriveMap();
+    auto& map = DisksOf(devices.Engine).Map();
     if (!map.attachImage(path, error)) return nullptr;
     std::unique_ptr<TDevice> device;
     const auto disks = map.disks();

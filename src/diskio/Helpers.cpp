@@ -1,5 +1,7 @@
 #include "diskio/Helpers.h"
 
+#include "diskio/DiskServices.h"
+#include "ports/EngineContext.h"
 #include "platform/Desktop.h"
 #include "util/Digits.h"
 #include "util/Utf.h"
@@ -7,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <utility>
 
 namespace tarvik {
@@ -75,9 +76,6 @@ bool matches(std::u32string_view text, std::u32string_view mask, char32_t anyCha
     while (m < mask.size() && mask[m] == anyString) ++m;
     return m == mask.size();
 }
-
-std::mutex providerMutex;
-ShellTypeNameProvider typeNameProvider;
 
 struct KnownType {
     std::string_view extension;  // a view, so that a comparison looks at the length first
@@ -212,14 +210,9 @@ std::string ShortenPath(std::string_view path, std::int32_t maxLen) {
     return cut(toUtf8(out));
 }
 
-bool IsWindowsNT() { return platform::platformFamily() == platform::PlatformFamily::WindowsNT; }
+bool IsWindowsNT(EngineContext& Engine) { return DisksOf(Engine).Family == platform::PlatformFamily::WindowsNT; }
 
-void SetShellTypeNameProvider(ShellTypeNameProvider provider) {
-    std::lock_guard lock(providerMutex);
-    typeNameProvider = std::move(provider);
-}
-
-ShellFileType GetShellFileType(std::string_view name, std::uint32_t attributes) {
+ShellFileType GetShellFileType(std::string_view name, std::uint32_t attributes, const EngineContext* desktop) {
     const bool folder = (attributes & kAttrDirectory) != 0;
     ShellFileType type;
     if (folder) {
@@ -238,16 +231,16 @@ ShellFileType GetShellFileType(std::string_view name, std::uint32_t attributes) 
             type.typeName = upper + " File";
         }
     }
-    std::lock_guard lock(providerMutex);
-    if (typeNameProvider)
-        if (std::string fromDesktop = typeNameProvider(name, folder); !fromDesktop.empty())
+    if (desktop && desktop->ShellTypeNames)
+        if (std::string fromDesktop = desktop->ShellTypeNames(name, folder); !fromDesktop.empty())
             type.typeName = std::move(fromDesktop);
     type.typeName = cut(type.typeName);
     return type;
 }
 
-bool GetShellTypeName(std::string_view name, std::uint32_t attributes, std::string& typeName) {
-    typeName = GetShellFileType(name, attributes).typeName;
+bool GetShellTypeName(std::string_view name, std::uint32_t attributes, std::string& typeName,
+                      const EngineContext* desktop) {
+    typeName = GetShellFileType(name, attributes, desktop).typeName;
     return true;
 }
 

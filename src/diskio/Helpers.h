@@ -6,13 +6,14 @@
 #include "util/Hex.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace tarvik {
+
+class EngineContext;
 
 // Results longer than this many characters are cut.
 inline constexpr std::size_t kMaxHelperText = 255;
@@ -56,8 +57,9 @@ std::string ReadTextLine(const char*& cursor, const char* limit);
 // "...": "C:\...\Data\file.txt". Both "\" and "/" separate.
 std::string ShortenPath(std::string_view path, std::int32_t maxLen);
 
-// True on the NT family's disk paths (always on Linux, unless the emulated 9x layer is selected).
-bool IsWindowsNT();
+// True when the context's disk paths are the NT family's (always on Linux, unless the
+// emulated 9x layer is selected).
+bool IsWindowsNT(EngineContext& Engine);
 
 // The file attribute that marks a folder.
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
@@ -69,13 +71,13 @@ struct ShellFileType {
 // Icon indexes of the engine's type table.
 enum ShellIcon : int { siFile = 0, siFolder, siText, siImage, siAudio, siVideo, siArchive, siProgram, siDocument };
 
-// The type name and icon of a file name as the desktop would show it ("Text Document").
-ShellFileType GetShellFileType(std::string_view name, std::uint32_t attributes);
+// The type name and icon of a file name as the desktop would show it ("Text Document"): the
+// desktop program's name (EngineContext::ShellTypeNames, its MIME database) where the
+// context given offers one, else the engine's small table.
+ShellFileType GetShellFileType(std::string_view name, std::uint32_t attributes, const EngineContext* desktop = nullptr);
 // The type name alone; false when none is known.
-bool GetShellTypeName(std::string_view name, std::uint32_t attributes, std::string& typeName);
-// The desktop program puts its MIME database in front of the engine's small table.
-using ShellTypeNameProvider = std::function<std::string(std::string_view name, bool folder)>;
-void SetShellTypeNameProvider(ShellTypeNameProvider provider);
+bool GetShellTypeName(std::string_view name, std::uint32_t attributes, std::string& typeName,
+                      const EngineContext* desktop = nullptr);
 
 // Free bytes on the file system holding rootPath; 0 when it cannot be asked.
 std::uint64_t GetFreeBytes(const std::string& rootPath);

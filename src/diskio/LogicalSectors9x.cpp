@@ -1,5 +1,6 @@
 #include "diskio/LogicalSectors9x.h"
 
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/Win9xDiskCalls.h"
 #include "ports/EngineContext.h"
@@ -9,8 +10,8 @@
 
 namespace tarvik {
 
-bool HasFat32Api() {
-    const auto& v = platform::win9x::win9xMachine().version;
+bool HasFat32Api(EngineContext& Engine) {
+    const auto& v = DisksOf(Engine).Machine().version;
     std::string servicePack = v.servicePack;
     servicePack.erase(0, servicePack.find_first_not_of(' '));
     servicePack.erase(servicePack.find_last_not_of(' ') + 1);
@@ -24,16 +25,12 @@ namespace tarvik::win9xio {
 
 using platform::win9x::kInvalidHandle;
 using platform::win9x::MappedBuffer;
-using platform::win9x::win9xMachine;
 
 namespace {
-Handle vwin32Handle = kInvalidHandle;
-Handle int2fHandle = kInvalidHandle;
-
 // A VWIN32 request with the register block as input and output; success needs a clear carry.
-bool vwin32Call(std::uint32_t code, DiocRegisters& r) {
+bool vwin32Call(DiskServices& disks, std::uint32_t code, DiocRegisters& r) {
     auto bytes = r.bytes();
-    if (!win9xMachine().deviceIoControl(vwin32Handle, code, bytes, bytes)) return false;
+    if (!disks.Machine().deviceIoControl(disks.Logical.vwin32, code, bytes, bytes)) return false;
     r = DiocRegisters::fromBytes(bytes);
     return !r.carry();
 }
@@ -56,33 +53,39 @@ std::array<std::uint8_t, 10> CdReadPacket(std::uint8_t driveFromA0, std::uint32_
     return p;
 }
 
-void OpenLogicalServices(const EngineContext* warn) {
-    auto& machine = win9xMachine();
+void OpenLogicalServices(DiskServices& disks, const EngineContext* warn) {
+    auto& machine = disks.Machine();
+    Handle& vwin32Handle = disks.Logical.vwin32;
+    Handle& int2fHandle = disks.Logical.int2f;
     vwin32Handle = machine.createFile(R"(\\.\vwin32)");
     if (vwin32Handle == kInvalidHandle && warn) warn->WarnUser("Error", "Error loading \"VWIN32.VXD (INT25/26)\"");
     int2fHandle = machine.createFile(R"(\\.\INT2F.VXD)");
     if (int2fHandle == kInvalidHandle && warn) warn->WarnUser("Error", "Error loading \"INT2F.VXD\" (MSCDEX/CDFS)");
 }
 
-void CloseLogicalServices() {
-    auto& machine = win9xMachine();
+void CloseLogicalServices(DiskServices& disks) {
+    Handle& vwin32Handle = disks.Logical.vwin32;
+    Handle& int2fHandle = disks.Logical.int2f;
+    if (vwin32Handle == kInvalidHandle && int2fHandle == kInvalidHandle) return;
+    auto& machine = disks.Machine();
     if (vwin32Handle != kInvalidHandle) machine.closeHandle(vwin32Handle);
     if (int2fHandle != kInvalidHandle) machine.closeHandle(int2fHandle);
     vwin32Handle = int2fHandle = kInvalidHandle;
 }
 
-bool CdIsCdRom(std::uint8_t drive) {
+bool CdIsCdRom(DiskServices& disks, std::uint8_t drive) {
     const std::uint8_t in[1] = {static_cast<std::uint8_t>(drive - 1)};
     std::uint8_t out[1] = {0};
-    return win9xMachine().deviceIoControl(int2fHandle, platform::win9x::kInt2fIsCdRom, in, out) && out[0] == 1;
+    return disks.Machine().deviceIoControl(disks.Logical.int2f, platform::win9x::kInt2fIsCdRom, in, out) && out[0] == 1;
 }
 
-bool CdReadSectors(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, EngineContext* ask,
-                   std::span<std::uint8_t> buffer) {
+bool CdReadSectors(DiskServices& disks, std::uint8_t drive, std::uint32_t sector, std::uint16_t count,
+                   EngineContext* ask, std::span<std::uint8_t> buffer) {
     // Only the low 8 bits of the count reach the driver's loop.
     const std::uint32_t sectors = count % 256;
     if (buffer.size() < std::size_t(sectors) * kCdSectorBytes) return false;
-    auto& machine = win9xMachine();
+    auto& machine = disks.Machine();
+    const Handle int2fHandle = disks.Logical.int2f;
     std::array<std::uint8_t, kCdSectorBytes> local{};
     const MappedBuffer mapped(machine, local);
     for (std::uint32_t i = 0; i < sectors; ++i) {
@@ -104,8 +107,9 @@ bool CdReadSectors(std::uint8_t drive, std::uint32_t sector, std::uint16_t count
     return true;
 }
 
-bool Int25Read(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, std::span<std::uint8_t> buffer) {
-    auto& machine = win9xMachine();
+bool Int25Read(DiskServices& disks, std::uint8_t drive, std::uint32_t sector, std::uint16_t count,
+               std::span<std::uint8_t> buffer) {
+    auto& machine = disks.Machine();
     const MappedBuffer data(machine, buffer);
     auto packet = DiskIoPacket(sector, count, data.address());
     const MappedBuffer packetAddress(machine, packet);
@@ -113,11 +117,12 @@ bool Int25Read(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, st
     r.eax = drive - 1u;  // 0 = A:
     r.ebx = packetAddress.address();
     r.ecx = 0xFFFF;
-    return vwin32Call(platform::win9x::kVwin32DosInt25, r);
+    return vwin32Call(disks, platform::win9x::kVwin32DosInt25, r);
 }
 
-bool Ext7305Read(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, std::span<std::uint8_t> buffer) {
-    auto& machine = win9xMachine();
+bool Ext7305Read(DiskServices& disks, std::uint8_t drive, std::uint32_t sector, std::uint16_t count,
+                 std::span<std::uint8_t> buffer) {
+    auto& machine = disks.Machine();
     const MappedBuffer data(machine, buffer);
     auto packet = DiskIoPacket(sector, count, data.address());
     const MappedBuffer packetAddress(machine, packet);
@@ -127,11 +132,11 @@ bool Ext7305Read(std::uint8_t drive, std::uint32_t sector, std::uint16_t count, 
     r.ecx = 0xFFFFFFFFu;
     r.edx = drive;  // 1 = A:
     r.esi = 0;      // read
-    return vwin32Call(platform::win9x::kVwin32DosDriveInfo, r);
+    return vwin32Call(disks, platform::win9x::kVwin32DosDriveInfo, r);
 }
 
-bool IoctlGetParams(std::uint8_t drive, TDriveGeometry& geometry) {
-    auto& machine = win9xMachine();
+bool IoctlGetParams(DiskServices& disks, std::uint8_t drive, TDriveGeometry& geometry) {
+    auto& machine = disks.Machine();
     std::array<std::uint8_t, 64> block{};  // byte 0, special functions, stays 0
     const MappedBuffer mapped(machine, block);
     DiocRegisters r;
@@ -140,7 +145,7 @@ bool IoctlGetParams(std::uint8_t drive, TDriveGeometry& geometry) {
     r.ecx = 0x0860;
     r.edx = mapped.address();
     r.flags = 1;
-    if (!vwin32Call(platform::win9x::kVwin32DosIoctl, r)) return false;
+    if (!vwin32Call(disks, platform::win9x::kVwin32DosIoctl, r)) return false;
     const ByteView v(block);
     const std::uint8_t deviceType = v.u8or0(1);
     const bool fixedMedium = (v.u16or0(2) & 1) != 0;
@@ -163,14 +168,14 @@ bool IoctlGetParams(std::uint8_t drive, TDriveGeometry& geometry) {
     return true;
 }
 
-platform::DriveType DosDriveType(std::uint8_t drive) {
-    const auto& drives = win9xMachine().dosDrives;
+platform::DriveType DosDriveType(DiskServices& disks, std::uint8_t drive) {
+    const auto& drives = disks.Machine().dosDrives;
     const auto it = drives.find(drive);
     return it == drives.end() ? platform::DriveType::Unknown : it->second.type;
 }
 
-std::optional<platform::VolumeInformation> DosVolumeInformation(std::uint8_t drive) {
-    const auto& drives = win9xMachine().dosDrives;
+std::optional<platform::VolumeInformation> DosVolumeInformation(DiskServices& disks, std::uint8_t drive) {
+    const auto& drives = disks.Machine().dosDrives;
     const auto it = drives.find(drive);
     if (it == drives.end() || it->second.fileSystem.empty()) return std::nullopt;
     return platform::VolumeInformation{it->second.label, it->second.fileSystem};

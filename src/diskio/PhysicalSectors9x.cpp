@@ -11,7 +11,6 @@
 namespace tarvik::win9xio {
 
 using platform::win9x::MappedBuffer;
-using platform::win9x::win9xMachine;
 
 // The drive-parameter buffer of INT 13h function 48h:
 //   Offset | Size | Meaning
@@ -34,8 +33,7 @@ std::array<std::uint8_t, 11> Ext13Packet(std::uint8_t drive, std::uint32_t lba, 
     return packet;
 }
 
-bool Int13Call(DiocRegisters& registers) {
-    auto& machine = win9xMachine();
+bool Int13Call(Win9xMachine& machine, DiocRegisters& registers) {
     registers.flags = 1;
     const Handle vwin32 = machine.createFile(R"(\\.\vwin32)");
     if (vwin32 == platform::win9x::kInvalidHandle) return false;
@@ -46,17 +44,17 @@ bool Int13Call(DiocRegisters& registers) {
     return ok;
 }
 
-bool Int13ResetDisk(std::uint8_t drive) {
+bool Int13ResetDisk(Win9xMachine& machine, std::uint8_t drive) {
     DiocRegisters r;
     r.edx = drive;  // AH = 00h
-    return Int13Call(r) && !r.carry();
+    return Int13Call(machine, r) && !r.carry();
 }
 
-bool Int13GetParams(std::uint8_t drive, TDriveGeometry& geometry) {
+bool Int13GetParams(Win9xMachine& machine, std::uint8_t drive, TDriveGeometry& geometry) {
     DiocRegisters r;
     r.eax = 0x0800;  // AH = 08h
     r.edx = drive;
-    if (!Int13Call(r) || r.carry()) return false;
+    if (!Int13Call(machine, r) || r.carry()) return false;
     const std::uint32_t cl = r.ecx & 0xFF, ch = (r.ecx >> 8) & 0xFF, dh = (r.edx >> 8) & 0xFF;
     const std::uint32_t sectorsPerTrack = cl & 0x3F;
     if (sectorsPerTrack == 0) return false;  // no drive
@@ -72,9 +70,8 @@ bool Int13GetParams(std::uint8_t drive, TDriveGeometry& geometry) {
     return true;
 }
 
-bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std::uint16_t count, EngineContext* ask,
-                      std::span<std::uint8_t> buffer) {
-    auto& machine = win9xMachine();
+bool Ext13ReadSectors(Win9xMachine& machine, Handle driver, std::uint8_t drive, std::uint32_t lba, std::uint16_t count,
+                      EngineContext* ask, std::span<std::uint8_t> buffer) {
     std::array<std::uint8_t, kPhysicalSectorBytes> sector{};
     const MappedBuffer mapped(machine, sector);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -85,7 +82,7 @@ bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std:
             const ReadErrorAnswer answer =
                 ask->AskReadError(kExtendedReadErrorCaption, ExtendedReadErrorText(drive, lba, count));
             if (answer == ReadErrorAnswer::Retry) {
-                Int13ResetDisk(drive);
+                Int13ResetDisk(machine, drive);
                 good = machine.deviceIoControl(driver, platform::win9x::kInt13ExtRead, packet, {});
             } else {
                 good = answer == ReadErrorAnswer::Ignore;
@@ -98,8 +95,7 @@ bool Ext13ReadSectors(Handle driver, std::uint8_t drive, std::uint32_t lba, std:
     return true;
 }
 
-bool Ext13GetParams(Handle driver, std::uint8_t drive, TDriveGeometry& geometry) {
-    auto& machine = win9xMachine();
+bool Ext13GetParams(Win9xMachine& machine, Handle driver, std::uint8_t drive, TDriveGeometry& geometry) {
     std::array<std::uint8_t, kExtParamsBytes> params{};
     putLE(params, 0, kExtParamsBytes, 2);
     const MappedBuffer mapped(machine, params);

@@ -1,10 +1,10 @@
 #include "diskio/SectorSource.h"
 
+#include "diskio/DiskServices.h"
 #include "diskio/Helpers.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "diskio/TransferReads.h"
-#include "platform/RawDevices.h"
 #include "ports/EngineContext.h"
 
 #include <algorithm>
@@ -105,41 +105,44 @@ private:
 // The emulated 9x services, reached by drive number through their modules.
 class Win9xPhysical : public SectorSource {
 public:
-    Win9xPhysical(std::uint8_t drive, std::uint64_t bytes) : drive_(drive), bytes_(bytes) {}
+    Win9xPhysical(EngineContext& engine, std::uint8_t drive, std::uint64_t bytes)
+        : engine_(engine), drive_(drive), bytes_(bytes) {}
     platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
         return readBySectors(*this, offset, out);
     }
     std::uint64_t size() const override { return bytes_; }
     std::uint32_t sectorSize() const override { return kPhysicalSectorBytes; }
     std::string name() const override { return PhysicalDeviceName(drive_); }
-    std::string LinuxSource() const override { return PhysicalDriveSource(drive_); }
+    std::string LinuxSource() const override { return PhysicalDriveSource(engine_, drive_); }
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                      std::span<std::uint8_t> Buffer) override {
-        return ReadPhysicalSectors(drive_, Sector, Count, Ask, Buffer);
+        return ReadPhysicalSectors(engine_, drive_, Sector, Count, Ask, Buffer);
     }
 
 private:
+    EngineContext& engine_;
     std::uint8_t drive_;
     std::uint64_t bytes_;
 };
 
 class Win9xLogical : public SectorSource {
 public:
-    Win9xLogical(std::uint8_t letter, std::uint32_t bytesPerSector, std::uint64_t bytes)
-        : letter_(letter), bytesPerSector_(bytesPerSector), bytes_(bytes) {}
+    Win9xLogical(EngineContext& engine, std::uint8_t letter, std::uint32_t bytesPerSector, std::uint64_t bytes)
+        : engine_(engine), letter_(letter), bytesPerSector_(bytesPerSector), bytes_(bytes) {}
     platform::ReadStatus readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
         return readBySectors(*this, offset, out);
     }
     std::uint64_t size() const override { return bytes_; }
     std::uint32_t sectorSize() const override { return bytesPerSector_; }
     std::string name() const override { return LogicalDeviceName(letter_); }
-    std::string LinuxSource() const override { return LogicalDriveSource(letter_); }
+    std::string LinuxSource() const override { return LogicalDriveSource(engine_, letter_); }
     bool ReadSectors(std::uint32_t Sector, std::uint16_t Count, EngineContext* Ask,
                      std::span<std::uint8_t> Buffer) override {
-        return ReadLogicalSectors(letter_, Sector, Count, Ask, Buffer);
+        return ReadLogicalSectors(engine_, letter_, Sector, Count, Ask, Buffer);
     }
 
 private:
+    EngineContext& engine_;
     std::uint8_t letter_;
     std::uint32_t bytesPerSector_;
     std::uint64_t bytes_;
@@ -157,30 +160,32 @@ std::shared_ptr<SectorSource> NtLogicalSource(std::shared_ptr<platform::ByteSour
     return std::make_shared<NtLogical>(std::move(raw), bytesPerSector, std::move(linuxSource));
 }
 
-std::shared_ptr<SectorSource> OpenPhysicalSource(std::uint8_t drive, std::string* error) {
+std::shared_ptr<SectorSource> OpenPhysicalSource(EngineContext& engine, std::uint8_t drive, std::string* error) {
     TDriveGeometry g;
-    if (!GetPhysicalGeometry(drive, g)) {
+    if (!GetPhysicalGeometry(engine, drive, g)) {
         if (error) *error = PhysicalDeviceName(drive) + ": no such drive";
         return nullptr;
     }
-    if (!IsWindowsNT())
-        return std::make_shared<Win9xPhysical>(drive, std::uint64_t(g.TotalSectors) * kPhysicalSectorBytes);
-    std::shared_ptr<platform::ByteSource> raw = platform::rawDevices().open(PhysicalDeviceName(drive), error);
-    return raw ? NtPhysicalSource(std::move(raw), drive, PhysicalDriveSource(drive)) : nullptr;
+    if (!IsWindowsNT(engine))
+        return std::make_shared<Win9xPhysical>(engine, drive, std::uint64_t(g.TotalSectors) * kPhysicalSectorBytes);
+    std::shared_ptr<platform::ByteSource> raw = DisksOf(engine).RawDevices().open(PhysicalDeviceName(drive), error);
+    return raw ? NtPhysicalSource(std::move(raw), drive, PhysicalDriveSource(engine, drive)) : nullptr;
 }
 
-std::shared_ptr<SectorSource> OpenLogicalSource(std::uint8_t letter, std::uint32_t bytesPerSector, std::string* error) {
+std::shared_ptr<SectorSource> OpenLogicalSource(EngineContext& engine, std::uint8_t letter, std::uint32_t bytesPerSector,
+                                                std::string* error) {
     if (bytesPerSector == 0) {
         if (error) *error = LogicalDeviceName(letter) + ": no sector size";
         return nullptr;
     }
-    if (!IsWindowsNT()) {
+    if (!IsWindowsNT(engine)) {
         TDriveGeometry g;
-        const std::uint64_t bytes = GetLogicalGeometry(letter, g) ? std::uint64_t(g.TotalSectors) * bytesPerSector : 0;
-        return std::make_shared<Win9xLogical>(letter, bytesPerSector, bytes);
+        const std::uint64_t bytes =
+            GetLogicalGeometry(engine, letter, g) ? std::uint64_t(g.TotalSectors) * bytesPerSector : 0;
+        return std::make_shared<Win9xLogical>(engine, letter, bytesPerSector, bytes);
     }
-    std::shared_ptr<platform::ByteSource> raw = platform::rawDevices().open(LogicalDeviceName(letter), error);
-    return raw ? NtLogicalSource(std::move(raw), bytesPerSector, LogicalDriveSource(letter)) : nullptr;
+    std::shared_ptr<platform::ByteSource> raw = DisksOf(engine).RawDevices().open(LogicalDeviceName(letter), error);
+    return raw ? NtLogicalSource(std::move(raw), bytesPerSector, LogicalDriveSource(engine, letter)) : nullptr;
 }
 
 }  // namespace tarvik

@@ -46,9 +46,11 @@ std::shared_ptr<SectorSource> NtPhysicalSource(std::shared_ptr<platform::ByteSou
 std::shared_ptr<SectorSource> NtLogicalSource(std::shared_ptr<platform::ByteSource> raw, std::uint32_t bytesPerSector,
                                               std::string linuxSource = {});
 
-// The source of BIOS drive `drive` or drive letter `letter` (1 = A:) on this platform; null
-// with *error when it cannot be opened.
-std::shared_ptr<SectorSource> OpenPhysicalSource(std::uint8_t drive, std::string* error);
-std::shared_ptr<SectorSource> OpenLogicalSource(std::uint8_t letter, std::uint32_t bytesPerSector, std::string* error);
+// The source of BIOS drive `drive` or drive letter `letter` (1 = A:) on the platform and the
+// devices of the context's disk services; null with *error when it cannot be opened. A 9x
+// source reads through the context, which must outlive it (as it outlives the device).
+std::shared_ptr<SectorSource> OpenPhysicalSource(EngineContext& engine, std::uint8_t drive, std::string* error);
+std::shared_ptr<SectorSource> OpenLogicalSource(EngineContext& engine, std::uint8_t letter, std::uint32_t bytesPerSector,
+                                                std::string* error);
 
 }  // namespace tarvik

@@ -67,7 +67,7 @@ ExfatRowTexts RowTextsOf(const TItem& item) {
     if (item.ItemFlags & kItemDeleted) {
         t.condition = item.Condition == kConditionPoor ? "poor" : "good";
     }
-    GetShellTypeName(item.Name, folder ? 0x10 : 0x80, t.type);
+    GetShellTypeName(item.Name, folder ? 0x10 : 0x80, t.type, item.Drive ? &item.Drive->Context() : nullptr);
     return t;
 }
 

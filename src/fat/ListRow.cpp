@@ -3,6 +3,7 @@
 #include "diskio/Helpers.h"
 #include "fat/DisplayName.h"
 #include "fat/FatItems.h"
+#include "ports/EngineContext.h"
 
 namespace tarvik {
 
@@ -11,9 +12,10 @@ namespace {
 // Attributes the type lookup is given: a folder, or an archive-flagged file.
 constexpr std::uint32_t kFileTypeAttributes = 0x80;
 
-std::string typeName(const std::string& name, std::uint32_t attributes) {
+// The desktop's names where the item's drive has a context that offers them.
+std::string typeName(const TItem& item, const std::string& name, std::uint32_t attributes) {
     std::string type;
-    GetShellTypeName(name, attributes, type);
+    GetShellTypeName(name, attributes, type, item.Drive ? &item.Drive->Context() : nullptr);
     return type;
 }
 
@@ -29,7 +31,7 @@ std::optional<TListRow> ListRowOf(const TItem& Item) {
         row.Date = folder->Date;
         row.Cluster = folder->FirstCluster;
         row.Condition = ConditionText(folder->ItemFlags, folder->Condition);
-        row.Type = typeName(folder->Name, kAttrDirectory);
+        row.Type = typeName(Item, folder->Name, kAttrDirectory);
         return row;
     }
     if (const auto* file = FatFileOf(&Item)) {
@@ -40,7 +42,7 @@ std::optional<TListRow> ListRowOf(const TItem& Item) {
         row.Date = file->Date;
         row.Cluster = file->FirstCluster;
         row.Condition = ConditionText(file->ItemFlags, file->Condition);
-        row.Type = typeName(file->Name, kFileTypeAttributes);
+        row.Type = typeName(Item, file->Name, kFileTypeAttributes);
         return row;
     }
     return std::nullopt;

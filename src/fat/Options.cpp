@@ -1,8 +1,7 @@
 #include "fat/Options.h"
 
 #include "devices/ReadCache.h"
-#include "diskio/LogicalSectors.h"
-#include "diskio/PhysicalSectors.h"
+#include "diskio/DiskServices.h"
 #include "platform/ErrorMode.h"
 #include "ports/EngineContext.h"
 
@@ -122,9 +121,10 @@ void TOptions::Save(const EngineContext& engine, platform::Registry& registry) {
 }
 
 void ApplyOptions(const TOptions& Options, EngineContext& Engine) {
-    SetUseInt25(Options.UseINT25);
-    SetUseInt13(Options.UseINT13);
-    SetUseInt13Ext(Options.UseINT13EXT);
+    DiskServices& disks = DisksOf(Engine);
+    disks.UseInt25 = Options.UseINT25;
+    disks.UseInt13 = Options.UseINT13;
+    disks.UseInt13Ext = Options.UseINT13EXT;
     ReadCacheOf(Engine)->SetEnabled(Options.EnableCache);
     Engine.DeletedNameMarker = Options.DeletedUseMultiByte ? Options.DeletedCharMultibyte : Options.DeletedCharAnsi;
     platform::SetErrorMode(Options.EnableWinErrorMsg ? 0 : platform::kSemFailCriticalErrors);

@@ -56,9 +56,9 @@ public:
     void Save(const EngineContext& engine, platform::Registry& registry = platform::systemRegistry());
 };
 
-// The engine's part of putting the options into effect: the 9x access switches of the disk
-// layer, the error mode, and in the engine context the read-ahead cache's switch and the text
-// of a deleted name's marker. The GUI applies the font.
+// The engine's part of putting the options into effect: the 9x access switches of Engine's
+// disk services, the error mode, and in the engine context the read-ahead cache's switch and the
+// text of a deleted name's marker. The GUI applies the font.
 void ApplyOptions(const TOptions& Options, EngineContext& Engine);
 
 }  // namespace tarvik

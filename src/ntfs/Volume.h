@@ -16,8 +16,8 @@ namespace tarvik::ntfs {
 
 // Opens the volume of a drive text such as "C:" read-only; null when it cannot be opened
 // (no such drive, or no right to read it), with the reason in *error.
-std::unique_ptr<platform::ByteSource> OpenVolume(const std::string& driveText, std::string* error = nullptr,
-                                                 const platform::DriveMap& map = platform::systemDriveMap());
+std::unique_ptr<platform::ByteSource> OpenVolume(const std::string& driveText, std::string* error,
+                                                 const platform::DriveMap& map);
 
 // Reads count bytes at a byte offset; empty when the read fails.
 std::vector<std::uint8_t> ReadAt(platform::ByteSource& volume, std::uint64_t offset, std::size_t count,
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> ReadBootSector(platform::ByteSource& volume);
 // The label from the volume's $Volume record (record 3, or its copy in $MFTMirr), or "" when
 // there is none.
 std::string ReadVolumeLabel(platform::ByteSource& volume);
-std::string ReadVolumeLabel(char driveLetter, const platform::DriveMap& map = platform::systemDriveMap());
+std::string ReadVolumeLabel(char driveLetter, const platform::DriveMap& map);
 
 // What probing a volume finds: the four OEM identifier bytes ("" when it cannot be opened),
 // the label and the serial number.
@@ -41,7 +41,6 @@ struct VolumeProbe {
     std::uint64_t serialNumber = 0;
     bool opened = false;
 };
-VolumeProbe ProbeVolume(const std::string& driveText,
-                        const platform::DriveMap& map = platform::systemDriveMap());
+VolumeProbe ProbeVolume(const std::string& driveText, const platform::DriveMap& map);
 
 }  // namespace tarvik::ntfs

@@ -1,6 +1,5 @@
 #include "platform/Desktop.h"
 
-#include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
 #include <spawn.h>
@@ -33,12 +32,5 @@ std::uint64_t freeBytesAt(const std::string& path) {
     if (::statvfs(path.c_str(), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
-
-namespace {
-std::atomic<PlatformFamily> family{PlatformFamily::WindowsNT};
-}
-
-PlatformFamily platformFamily() { return family.load(); }
-void setPlatformFamily(PlatformFamily f) { family.store(f); }
 
 }  // namespace tarvik::platform

@@ -1,5 +1,5 @@
 // The desktop's services: opening a URL, mailto: link or document with its default handler,
-// free space of a file system, and which platform family the disk paths follow.
+// free space of a file system, and the platform families the disk paths can follow.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,7 @@ bool openWithDesktop(const std::string& target);
 std::uint64_t freeBytesAt(const std::string& path);
 
 // The disk paths of the Windows NT family are the Linux paths; the Windows 9x paths run
-// against an emulated service layer, which tests select.
+// against an emulated service layer, which tests select for an engine context.
 enum class PlatformFamily { WindowsNT, Windows9x };
-PlatformFamily platformFamily();
-void setPlatformFamily(PlatformFamily family);
 
 }  // namespace tarvik::platform

@@ -264,9 +264,4 @@ std::unique_ptr<ByteSource> DriveMap::openDisk(std::uint8_t biosNumber, std::str
     return openFileSource(d->path, error);
 }
 
-DriveMap& systemDriveMap() {
-    static DriveMap map = DriveMap::scanSystem();
-    return map;
-}
-
 }  // namespace tarvik::platform

@@ -92,7 +92,4 @@ private:
 // The drive letter of a drive text ("C:", "c:\", "C"), or 0.
 char driveLetterOf(const std::string& driveText);
 
-// The process-wide map, scanned on first use; images attached at start-up are added to it.
-DriveMap& systemDriveMap();
-
 }  // namespace tarvik::platform

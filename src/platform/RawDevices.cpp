@@ -2,7 +2,6 @@
 
 #include "platform/VolumeProbe.h"
 
-#include <atomic>
 #include <cctype>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -91,8 +90,6 @@ std::optional<Resolved> resolve(const DriveMap& map, const std::string& deviceNa
     return std::nullopt;
 }
 
-std::atomic<RawDevices*> current{nullptr};
-
 }  // namespace
 
 std::optional<std::uint8_t> biosNumberOfDeviceName(const std::string& deviceName) {
@@ -167,13 +164,5 @@ std::string DriveMapDevices::linuxSource(const std::string& deviceName) {
     if (!r) return {};
     return r->length == 0 ? r->path : r->path + " (bytes from " + std::to_string(r->offset) + ")";
 }
-
-RawDevices& rawDevices() {
-    static DriveMapDevices systemDevices;
-    RawDevices* devices = current.load();
-    return devices ? *devices : systemDevices;
-}
-
-void setRawDevices(RawDevices* devices) { current.store(devices); }
 
 }  // namespace tarvik::platform

@@ -3,7 +3,8 @@
 //   "\\.\A:" ... "\\.\Z:" drive letter      -> floppy (A:, B:) or volume of the drive map
 // Reads go through a read-only ByteSource. Geometry stands in for the disk-geometry device
 // request: BLKGETSIZE64 and BLKSSZGET, HDIO_GETGEO where the device answers it, else 255
-// heads and 63 sectors per track. Tests replace the whole set with their own devices.
+// heads and 63 sectors per track. Each engine context's disk services hold the set they use;
+// tests give theirs their own devices.
 #pragma once
 
 #include "platform/ByteSource.h"
@@ -53,10 +54,10 @@ public:
     virtual std::string linuxSource(const std::string& deviceName) = 0;
 };
 
-// The devices of a drive map (by default the process-wide one).
+// The devices of a drive map, which outlives them.
 class DriveMapDevices : public RawDevices {
 public:
-    explicit DriveMapDevices(const DriveMap* map = nullptr) : map_(map) {}
+    explicit DriveMapDevices(const DriveMap* map) : map_(map) {}
     std::unique_ptr<ByteSource> open(const std::string& deviceName, std::string* error) override;
     std::optional<DiskGeometry> geometry(const std::string& deviceName) override;
     DriveType driveType(const std::string& root) override;
@@ -64,7 +65,7 @@ public:
     std::string linuxSource(const std::string& deviceName) override;
 
 private:
-    const DriveMap& map() const { return map_ ? *map_ : systemDriveMap(); }
+    const DriveMap& map() const { return *map_; }
     const DriveMap* map_;
 };
 
@@ -72,9 +73,5 @@ private:
 std::optional<std::uint8_t> biosNumberOfDeviceName(const std::string& deviceName);
 // "\\.\C:" or "C:\" -> 'C'; 0 for others.
 char letterOfDeviceName(const std::string& deviceName);
-
-// The set the disk layer uses; null restores the drive-map devices.
-RawDevices& rawDevices();
-void setRawDevices(RawDevices* devices);
 
 }  // namespace tarvik::platform

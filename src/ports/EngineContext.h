@@ -26,6 +26,7 @@
 
 namespace tarvik {
 
+class DiskServices;
 class FindDialog;
 class LostDataDialog;
 class SaveTargetDialog;
@@ -46,6 +47,12 @@ public:
     FindDialog* Find = nullptr;
     LostDataDialog* LostData = nullptr;
     SaveTargetDialog* SaveTarget = nullptr;
+    // The desktop's name of a file type ("Text Document"), put before the engine's own table;
+    // empty: the engine's table alone.
+    std::function<std::string(std::string_view name, bool folder)> ShellTypeNames;
+    // The disk services' state (diskio/DiskServices.h): made by DisksOf at the first use, or
+    // put in by a test with its own devices.
+    std::atomic<std::shared_ptr<DiskServices>> Disks;
 
     // The read-ahead cache of the devices made with this context (made at the first device:
     // ReadCacheOf); its switch follows the option EnableCache.

@@ -1,3 +1,4 @@
+#include "diskio/DiskServices.h"
 #include "ui/Application.h"
 
 #include "app/core/Settings.h"
@@ -32,14 +33,11 @@ namespace tarvik::ui {
 
 namespace {
 
-// The desktop's handlers of the engine's shell services, installed while the object lives
+// The desktop's handler of the program's shell-open service, installed while the object lives
 // (the QApplication's life) and taken out again with it.
 struct DesktopServices {
     DesktopServices();
-    ~DesktopServices() {
-        SetShellOpenHandler({});
-        SetShellTypeNameProvider({});
-    }
+    ~DesktopServices() { SetShellOpenHandler({}); }
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;
 };
@@ -48,15 +46,17 @@ DesktopServices::DesktopServices() {
     SetShellOpenHandler([](const std::string& target) {
         QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
     });
-    SetShellTypeNameProvider([](std::string_view name, bool folder) {
-        static const QMimeDatabase mime;
-        const QMimeType type = folder ? mime.mimeTypeForName("inode/directory")
-                                      : mime.mimeTypeForFile(QString::fromUtf8(name.data(), qsizetype(name.size())),
-                                                             QMimeDatabase::MatchExtension);
-        // The database's generic answer says less than the engine's "XYZ File".
-        if (!type.isValid() || type.isDefault()) return std::string();
-        return type.comment().toStdString();
-    });
+}
+
+// The desktop's name of a file type, from its MIME database.
+std::string MimeTypeName(std::string_view name, bool folder) {
+    static const QMimeDatabase mime;
+    const QMimeType type = folder ? mime.mimeTypeForName("inode/directory")
+                                  : mime.mimeTypeForFile(QString::fromUtf8(name.data(), qsizetype(name.size())),
+                                                         QMimeDatabase::MatchExtension);
+    // The database's generic answer says less than the engine's "XYZ File".
+    if (!type.isValid() || type.isDefault()) return std::string();
+    return type.comment().toStdString();
 }
 
 }  // namespace
@@ -92,21 +92,24 @@ int RunApplication(int argc, char** argv) {
     LoadSettings(platform::systemRegistry());
     const DesktopServices desktop;
 
+    // The engine context of the desktop program: the windows below fill in its ports.
+    EngineContext engine;
+    engine.Pump = [] { QApplication::processEvents(); };
+    engine.ShellTypeNames = MimeTypeName;
+
     const bool debug = start.debug;
     QStringList problems;
+    platform::DriveMap& drives = DisksOf(engine).Map();
     for (const std::string& image : start.images) {
         std::string error;
-        if (!platform::systemDriveMap().attachImage(image, &error)) {
+        if (!drives.attachImage(image, &error)) {
             std::cerr << "tarvik: " << error << "\n";
             problems << QString::fromStdString(error);
         }
     }
 
-    // The engine context of the desktop program: the windows below fill in its ports.
-    EngineContext engine;
-    engine.Pump = [] { QApplication::processEvents(); };
     // One instance of each window, kept for the whole run; the NTFS window is the main one.
-    TMainForm mainForm(engine);
+    TMainForm mainForm(engine, drives);
     TAboutDialog about(&mainForm);
     TDebugBox debugBox;
     mainForm.setAboutDialog(&about);

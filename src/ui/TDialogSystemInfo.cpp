@@ -53,7 +53,7 @@ std::optional<DisplayFacts> screenFacts() {
 
 }  // namespace
 
-TDialogSystemInfo::TDialogSystemInfo(QWidget* parent) : QDialog(parent) {
+TDialogSystemInfo::TDialogSystemInfo(EngineContext& engine, QWidget* parent) : QDialog(parent) {
     setWindowTitle("System Information");
     PageControl = new QTabWidget;
     ListView1 = reportList({"Parameter", "Value"}, {130, 280});
@@ -79,12 +79,12 @@ TDialogSystemInfo::TDialogSystemInfo(QWidget* parent) : QDialog(parent) {
     // Wide enough for the widest page's columns; the border is fixed.
     resize(600, 400);
     setFixedSize(size());
-    FormCreate();
+    FormCreate(engine);
 }
 
-void TDialogSystemInfo::FormCreate() {
+void TDialogSystemInfo::FormCreate(EngineContext& engine) {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
-    const std::uint64_t hertz = IsWindowsNT() ? platform::ReadCpuFrequency() : 0;
+    const std::uint64_t hertz = IsWindowsNT(engine) ? platform::ReadCpuFrequency() : 0;
     addRows(ListView1, HardwareRows(facts, screenFacts(), hertz));
     addRows(ListView2, SoftwareRows(facts));
     const QLocale locale;

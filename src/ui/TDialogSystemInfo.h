@@ -8,12 +8,17 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 
+namespace tarvik {
+class EngineContext;
+}
+
 namespace tarvik::ui {
 
 class TDialogSystemInfo : public QDialog {
     Q_OBJECT
 public:
-    explicit TDialogSystemInfo(QWidget* parent = nullptr);
+    // engine: whose disk paths tell whether the platform is of the NT family.
+    explicit TDialogSystemInfo(EngineContext& engine, QWidget* parent = nullptr);
 
     QTabWidget* PageControl;
     QTreeWidget *ListView1, *ListView2, *ListView3, *ListView4;
@@ -25,7 +30,7 @@ public:
     void reject() override { accept(); }
 
 private:
-    void FormCreate();
+    void FormCreate(EngineContext& engine);
 };
 
 }  // namespace tarvik::ui

@@ -1,6 +1,7 @@
 // How long the FAT browser takes to show a folder of 10,000 files, and how long the window
 // goes without handling events meanwhile:
 //   fat-browser-listing IMAGE   (an image made by tests/fixtures/fat16-wide-folder.sh)
+#include "diskio/DiskServices.h"
 #include "platform/DriveMap.h"
 #include "ui/fat/TMainForm_FAT.h"
 
@@ -20,12 +21,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fat-browser-listing IMAGE\n");
         return 2;
     }
+    EngineContext engine;
     std::string error;
-    if (!platform::systemDriveMap().attachImage(argv[1], &error)) {
+    if (!DisksOf(engine).Map().attachImage(argv[1], &error)) {
         std::fprintf(stderr, "fat-browser-listing: %s\n", error.c_str());
         return 2;
     }
-    EngineContext engine;
     ui::TMainForm_FAT browser(engine);
     browser.show();
     browser.DevicesPending = false;

@@ -4,6 +4,7 @@
 // Home; a check that the lines at chosen MiB boundaries hold that MiB's number; and the time
 // the text page takes for its bounded prefix of the same file.
 //   hex-viewer-scroll IMAGE   (an image made by tests/bench/fat32-one-gib-file.sh)
+#include "diskio/DiskServices.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
@@ -53,12 +54,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: hex-viewer-scroll IMAGE\n");
         return 2;
     }
+    EngineContext engine;
     std::string error;
-    if (!platform::systemDriveMap().attachImage(argv[1], &error)) {
+    if (!DisksOf(engine).Map().attachImage(argv[1], &error)) {
         std::fprintf(stderr, "hex-viewer-scroll: %s\n", error.c_str());
         return 2;
     }
-    EngineContext engine;
     ui::TMainForm_FAT browser(engine);
     browser.DevicesPending = false;
     browser.ScanDevices();

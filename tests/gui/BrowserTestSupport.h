@@ -7,6 +7,7 @@
 #include "TestEngine.h"
 
 #include "app/core/Settings.h"
+#include "diskio/DiskServices.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
 #include "ports/EngineContext.h"
@@ -55,7 +56,7 @@ inline FixtureStart startWithFixture(const TempDir& config, UserDialogs& dialogs
         start.skip = true;
         return start;
     }
-    start.ok = platform::systemDriveMap().attachImage(image.string(), &start.why);
+    start.ok = DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &start.why);
     return start;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/core/Settings.h"
 #include "devices/Device.h"
+#include "diskio/DiskServices.h"
 #include "fat/FatDrive.h"
 #include "platform/DriveMap.h"
 #include "ports/EngineContext.h"
@@ -131,7 +132,7 @@ private slots:
         image = test::fixtureImage("fat16-browser", &why);
         if (image.empty()) QSKIP(why.c_str());
         std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &error), error.c_str());
     }
 
     void startsWithoutADrive() {

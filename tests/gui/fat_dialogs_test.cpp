@@ -9,6 +9,7 @@
 #include "BrowserTestSupport.h"
 
 #include "app/core/Settings.h"
+#include "diskio/DiskServices.h"
 #include "fat/FatDrive.h"
 #include "platform/DriveMap.h"
 #include "ports/EngineContext.h"
@@ -155,7 +156,7 @@ private slots:
         if (disk.empty()) QSKIP(why.c_str());
         const auto e01 = disk.parent_path() / "ewf-gpt-disk.sets" / "segmented.E01";
         std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(e01.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(e01.string(), &error), error.c_str());
         TMainForm_FAT browser(tarvik::test::Engine());
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();
@@ -185,8 +186,8 @@ private slots:
             out.write(zeros.data(), std::streamsize(zeros.size()));
         }
         std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(disk.string(), &error), error.c_str());
-        QVERIFY2(platform::systemDriveMap().attachImage(damaged.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(disk.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(damaged.string(), &error), error.c_str());
         TMainForm_FAT browser(tarvik::test::Engine());
         for (int scan = 0; scan < 2; ++scan) {
             dialogs.messages.clear();

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
+#include "diskio/DiskServices.h"
 #include "fat/FatDrive.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
@@ -109,7 +110,7 @@ private slots:
         image = test::fixtureImage("fat16-browser", &why);
         if (image.empty()) QSKIP(why.c_str());
         std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &error), error.c_str());
     }
 
     void cleanupTestCase() {

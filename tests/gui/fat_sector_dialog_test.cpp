@@ -11,6 +11,7 @@
 
 #include "app/core/Settings.h"
 #include "devices/Device.h"
+#include "diskio/DiskServices.h"
 #include "fat/FatDrive.h"
 #include "platform/Clock.h"
 #include "platform/DriveMap.h"
@@ -48,7 +49,7 @@ class FatSectorDialogTest : public QObject {
     std::filesystem::path attachLostPartitionDisk(std::string& why) {
         if (!lostPartitionImage.empty()) return lostPartitionImage;
         const auto image = test::fixtureImage("disk-lost-fat32-partition", &why);
-        if (image.empty() || !platform::systemDriveMap().attachImage(image.string(), &why)) return {};
+        if (image.empty() || !DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &why)) return {};
         lostPartitionImage = image;
         return image;
     }
@@ -250,7 +251,7 @@ private slots:
         std::string why;
         const auto image = test::fixtureImage("disk-lost-ntfs-boot-sector", &why);
         if (image.empty()) QSKIP(why.c_str());
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &why), why.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &why), why.c_str());
         TMainForm_FAT browser(tarvik::test::Engine());
         QVERIFY(browser.ScanDevices());
         TDriveDlg& dialog = browser.driveDialog();
@@ -272,7 +273,7 @@ private slots:
         QVERIFY2(text.rfind("NTFS volumes found: ", 0) == 0 && text.find(": (listed in the NTFS window)") != std::string::npos,
                  text.c_str());
         const char letter = text[std::string("NTFS volumes found: ").size()];
-        const auto volume = platform::systemDriveMap().volume(letter);
+        const auto volume = DisksOf(tarvik::test::Engine()).Map().volume(letter);
         QVERIFY(volume && volume->lost);
         QCOMPARE(volume->offset, std::uint64_t(2048) * 512);
     }

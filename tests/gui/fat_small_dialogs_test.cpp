@@ -10,6 +10,7 @@
 
 #include "app/core/Settings.h"
 #include "devices/Device.h"
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "fat/FatDrive.h"
@@ -96,8 +97,8 @@ private slots:
         disk = test::fixtureImage("disk-mbr-fat16", &why);
         if (disk.empty()) QSKIP(why.c_str());
         std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(volume.string(), &error), error.c_str());
-        QVERIFY2(platform::systemDriveMap().attachImage(disk.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(volume.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(disk.string(), &error), error.c_str());
     }
 
     void driveInfoShowsTheLogicalGeometryOfALetterAndThePhysicalOneOtherwise() {
@@ -117,8 +118,8 @@ private slots:
         for (const Case& c : cases) {
             dialog.Fill(*c.device);
             TDriveGeometry expected{};
-            QVERIFY(c.logical ? GetLogicalGeometry(c.device->DriveNumber, expected)
-                              : GetPhysicalGeometry(c.device->DriveNumber, expected));
+            QVERIFY(c.logical ? GetLogicalGeometry(tarvik::test::Engine(), c.device->DriveNumber, expected)
+                              : GetPhysicalGeometry(tarvik::test::Engine(), c.device->DriveNumber, expected));
             QCOMPARE(dialog.EditName->text(), QString::fromStdString(c.device->Name));
             QVERIFY(dialog.EditSource->text().contains(QString::fromStdString(c.device->LinuxSource())));
             QCOMPARE(dialog.EditSectors->text(), c.sectors);
@@ -411,7 +412,7 @@ private slots:
         std::filesystem::copy_file(fixture, image);
         const auto hashBefore = test::fileHash(image);
         std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &error), error.c_str());
         auto browser = std::make_unique<TMainForm_FAT>(tarvik::test::Engine());
         browser->show();
         browser->DevicesPending = false;

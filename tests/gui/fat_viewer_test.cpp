@@ -9,6 +9,7 @@
 
 #include "BrowserTestSupport.h"
 #include "app/core/Settings.h"
+#include "diskio/DiskServices.h"
 #include "fat/FatItems.h"
 #include "platform/DriveMap.h"
 #include "ports/EngineContext.h"
@@ -314,7 +315,7 @@ private slots:
         std::string why;
         const auto image = test::fixtureImage("fat16-4k-sectors", &why);
         if (image.empty()) QSKIP(why.c_str());
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &why), why.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &why), why.c_str());
         const std::size_t before = dialogs.messages.size();
         browser->DevicesPending = false;
         QVERIFY(browser->ScanDevices());

@@ -26,7 +26,7 @@ private slots:
     void initTestCase() { qputenv("TARVIK_CONFIG_DIR", config.path().toUtf8()); }
 
     void pagesAndColumnsAreThere() {
-        TDialogSystemInfo dialog;
+        TDialogSystemInfo dialog(tarvik::test::Engine());
         QCOMPARE(dialog.windowTitle(), QString("System Information"));
         QCOMPARE(dialog.PageControl->count(), 4);
         const QStringList pages{"Hardware", "Software", "Drives", "Environment"};
@@ -45,7 +45,7 @@ private slots:
     }
 
     void everyWayOfClosingClosesWithOk() {
-        TDialogSystemInfo dialog;
+        TDialogSystemInfo dialog(tarvik::test::Engine());
         test::whenShown(dialog, [&] { QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton); });
         QVERIFY(dialog.ShowSystemInfo());
         test::whenShown(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });

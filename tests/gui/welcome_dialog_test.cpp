@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "app/core/Settings.h"
+#include "diskio/DiskServices.h"
 #include "platform/DriveMap.h"
 #include "ports/EngineContext.h"
 #include "ui/fat/TDriveDlg.h"
@@ -56,7 +57,7 @@ private slots:
         image = test::fixtureImage("fat16-browser", &why);
         if (image.empty()) QSKIP(why.c_str());
         std::string error;
-        QVERIFY2(platform::systemDriveMap().attachImage(image.string(), &error), error.c_str());
+        QVERIFY2(DisksOf(tarvik::test::Engine()).Map().attachImage(image.string(), &error), error.c_str());
     }
 
     void looksAsTheUserExpects() {

@@ -4,6 +4,7 @@
 
 #include "devices/Device.h"
 #include "devices/ReadCache.h"
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "util/ByteView.h"
@@ -147,9 +148,10 @@ ReadErrorAnswer ScriptedPrompt::Ask(const std::string& caption, const std::strin
 void ScriptedPrompt::Warn(const std::string& caption, const std::string& text) { warnings.push_back({caption, text}); }
 
 DiskScope::DiskScope(platform::PlatformFamily family) {
-    platform::setRawDevices(&devices);
-    platform::win9x::setWin9xMachine(&machine);
-    platform::setPlatformFamily(family);
+    auto disks = std::make_shared<DiskServices>(family);
+    disks->UseRawDevices(&devices);
+    disks->UseMachine(&machine);
+    previous_ = Engine().Disks.exchange(std::move(disks));
     Engine().Clock = &clock;
     Engine().Prompt = &prompt;
     ReadCacheOf(Engine())->Reset();
@@ -158,22 +160,20 @@ DiskScope::DiskScope(platform::PlatformFamily family) {
 }
 
 void DiskScope::restart() {
-    StopPhysicalDiskIo();
-    StopLogicalDiskIo();
-    StartPhysicalDiskIo(&Engine());
-    StartLogicalDiskIo(&Engine());
+    StopPhysicalDiskIo(Engine());
+    StopLogicalDiskIo(Engine());
+    StartPhysicalDiskIo(Engine(), &Engine());
+    StartLogicalDiskIo(Engine(), &Engine());
 }
 
 DiskScope::~DiskScope() {
-    StopPhysicalDiskIo();
-    StopLogicalDiskIo();
+    StopPhysicalDiskIo(Engine());
+    StopLogicalDiskIo(Engine());
     ReadCacheOf(Engine())->Reset();
     ReadCacheOf(Engine())->SetEnabled(false);
     Engine().Prompt = nullptr;
     Engine().Clock = nullptr;
-    platform::setPlatformFamily(platform::PlatformFamily::WindowsNT);
-    platform::win9x::setWin9xMachine(nullptr);
-    platform::setRawDevices(nullptr);
+    Engine().Disks.store(std::move(previous_));
 }
 
 }  // namespace tarvik::test

@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace tarvik {
+class DiskServices;
 class TDevice;
 }
 
@@ -126,9 +127,10 @@ private:
     std::deque<ReadErrorAnswer> answers_;
 };
 
-// Installs the fakes for one test and restores the program's own on leaving: raw devices,
-// the 9x machine, the platform family (the disk modules are started anew on it), the
-// prompt, the clock; the cache is emptied and enabled as asked.
+// Gives the test engine (test::Engine()) disk services of its own for one test, over the
+// fakes: raw devices, the 9x machine, the platform family (the disk modules are started on
+// it); puts in the prompt and the clock; the cache is emptied and enabled as asked. On
+// leaving, the engine has its services from before again.
 class DiskScope {
 public:
     explicit DiskScope(platform::PlatformFamily family = platform::PlatformFamily::WindowsNT);
@@ -143,6 +145,9 @@ public:
     platform::win9x::Win9xMachine machine;
     ScriptedPrompt prompt;
     platform::ManualClock clock;
+
+private:
+    std::shared_ptr<DiskServices> previous_;
 };
 
 }  // namespace tarvik::test

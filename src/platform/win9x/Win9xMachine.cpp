@@ -4,7 +4,6 @@
 #include "util/ByteView.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 
 namespace tarvik::platform::win9x {
@@ -305,17 +304,5 @@ std::unique_ptr<Win9xMachine> Win9xMachine::fromDriveMap(const DriveMap& map) {
     }
     return machine;
 }
-
-namespace {
-std::atomic<Win9xMachine*> current{nullptr};
-}
-
-Win9xMachine& win9xMachine() {
-    static std::unique_ptr<Win9xMachine> systemMachine = Win9xMachine::fromDriveMap(systemDriveMap());
-    Win9xMachine* machine = current.load();
-    return machine ? *machine : *systemMachine;
-}
-
-void setWin9xMachine(Win9xMachine* machine) { current.store(machine); }
 
 }  // namespace tarvik::platform::win9x

@@ -161,8 +161,4 @@ private:
     std::uint32_t address_;
 };
 
-// The machine the 9x paths talk to: by default one built from the system drive map.
-Win9xMachine& win9xMachine();
-void setWin9xMachine(Win9xMachine* machine);  // null restores the default
-
 }  // namespace tarvik::platform::win9x

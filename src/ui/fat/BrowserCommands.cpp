@@ -186,7 +186,7 @@ void TMainForm_FAT::MenuDrvInfoClick() {
 
 void TMainForm_FAT::MenuSysInfoClick() {
     // Made at the first request and kept: it shows the machine as it was then.
-    if (!sysInfo_) sysInfo_ = new TDialogSystemInfo(this);
+    if (!sysInfo_) sysInfo_ = new TDialogSystemInfo(Engine, this);
     sysInfo_->ShowSystemInfo();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/fat/TMainForm_FAT.h"
 
 #include "devices/ImageDevices.h"
+#include "diskio/DiskServices.h"
 #include "diskio/Helpers.h"
 #include "fat/DisplayName.h"
 #include "fat/FatDrive.h"
@@ -142,7 +143,7 @@ void TMainForm_FAT::MenuDriveClick() {
 
 bool TMainForm_FAT::OpenImage(const QString& path) {
     std::string error;
-    if (!platform::systemDriveMap().attachImage(path.toStdString(), &error)) {
+    if (!DisksOf(Engine).Map().attachImage(path.toStdString(), &error)) {
         Engine.ShowMessageBox(MessageKind::Error, "Open image", error);
         return false;
     }

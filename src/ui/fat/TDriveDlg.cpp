@@ -1,3 +1,4 @@
+#include "diskio/DiskServices.h"
 #include "ui/fat/TDriveDlg.h"
 
 #include "devices/DeviceList.h"
@@ -298,7 +299,7 @@ void TDriveDlg::ButtonFindClick() {
                    (owner ? " (" + DriveDisplayName(*owner, devices_) + ")" : std::string()) + "\n";
     }
     // NTFS volumes are the NTFS window's to open: they get drive letters that it lists.
-    const auto letters = MapFoundNtfsVolumes(platform::systemDriveMap(), *device, result.NtfsVolumes);
+    const auto letters = MapFoundNtfsVolumes(DisksOf(devices_.Engine).Map(), *device, result.NtfsVolumes);
     if (!letters.empty()) {
         backups += "NTFS volumes found:";
         for (const char letter : letters) backups += std::string(" ") + letter + ":";

@@ -32,9 +32,9 @@ QString signedText(std::uint32_t value) { return QString::number(static_cast<std
 TDriveGeometry DeviceGeometry(const TDevice& Device) {
     TDriveGeometry geometry{};
     if (Device.Access == daLogical)
-        GetLogicalGeometry(Device.DriveNumber, geometry);
+        GetLogicalGeometry(Device.Context(), Device.DriveNumber, geometry);
     else
-        GetPhysicalGeometry(Device.DriveNumber, geometry);
+        GetPhysicalGeometry(Device.Context(), Device.DriveNumber, geometry);
     return geometry;
 }
 

@@ -164,7 +164,7 @@ void TOptionsDialog::fill() {
     CheckSearchDeletedFolders->setChecked(options_.SearchDeletedFolders);
     CheckEstimateSizes->setChecked(options_.LostEstimateSizes);
     // The 9x services do not exist on the NT family: shown, kept, but not to be changed.
-    const bool nt = IsWindowsNT();
+    const bool nt = IsWindowsNT(engine_);
     GroupBoxPhysical9X->setEnabled(!nt);
     GroupBoxLogical9X->setEnabled(!nt);
 }

@@ -45,8 +45,8 @@ class TMainForm : public QWidget {
 public:
     // engine: where the log goes; map: the drives to list; dialogs: where messages go (a real
     // box when null).
-    explicit TMainForm(EngineContext& engine, platform::DriveMap& map = platform::systemDriveMap(),
-                       UserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    TMainForm(EngineContext& engine, platform::DriveMap& map, UserDialogs* dialogs = nullptr,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Shared with the scan and recovery workers: set by the window before a worker starts,

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "devices/DeviceList.h"
 #include "devices/ReadCache.h"
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "platform/RawDevices.h"
@@ -18,34 +19,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Puts a drive map's devices under the disk modules for one test.
+// Gives the test engine disk services over a drive map's devices for one test.
 class MapScope {
 public:
     MapScope(const platform::DriveMap& map, platform::PlatformFamily family = platform::PlatformFamily::WindowsNT)
         : devices_(&map), machine_(platform::win9x::Win9xMachine::fromDriveMap(map)) {
-        platform::setRawDevices(&devices_);
-        platform::win9x::setWin9xMachine(machine_.get());
-        platform::setPlatformFamily(family);
-        restart();
+        auto disks = std::make_shared<DiskServices>(family);
+        disks->UseRawDevices(&devices_);
+        disks->UseMachine(machine_.get());
+        previous_ = tarvik::test::Engine().Disks.exchange(std::move(disks));
     }
     ~MapScope() {
-        platform::setPlatformFamily(platform::PlatformFamily::WindowsNT);
-        restart();
-        platform::win9x::setWin9xMachine(nullptr);
-        platform::setRawDevices(nullptr);
+        // Unloads the 9x drivers from the machine before it goes.
+        tarvik::test::Engine().Disks.store(std::move(previous_));
         ReadCacheOf(tarvik::test::Engine())->Reset();
         ReadCacheOf(tarvik::test::Engine())->SetEnabled(false);
     }
 
 private:
-    static void restart() {
-        StopPhysicalDiskIo();
-        StopLogicalDiskIo();
-        StartPhysicalDiskIo();
-        StartLogicalDiskIo();
-    }
     platform::DriveMapDevices devices_;
     std::unique_ptr<platform::win9x::Win9xMachine> machine_;
+    std::shared_ptr<DiskServices> previous_;
 };
 
 struct Images : ::testing::Test {
@@ -155,7 +149,7 @@ TEST_F(Images, AFaultySectorOfARealImageAsksAndIgnoreKeepsTheRest) {
     scope.devices.add(R"(\\.\PhysicalDrive0)", faulty);
     scope.prompt = test::ScriptedPrompt({ReadErrorAnswer::Ignore});
     std::vector<std::uint8_t> buffer(300 * 512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 2048, 300, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 2048, 300, &tarvik::test::Engine(), buffer));
     const auto bytes = test::readFile(disk);
     const auto at = bytes.begin() + 2048 * 512;
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 65536, at));

@@ -1,8 +1,8 @@
 // A real block device: a read-only loop device over a disk image is found by the system's
 // drive map as a disk, and reads the same bytes as the image. Needs root and losetup.
 #include "TestSupport.h"
-#include "TestEngine.h"
 #include "devices/DeviceList.h"
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "diskio/PhysicalSectors.h"
 #include "platform/RawDevices.h"
@@ -48,10 +48,11 @@ TEST_F(LoopDevice, IsFoundAsADiskAndReadsLikeTheImage) {
     ASSERT_TRUE(found) << loop << " is not among the system's disks";
 
     platform::DriveMapDevices devices(&map);
-    platform::setRawDevices(&devices);
-    StopPhysicalDiskIo();
-    StopLogicalDiskIo();
-    TDeviceList list(tarvik::test::Engine());
+    EngineContext engine;
+    auto disks = std::make_shared<DiskServices>();
+    disks->UseRawDevices(&devices);
+    engine.Disks.store(std::move(disks));
+    TDeviceList list(engine);
     list.Detect(nullptr);
     TDevice* device = nullptr;
     for (int i = 0; i < list.Count(); ++i)
@@ -70,9 +71,8 @@ TEST_F(LoopDevice, IsFoundAsADiskAndReadsLikeTheImage) {
     EXPECT_TRUE(buffer == bytes);
 
     list.Clear();
-    StopPhysicalDiskIo();  // closes the cached handle before the loop device goes
-    StopLogicalDiskIo();
-    platform::setRawDevices(nullptr);
+    StopPhysicalDiskIo(engine);  // closes the cached handle before the loop device goes
+    StopLogicalDiskIo(engine);
 }
 
 }  // namespace

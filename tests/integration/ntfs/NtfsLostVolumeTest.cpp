@@ -11,6 +11,7 @@
 #include "devices/DriveList.h"
 #include "devices/FoundNtfsVolumesMap.h"
 #include "devices/ImageDevices.h"
+#include "diskio/DiskServices.h"
 #include "fat/FatDrive.h"
 #include "fat/LostDriveAnalyser.h"
 #include "ntfs/Volume.h"
@@ -112,7 +113,7 @@ TEST(NtfsLostVolume, AFoundVolumeGetsADriveLetterOnce) {
     tarvik::Progress progress;
     const auto result = device->FindLostDrives(0, device->TotalSectors - 1, drives, analyser, progress);
     ASSERT_EQ(result.NtfsVolumes.size(), 1u);
-    auto& map = tarvik::platform::systemDriveMap();
+    auto& map = tarvik::DisksOf(tarvik::test::Engine()).Map();
     const auto letters = tarvik::MapFoundNtfsVolumes(map, *device, result.NtfsVolumes);
     ASSERT_EQ(letters.size(), 1u);
     const auto mapped = map.volume(letters[0]);

@@ -55,7 +55,7 @@ struct ReadCache : ::testing::Test {
     }
 
     static std::unique_ptr<TDevice> makeDevice(std::uint8_t drive, std::uint32_t total, std::uint32_t readAhead) {
-        auto d = std::make_unique<TDevice>(tarvik::test::Engine(), OpenPhysicalSource(drive, nullptr));
+        auto d = std::make_unique<TDevice>(tarvik::test::Engine(), OpenPhysicalSource(tarvik::test::Engine(), drive, nullptr));
         d->Access = daPhysical;
         d->DriveNumber = drive;
         d->TotalSectors = total;
@@ -283,7 +283,7 @@ TEST_P(MeasureReadAhead, TenTimesWhatIsReadIn100Ms) {
         if (c.readsIn100ms >= 0 && ++reads == c.readsIn100ms + 1) scope.clock.advance(100);
     };
     scope.devices.add(R"(\\.\C:)", source);
-    TDevice device(tarvik::test::Engine(), OpenLogicalSource(3, c.bytesPerSector, nullptr));
+    TDevice device(tarvik::test::Engine(), OpenLogicalSource(tarvik::test::Engine(), 3, c.bytesPerSector, nullptr));
     device.Access = daLogical;
     device.DriveNumber = 3;
     device.TotalSectors = c.totalSectors;

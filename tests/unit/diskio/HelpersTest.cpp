@@ -1,4 +1,5 @@
 #include "diskio/Helpers.h"
+#include "ports/EngineContext.h"
 
 #include <gtest/gtest.h>
 
@@ -127,11 +128,14 @@ TEST(Helpers, ShellTypes) {
     EXPECT_EQ(GetShellFileType("archive.xyz", 0).typeName, "XYZ File");
     EXPECT_EQ(GetShellFileType("README", 0).typeName, "File");
     EXPECT_EQ(GetShellFileType("Docs", kAttrDirectory).iconIndex, siFolder);
-    SetShellTypeNameProvider([](std::string_view, bool) { return std::string("From desktop"); });
+    EngineContext desktop;
+    desktop.ShellTypeNames = [](std::string_view name, bool) { return name == "a.txt" ? "From desktop" : ""; };
     std::string name;
-    EXPECT_TRUE(GetShellTypeName("a.txt", 0, name));
+    EXPECT_TRUE(GetShellTypeName("a.txt", 0, name, &desktop));
     EXPECT_EQ(name, "From desktop");
-    SetShellTypeNameProvider(nullptr);
+    // Where the desktop knows no name, the engine's table answers.
+    EXPECT_TRUE(GetShellTypeName("b.txt", 0, name, &desktop));
+    EXPECT_EQ(name, "Text Document");
 }
 
 TEST(Helpers, FreeSpaceAndRoots) {
@@ -139,5 +143,6 @@ TEST(Helpers, FreeSpaceAndRoots) {
     EXPECT_EQ(DriveRootOf("/tmp/does/not/exist/file"), "/tmp");
     EXPECT_GT(GetFreeBytes("/tmp"), 0u);
     EXPECT_EQ(GetFreeBytes("/no/such/folder"), 0u);
-    EXPECT_TRUE(IsWindowsNT());
+    EngineContext engine;
+    EXPECT_TRUE(IsWindowsNT(engine));
 }

@@ -1,6 +1,7 @@
 // Logical sector access (drive letters) on the Linux path and on the emulated 9x services.
 #include "DiskTestSupport.h"
 #include "TestEngine.h"
+#include "diskio/DiskServices.h"
 #include "diskio/LogicalSectors.h"
 #include "util/ByteView.h"
 
@@ -28,17 +29,17 @@ struct NtLogical : ::testing::Test {
 
 TEST_F(NtLogical, KeepsOneVolumeHandle) {
     std::vector<std::uint8_t> buffer(4096);
-    ASSERT_TRUE(ReadLogicalSectors(3, 0, 1, &tarvik::test::Engine(), buffer));
-    ASSERT_TRUE(ReadLogicalSectors(3, 1, 1, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 3, 0, 1, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 3, 1, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(scope.devices.opened, std::vector<std::string>{R"(\\.\C:)"});
-    ASSERT_TRUE(ReadLogicalSectors(4, 0, 1, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 4, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(scope.devices.opened, (std::vector<std::string>{R"(\\.\C:)", R"(\\.\D:)"}));
     EXPECT_EQ(scope.devices.liveHandles, 1);
 }
 
 TEST_F(NtLogical, PositionsBySectorSizeAndChunksBy128SectorsAnd64KiB) {
     std::vector<std::uint8_t> buffer(300 * 512);
-    ASSERT_TRUE(ReadLogicalSectors(3, 1000, 300, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 3, 1000, 300, &tarvik::test::Engine(), buffer));
     ASSERT_EQ(c->reads.size(), 3u);
     EXPECT_EQ(c->reads[0].offset, 512000u);
     EXPECT_EQ(c->reads[0].size, 65536u);
@@ -48,7 +49,7 @@ TEST_F(NtLogical, PositionsBySectorSizeAndChunksBy128SectorsAnd64KiB) {
 
     // 4,096-byte sectors: shifted by 12, chunks of 16 sectors (64 KiB).
     std::vector<std::uint8_t> big(20 * 4096);
-    ASSERT_TRUE(ReadLogicalSectors(4, 3, 20, &tarvik::test::Engine(), big));
+    ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 4, 3, 20, &tarvik::test::Engine(), big));
     ASSERT_EQ(d->reads.size(), 2u);
     EXPECT_EQ(d->reads[0].offset, 3u * 4096);
     EXPECT_EQ(d->reads[0].size, 65536u);
@@ -58,23 +59,23 @@ TEST_F(NtLogical, PositionsBySectorSizeAndChunksBy128SectorsAnd64KiB) {
 TEST_F(NtLogical, FailuresReturnFalseWithoutAQuestion) {
     c->failSectors(5, 1);
     std::vector<std::uint8_t> buffer(10 * 512);
-    EXPECT_FALSE(ReadLogicalSectors(3, 0, 10, &tarvik::test::Engine(), buffer));
-    EXPECT_FALSE(ReadLogicalSectors(3, 0, 11, &tarvik::test::Engine(), buffer));  // buffer too short
-    EXPECT_FALSE(ReadLogicalSectors(26, 0, 1, &tarvik::test::Engine(), buffer));  // no such letter
-    EXPECT_FALSE(ReadLogicalSectors(0, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadLogicalSectors(tarvik::test::Engine(), 3, 0, 10, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadLogicalSectors(tarvik::test::Engine(), 3, 0, 11, &tarvik::test::Engine(), buffer));  // buffer too short
+    EXPECT_FALSE(ReadLogicalSectors(tarvik::test::Engine(), 26, 0, 1, &tarvik::test::Engine(), buffer));  // no such letter
+    EXPECT_FALSE(ReadLogicalSectors(tarvik::test::Engine(), 0, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_TRUE(scope.prompt.questions.empty());
-    EXPECT_TRUE(ReadLogicalSectors(3, 0, 0, &tarvik::test::Engine(), {}));
+    EXPECT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 3, 0, 0, &tarvik::test::Engine(), {}));
 }
 
 TEST_F(NtLogical, CdRomGeometry) {
     TDriveGeometry g;
-    ASSERT_TRUE(GetLogicalGeometry(5, g));
+    ASSERT_TRUE(GetLogicalGeometry(tarvik::test::Engine(), 5, g));
     EXPECT_EQ(g, (TDriveGeometry{gkCDROM, 1, 0, 0, 0, 2048, 0}));
     EXPECT_EQ(scope.devices.liveHandles, 0);
-    ASSERT_TRUE(GetLogicalGeometry(3, g));
+    ASSERT_TRUE(GetLogicalGeometry(tarvik::test::Engine(), 3, g));
     EXPECT_EQ(g.GeometryKind, gkFixed);
     EXPECT_EQ(g.TotalSectors, 65536u);
-    EXPECT_FALSE(GetLogicalGeometry(7, g));
+    EXPECT_FALSE(GetLogicalGeometry(tarvik::test::Engine(), 7, g));
 }
 
 // The 9x side: C: a FAT16 volume, D: a CD-ROM, A: a 1.44 MB floppy.
@@ -124,9 +125,9 @@ TEST_F(Win9xLogical, TheFat32ServicesDecideTheReadCall) {
     for (const auto& v : cases) {
         scope.machine.version = {1, v.major, v.minor, v.servicePack};
         scope.machine.calls.clear();
-        EXPECT_EQ(HasFat32Api(), v.fat32Api) << v.major << "." << v.minor << " '" << v.servicePack << "'";
+        EXPECT_EQ(HasFat32Api(tarvik::test::Engine()), v.fat32Api) << v.major << "." << v.minor << " '" << v.servicePack << "'";
         std::vector<std::uint8_t> buffer(4 * 512);
-        ASSERT_TRUE(ReadLogicalSectors(3, 100, 4, &tarvik::test::Engine(), buffer));
+        ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 3, 100, 4, &tarvik::test::Engine(), buffer));
         EXPECT_EQ(buffer, PatternSource::expected(100 * 512, buffer.size()));
         const auto fat32 = callsTo("VWIN32", platform::win9x::kVwin32DosDriveInfo);
         const auto int25 = callsTo("VWIN32", platform::win9x::kVwin32DosInt25);
@@ -151,14 +152,14 @@ TEST_F(Win9xLogical, TheFat32ServicesDecideTheReadCall) {
         EXPECT_NE(p.u32or0(6), 0u);
     }
     scope.machine.version = {2, 4, 10, ""};  // an NT version record has no FAT32 DOS services
-    EXPECT_FALSE(HasFat32Api());
+    EXPECT_FALSE(HasFat32Api(tarvik::test::Engine()));
 }
 
 TEST_F(Win9xLogical, CdRomReadsOneSectorPerRequestAndAsks) {
     cd->failSectors(11, 1, 2048);
     scope.prompt = test::ScriptedPrompt({ReadErrorAnswer::Ignore});
     std::vector<std::uint8_t> buffer(3 * 2048);
-    ASSERT_TRUE(ReadLogicalSectors(4, 10, 3, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 4, 10, 3, &tarvik::test::Engine(), buffer));
     const auto reads = callsTo("INT2F", platform::win9x::kInt2fRead);
     ASSERT_EQ(reads.size(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -178,13 +179,13 @@ TEST_F(Win9xLogical, CdRomReadsOneSectorPerRequestAndAsks) {
 
 TEST_F(Win9xLogical, CdRomCountKeepsItsLowEightBits) {
     std::vector<std::uint8_t> buffer(2 * 2048);
-    ASSERT_TRUE(ReadLogicalSectors(4, 0, 258, &tarvik::test::Engine(), buffer));  // 258 mod 256 = 2 sectors
+    ASSERT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 4, 0, 258, &tarvik::test::Engine(), buffer));  // 258 mod 256 = 2 sectors
     EXPECT_EQ(callsTo("INT2F", platform::win9x::kInt2fRead).size(), 2u);
 }
 
 TEST_F(Win9xLogical, Geometries) {
     TDriveGeometry g;
-    ASSERT_TRUE(GetLogicalGeometry(1, g));
+    ASSERT_TRUE(GetLogicalGeometry(tarvik::test::Engine(), 1, g));
     EXPECT_EQ(g, (TDriveGeometry{gkFloppy, 1, 2, 80, 18, 512, 2880}));
     const auto ioctl = callsTo("VWIN32", platform::win9x::kVwin32DosIoctl);
     ASSERT_EQ(ioctl.size(), 1u);
@@ -194,9 +195,9 @@ TEST_F(Win9xLogical, Geometries) {
     EXPECT_EQ(r.ecx, 0x0860u);
     EXPECT_EQ(r.flags, 1u);
     EXPECT_EQ(ioctl[0].packet[0], 0);  // special functions cleared
-    ASSERT_TRUE(GetLogicalGeometry(4, g));
+    ASSERT_TRUE(GetLogicalGeometry(tarvik::test::Engine(), 4, g));
     EXPECT_EQ(g, (TDriveGeometry{gkCDROM, 1, 0, 0, 0, 2048, 0}));
-    ASSERT_TRUE(GetLogicalGeometry(3, g));
+    ASSERT_TRUE(GetLogicalGeometry(tarvik::test::Engine(), 3, g));
     EXPECT_EQ(g.GeometryKind, gkFixed);
     EXPECT_EQ(g.Removable, 0);
 }
@@ -218,21 +219,21 @@ TEST(IoctlDeviceTypes, GiveTheKind) {
         drive.attributes = c.attributes;
         scope.machine.dosDrives[3] = drive;
         TDriveGeometry g;
-        ASSERT_TRUE(GetLogicalGeometry(3, g));
+        ASSERT_TRUE(GetLogicalGeometry(tarvik::test::Engine(), 3, g));
         EXPECT_EQ(g.GeometryKind, c.kind) << int(c.type) << "/" << c.attributes;
         EXPECT_EQ(g.Removable, (c.attributes & 1) ? 0 : 1);
     }
 }
 
 TEST_F(Win9xLogical, UseInt25OffStopsAllButTheCdRom) {
-    SetUseInt25(false);
+    DisksOf(tarvik::test::Engine()).UseInt25 = false;
     std::vector<std::uint8_t> buffer(2048);
     TDriveGeometry g;
-    EXPECT_FALSE(ReadLogicalSectors(3, 0, 1, &tarvik::test::Engine(), buffer));
-    EXPECT_FALSE(GetLogicalGeometry(3, g));
-    EXPECT_TRUE(ReadLogicalSectors(4, 0, 1, &tarvik::test::Engine(), buffer));
-    EXPECT_TRUE(GetLogicalGeometry(4, g));
-    EXPECT_TRUE(ReadLogicalSectors(3, 0, 0, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadLogicalSectors(tarvik::test::Engine(), 3, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(GetLogicalGeometry(tarvik::test::Engine(), 3, g));
+    EXPECT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 4, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_TRUE(GetLogicalGeometry(tarvik::test::Engine(), 4, g));
+    EXPECT_TRUE(ReadLogicalSectors(tarvik::test::Engine(), 3, 0, 0, &tarvik::test::Engine(), buffer));
 }
 
 TEST(Win9xLogicalStartUp, MissingServicesAreReported) {

@@ -2,6 +2,7 @@
 // INT13EXT.VXD driver, checked down to the bytes of registers and packets.
 #include "DiskTestSupport.h"
 #include "TestEngine.h"
+#include "diskio/DiskServices.h"
 #include "diskio/PhysicalSectors.h"
 #include "util/ByteView.h"
 
@@ -34,7 +35,7 @@ struct Win9xPhysical : ::testing::Test {
 
 TEST_F(Win9xPhysical, LoadsTheDriverAtStartAndUnloadsItAtExit) {
     EXPECT_TRUE(scope.machine.int13ExtLoaded());
-    StopPhysicalDiskIo();
+    StopPhysicalDiskIo(tarvik::test::Engine());
     EXPECT_FALSE(scope.machine.int13ExtLoaded());
     EXPECT_EQ(scope.machine.openHandleCount(), 2);  // the logical module's VWIN32 and INT2F.VXD stay
 }
@@ -42,7 +43,7 @@ TEST_F(Win9xPhysical, LoadsTheDriverAtStartAndUnloadsItAtExit) {
 TEST_F(Win9xPhysical, FloppyParametersFromInt13Function08) {
     const int handlesBefore = scope.machine.openHandleCount();
     TDriveGeometry g;
-    ASSERT_TRUE(GetPhysicalGeometry(0x00, g));
+    ASSERT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x00, g));
     EXPECT_EQ(g, (TDriveGeometry{gkFloppy, 1, 2, 80, 18, 512, 2880}));
     const auto calls = callsTo("VWIN32", platform::win9x::kVwin32DosInt13);
     ASSERT_EQ(calls.size(), 1u);
@@ -57,7 +58,7 @@ TEST_F(Win9xPhysical, FloppyParametersFromInt13Function08) {
 
     // Drives 0x02..0x7F answer the same call as removable drives.
     scope.machine.biosDrives[0x02] = BiosDrive{std::make_shared<PatternSource>(1 << 20), 64, 2, 16, true};
-    ASSERT_TRUE(GetPhysicalGeometry(0x02, g));
+    ASSERT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x02, g));
     EXPECT_EQ(g, (TDriveGeometry{gkRemovable, 1, 2, 64, 16, 512, 2048}));
 }
 
@@ -79,9 +80,9 @@ TEST_F(Win9xPhysical, DecodesTheInt13Registers) {
 
 TEST_F(Win9xPhysical, HardDiskParametersFromTheDriver) {
     TDriveGeometry g;
-    ASSERT_TRUE(GetPhysicalGeometry(0x80, g));
+    ASSERT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x80, g));
     EXPECT_EQ(g, (TDriveGeometry{gkFixed, 0, 255, 4, 63, 512, 16065 * 4}));
-    ASSERT_TRUE(GetPhysicalGeometry(0x81, g));
+    ASSERT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x81, g));
     EXPECT_EQ(g.GeometryKind, gkRemovable);
     EXPECT_EQ(g.Removable, 1);
     const auto calls = callsTo("INT13EXT", platform::win9x::kInt13ExtGetParams);
@@ -91,13 +92,13 @@ TEST_F(Win9xPhysical, HardDiskParametersFromTheDriver) {
     EXPECT_EQ(ByteView(calls[0].input).u32or0(1), 0u);
     EXPECT_EQ(calls[0].input[10], 0);
     TDriveGeometry unchanged;
-    EXPECT_FALSE(GetPhysicalGeometry(0x82, unchanged));
+    EXPECT_FALSE(GetPhysicalGeometry(tarvik::test::Engine(), 0x82, unchanged));
     EXPECT_EQ(unchanged, TDriveGeometry{});
 }
 
 TEST_F(Win9xPhysical, ReadsOneSectorPerDriverRequest) {
     std::vector<std::uint8_t> buffer(3 * 512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 4294967294u % 16065, 3, nullptr, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 4294967294u % 16065, 3, nullptr, buffer));
     const auto calls = callsTo("INT13EXT", platform::win9x::kInt13ExtRead);
     ASSERT_EQ(calls.size(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -114,7 +115,7 @@ TEST_F(Win9xPhysical, ReadsOneSectorPerDriverRequest) {
 
 TEST_F(Win9xPhysical, CountZeroReadsNothing) {
     std::vector<std::uint8_t> buffer(512, 0xCC);
-    EXPECT_TRUE(ReadPhysicalSectors(0x80, 0, 0, &tarvik::test::Engine(), buffer));
+    EXPECT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 0, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(512, 0xCC));
     EXPECT_TRUE(scope.machine.calls.empty());
 }
@@ -122,16 +123,16 @@ TEST_F(Win9xPhysical, CountZeroReadsNothing) {
 TEST_F(Win9xPhysical, OptionsSwitchThePathsOff) {
     std::vector<std::uint8_t> buffer(512);
     disk->failSectors(0, 1);
-    SetUseInt13Ext(false);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, &tarvik::test::Engine(), buffer));
+    DisksOf(tarvik::test::Engine()).UseInt13Ext = false;
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_TRUE(scope.prompt.questions.empty());
     TDriveGeometry g;
-    EXPECT_FALSE(GetPhysicalGeometry(0x80, g));
-    EXPECT_TRUE(GetPhysicalGeometry(0x00, g));
-    SetUseInt13Ext(true);
-    SetUseInt13(false);
-    EXPECT_FALSE(GetPhysicalGeometry(0x00, g));
-    EXPECT_TRUE(GetPhysicalGeometry(0x80, g));
+    EXPECT_FALSE(GetPhysicalGeometry(tarvik::test::Engine(), 0x80, g));
+    EXPECT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x00, g));
+    DisksOf(tarvik::test::Engine()).UseInt13Ext = true;
+    DisksOf(tarvik::test::Engine()).UseInt13 = false;
+    EXPECT_FALSE(GetPhysicalGeometry(tarvik::test::Engine(), 0x00, g));
+    EXPECT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x80, g));
 }
 
 TEST_F(Win9xPhysical, RetryResetsTheDriveFirstAndIgnoreGoesOn) {
@@ -139,7 +140,7 @@ TEST_F(Win9xPhysical, RetryResetsTheDriveFirstAndIgnoreGoesOn) {
     disk->failSectors(12, 1);          // fails for ever
     scope.prompt = test::ScriptedPrompt({ReadErrorAnswer::Retry, ReadErrorAnswer::Ignore});
     std::vector<std::uint8_t> buffer(3 * 512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 10, 3, &tarvik::test::Engine(), buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 10, 3, &tarvik::test::Engine(), buffer));
     ASSERT_EQ(scope.prompt.questions.size(), 2u);
     EXPECT_EQ(scope.prompt.questions[0].caption, "ExtendedRead error");
     EXPECT_EQ(scope.prompt.questions[0].text, "Error reading sector, \r\ndrv:128 LBA:10 blocks:3\r\n\r\n Abort, Retry or Ignore?");
@@ -160,7 +161,7 @@ TEST_F(Win9xPhysical, RetryResetsTheDriveFirstAndIgnoreGoesOn) {
 TEST_F(Win9xPhysical, WithoutShowErrorsTheFirstBadSectorFails) {
     disk->failSectors(11, 1);
     std::vector<std::uint8_t> buffer(3 * 512);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 10, 3, nullptr, buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 10, 3, nullptr, buffer));
     EXPECT_TRUE(scope.prompt.questions.empty());
     EXPECT_EQ(callsTo("INT13EXT", platform::win9x::kInt13ExtRead).size(), 2u);
 }
@@ -174,7 +175,7 @@ TEST(Win9xPhysicalStartUp, AMissingDriverIsReportedAndEveryReadFails) {
     EXPECT_EQ(scope.prompt.warnings[0].caption, "Error");
     EXPECT_EQ(scope.prompt.warnings[0].text, "Error loading \"INT13EXT.VXD\"");
     std::vector<std::uint8_t> buffer(512);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(scope.prompt.questions.size(), 1u);  // the box is shown, and Abort ends it
 }
 

@@ -40,30 +40,30 @@ TEST(PhysicalDeviceName, FollowsTheDriveNumber) {
 
 TEST_F(NtPhysical, OpensTheDeviceOfTheDriveNumber) {
     std::vector<std::uint8_t> buffer(512);
-    EXPECT_TRUE(ReadPhysicalSectors(0x81, 3, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x81, 3, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(buffer, PatternSource::expected(3 * 512, 512));
-    EXPECT_TRUE(ReadPhysicalSectors(0x01, 0, 1, &tarvik::test::Engine(), buffer));
-    EXPECT_FALSE(ReadPhysicalSectors(0x05, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x01, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x05, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_EQ(scope.devices.opened, (std::vector<std::string>{R"(\\.\PhysicalDrive1)", R"(\\.\B:)"}));
     EXPECT_TRUE(scope.prompt.questions.empty());
 }
 
 TEST_F(NtPhysical, KeepsOneHandleAndReopensForAnotherDrive) {
     std::vector<std::uint8_t> buffer(512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 0, 1, nullptr, buffer));
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 1, 1, nullptr, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 1, nullptr, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 1, 1, nullptr, buffer));
     EXPECT_EQ(scope.devices.opened.size(), 1u);
-    ASSERT_TRUE(ReadPhysicalSectors(0x81, 0, 1, nullptr, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x81, 0, 1, nullptr, buffer));
     EXPECT_EQ(scope.devices.liveHandles, 1);  // the handle of 0x80 was closed
-    ASSERT_TRUE(ReadPhysicalSectors(0x81, 5, 1, nullptr, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x81, 5, 1, nullptr, buffer));
     EXPECT_EQ(scope.devices.opened, (std::vector<std::string>{R"(\\.\PhysicalDrive0)", R"(\\.\PhysicalDrive1)"}));
-    StopPhysicalDiskIo();
+    StopPhysicalDiskIo(tarvik::test::Engine());
     EXPECT_EQ(scope.devices.liveHandles, 0);
 }
 
 TEST_F(NtPhysical, ReadsInChunksOfAtMost64KiB) {
     std::vector<std::uint8_t> buffer(200 * 512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x80, 10, 200, nullptr, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 10, 200, nullptr, buffer));
     ASSERT_EQ(disk0->reads.size(), 2u);
     EXPECT_EQ(disk0->reads[0].offset, 10u * 512);
     EXPECT_EQ(disk0->reads[0].size, 65536u);
@@ -76,7 +76,7 @@ TEST_F(NtPhysical, ReachesTheLastSectorBelow2TiB) {
     auto huge = std::make_shared<FaultySource>(std::make_shared<PatternSource>(2 * 1024 * 1024 * kMiB + 4096));
     scope.devices.add(R"(\\.\PhysicalDrive2)", huge);
     std::vector<std::uint8_t> buffer(512);
-    ASSERT_TRUE(ReadPhysicalSectors(0x82, 4294967295u, 1, nullptr, buffer));
+    ASSERT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x82, 4294967295u, 1, nullptr, buffer));
     ASSERT_EQ(huge->reads.size(), 1u);
     EXPECT_EQ(huge->reads[0].offset, 2199023255040ull);
     EXPECT_EQ(buffer, PatternSource::expected(2199023255040ull, 512));
@@ -84,22 +84,22 @@ TEST_F(NtPhysical, ReachesTheLastSectorBelow2TiB) {
 
 TEST_F(NtPhysical, CountZeroReadsNothing) {
     std::vector<std::uint8_t> buffer(512, 0xCC);
-    EXPECT_TRUE(ReadPhysicalSectors(0x80, 0, 0, &tarvik::test::Engine(), buffer));
-    EXPECT_TRUE(ReadPhysicalSectors(0x80, 0, 0, &tarvik::test::Engine(), {}));
+    EXPECT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 0, &tarvik::test::Engine(), buffer));
+    EXPECT_TRUE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 0, &tarvik::test::Engine(), {}));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(512, 0xCC));
     EXPECT_TRUE(disk0->reads.empty());
 }
 
 TEST_F(NtPhysical, BufferShorterThanTheRequestIsRefused) {
     std::vector<std::uint8_t> buffer(511);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 1, &tarvik::test::Engine(), buffer));
     EXPECT_TRUE(disk0->reads.empty());
 }
 
 TEST_F(NtPhysical, WithoutShowErrorsTheFirstBadChunkFailsQuietly) {
     disk0->failSectors(200, 1);  // in the second chunk of a read from 0
     std::vector<std::uint8_t> buffer(300 * 512, 0);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 300, nullptr, buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 300, nullptr, buffer));
     EXPECT_TRUE(scope.prompt.questions.empty());
     EXPECT_EQ(disk0->reads.size(), 2u);
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 65536), PatternSource::expected(0, 65536));
@@ -142,7 +142,10 @@ void expectAnswersDecide(const AnswerCase& c, test::DiskScope& scope, FaultySour
 
 TEST_P(NtPhysicalAnswers, DecideWhatHappensToTheFailedChunk) {
     expectAnswersDecide(GetParam(), scope, *disk0,
-                        [](std::span<std::uint8_t> buffer) { return ReadPhysicalSectors(0x80, 1000, 300, &tarvik::test::Engine(), buffer); });
+                        [](std::span<std::uint8_t> buffer) {
+                            auto& engine = tarvik::test::Engine();
+                            return ReadPhysicalSectors(engine, 0x80, 1000, 300, &engine, buffer);
+                        });
     const auto questions = scope.prompt.questions;
     TDevice device(tarvik::test::Engine(), disk0);
     device.BytesPerSector = 512;
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NtPhysical, TheQuestionNamesTheWholeRequest) {
     disk0->failSectors(1130, 1);
     std::vector<std::uint8_t> buffer(300 * 512);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 1000, 300, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 1000, 300, &tarvik::test::Engine(), buffer));
     ASSERT_EQ(scope.prompt.questions.size(), 1u);
     EXPECT_EQ(scope.prompt.questions[0].caption, "NT_read error");
     EXPECT_EQ(scope.prompt.questions[0].text, "error no.5\r\ndrv:128 LBA:1000 blocks:300\r\n\r\nAbort, Retry or Ignore?");
@@ -178,7 +181,7 @@ TEST_F(NtPhysical, WithoutAPromptEveryFailureAborts) {
     tarvik::test::Engine().Prompt = nullptr;
     disk0->failSectors(0, 1);
     std::vector<std::uint8_t> buffer(512);
-    EXPECT_FALSE(ReadPhysicalSectors(0x80, 0, 1, &tarvik::test::Engine(), buffer));
+    EXPECT_FALSE(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 1, &tarvik::test::Engine(), buffer));
 }
 
 TEST(GeometryFromDisk, MediaTypesAndTheSectorProduct) {
@@ -211,13 +214,13 @@ TEST(GeometryFromDisk, TheExactSizeWinsOverTheCylinderProduct) {
 TEST_F(NtPhysical, GeometryOfAnAbsentDriveLeavesTheRecord) {
     TDriveGeometry g;
     g.Heads = 77;
-    EXPECT_FALSE(GetPhysicalGeometry(0x85, g));
-    EXPECT_FALSE(GetPhysicalGeometry(0x05, g));
+    EXPECT_FALSE(GetPhysicalGeometry(tarvik::test::Engine(), 0x85, g));
+    EXPECT_FALSE(GetPhysicalGeometry(tarvik::test::Engine(), 0x05, g));
     EXPECT_EQ(g.Heads, 77u);
-    ASSERT_TRUE(GetPhysicalGeometry(0x01, g));
+    ASSERT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x01, g));
     EXPECT_EQ(g.GeometryKind, gkFloppy);
     EXPECT_EQ(g.TotalSectors, 2880u);
-    ASSERT_TRUE(GetPhysicalGeometry(0x80, g));
+    ASSERT_TRUE(GetPhysicalGeometry(tarvik::test::Engine(), 0x80, g));
     EXPECT_EQ(g.GeometryKind, gkFixed);
     EXPECT_EQ(g.TotalSectors, 64u * 2048);
 }

@@ -62,7 +62,7 @@ TEST(ReadErrorPolicy, RetriesOneFailedReadNTimesThenAborts) {
         PolicyReadErrorPrompt prompt(policy, [&](const std::string& line) { reports.push_back(line); });
         tarvik::test::Engine().Prompt = &prompt;
         std::vector<std::uint8_t> buffer(8 * 512);
-        EXPECT_EQ(ReadPhysicalSectors(0x80, 0, 8, &tarvik::test::Engine(), buffer), c.result) << c.policy << " " << c.failures;
+        EXPECT_EQ(ReadPhysicalSectors(tarvik::test::Engine(), 0x80, 0, 8, &tarvik::test::Engine(), buffer), c.result) << c.policy << " " << c.failures;
         EXPECT_EQ(reports.size(), c.reports) << c.policy << " " << c.failures;
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports[0].find("\r"), std::string::npos);
