@@ -3,10 +3,14 @@
 # MBR (sfdisk) names one partition of TYPE at sector 2048, formats it through a loop device
 # (MKFS DEVICE), mounts it (MOUNT DEVICE FOLDER) and grows it with grow_tree.py (about 400 MiB,
 # BASE.manifest.json and BASE.originals/ beside), then unmounts and detaches what it made, on
-# failure too. MKFS and MOUNT are commands with their options, given as one word each.
+# failure too. MKFS and MOUNT are commands with their options, given as one word each; a missing
+# tool (theirs, sfdisk, losetup, python3) ends the script before anything is made.
 grown_disk() {
   local out="$1" base="$2" type="$3" mkfs="$4" mount="$5"
-  local sectors=$(( 1024 * 2048 - 2048 ))
+  local sectors=$(( 1024 * 2048 - 2048 )) tool
+  for tool in "${mkfs%% *}" "${mount%% *}" sfdisk losetup python3; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
+  done
   # Globals, so that the trap still sees them when a failure ends the script in here.
   grown_mnt="$base.mnt" grown_loop=""
   trap 'mountpoint -q "$grown_mnt" && umount "$grown_mnt"; [ -z "$grown_loop" ] || losetup -d "$grown_loop"; rmdir "$grown_mnt" 2>/dev/null || true' EXIT

@@ -13,9 +13,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 out="$1"
 base="${out%.part}"; base="${base%.img}"
-for tool in mkfs.exfat mount.exfat-fuse sfdisk losetup python3; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
-done
 . "$here/bench-grown-disk.sh"
 grown_disk "$out" "$base" 7 "mkfs.exfat -c 4K -L BIGEXFAT" "mount.exfat-fuse"
 

@@ -14,9 +14,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 out="$1"
 base="${out%.part}"; base="${base%.img}"
-for tool in mkntfs ntfs-3g sfdisk losetup python3; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
-done
 . "$here/bench-grown-disk.sh"
 grown_disk "$out" "$base" 7 "mkntfs -F -Q -q -c 4096 -p 2048 -L BIGNTFS" "ntfs-3g -o no_def_opts,silent"
 
